@@ -1,0 +1,14 @@
+#ifndef HABITATS_APP_LISTING_H_
+#define HABITATS_APP_LISTING_H_
+
+#include "model/home_list.h"
+
+// Writes every home's description to standard output, each followed by one
+// empty line; an empty list writes nothing.
+void listHomes(HomeList homes);
+
+// Deletes every home of the list; the list keeps its now dangling elements
+// and must be destroyed straight after.
+void releaseHomes(HomeList& homes);
+
+#endif  // HABITATS_APP_LISTING_H_

@@ -1,0 +1,24 @@
+#ifndef HABITATS_MODEL_ACQUARIUM_H_
+#define HABITATS_MODEL_ACQUARIUM_H_
+
+#include <cstdint>
+#include <string>
+
+#include "model/habitat.h"
+
+// A home for fish: its water volume in cubic meters, perhaps with an ozonizer.
+class Acquarium : public Habitat {
+ public:
+  Acquarium();
+  Acquarium(std::string name, std::string description, int32_t capacity, double waterVolume,
+            bool withOzonizer);
+
+  // The six lines of the listing, with no line feed after the last.
+  std::string toString() const override;
+
+ private:
+  double waterVolume;
+  bool withOzonizer;
+};
+
+#endif  // HABITATS_MODEL_ACQUARIUM_H_

@@ -1,0 +1,24 @@
+#ifndef HABITATS_MODEL_COOP_H_
+#define HABITATS_MODEL_COOP_H_
+
+#include <cstdint>
+#include <string>
+
+#include "model/habitat.h"
+
+// A home for chickens, split into divisions.
+class Coop : public Habitat {
+ public:
+  Coop();
+  Coop(std::string name, std::string description, int32_t capacity, int32_t numberOfDivisions,
+       int32_t chickensPerDivision);
+
+  // The six lines of the listing, with no line feed after the last.
+  std::string toString() const override;
+
+ private:
+  int32_t numberOfDivisions;
+  int32_t chickensPerDivision;
+};
+
+#endif  // HABITATS_MODEL_COOP_H_

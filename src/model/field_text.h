@@ -1,0 +1,23 @@
+#ifndef HABITATS_MODEL_FIELD_TEXT_H_
+#define HABITATS_MODEL_FIELD_TEXT_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// How field values are read from a line of text, on the console and in the
+// save file alike: as standard formatted input reads them from the line's
+// start, leading white space skipped and the rest of the line ignored.
+
+// The integer at the start of `line`: 0 when there is none, the nearest limit
+// of the type when it is out of range.
+int32_t parseInt(const std::string& line);
+
+// The real number at the start of `line`: 0 when there is none, the largest
+// finite value of either sign when it is out of range.
+double parseDouble(const std::string& line);
+
+// "Yes" or "No", as the listing shows a yes/no field.
+std::string_view listingYesNo(bool value);
+
+#endif  // HABITATS_MODEL_FIELD_TEXT_H_

@@ -1,0 +1,23 @@
+#include "model/kennel.h"
+
+#include <sstream>
+#include <utility>
+
+#include "model/field_text.h"
+
+Kennel::Kennel() : withWaterStation(false), withPoopDispenser(false) {}
+
+Kennel::Kennel(std::string name, std::string description, int32_t capacity, bool withWaterStation,
+               bool withPoopDispenser)
+    : Habitat(std::move(name), std::move(description), capacity),
+      withWaterStation(withWaterStation),
+      withPoopDispenser(withPoopDispenser) {}
+
+std::string Kennel::toString() const {
+  std::ostringstream text;
+  text << "Type: Kennel" << '\n';
+  text << Habitat::toString() << '\n';
+  text << "With water station: " << listingYesNo(withWaterStation) << '\n';
+  text << "With Poop Dispenser: " << listingYesNo(withPoopDispenser);
+  return text.str();
+}

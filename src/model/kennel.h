@@ -1,0 +1,24 @@
+#ifndef HABITATS_MODEL_KENNEL_H_
+#define HABITATS_MODEL_KENNEL_H_
+
+#include <cstdint>
+#include <string>
+
+#include "model/habitat.h"
+
+// A home for dogs, perhaps with a water station and a poop dispenser.
+class Kennel : public Habitat {
+ public:
+  Kennel();
+  Kennel(std::string name, std::string description, int32_t capacity, bool withWaterStation,
+         bool withPoopDispenser);
+
+  // The six lines of the listing, with no line feed after the last.
+  std::string toString() const override;
+
+ private:
+  bool withWaterStation;
+  bool withPoopDispenser;
+};
+
+#endif  // HABITATS_MODEL_KENNEL_H_

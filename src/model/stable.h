@@ -1,0 +1,24 @@
+#ifndef HABITATS_MODEL_STABLE_H_
+#define HABITATS_MODEL_STABLE_H_
+
+#include <cstdint>
+#include <string>
+
+#include "model/habitat.h"
+
+// A home for horses, with its water and food capacities in kilograms.
+class Stable : public Habitat {
+ public:
+  Stable();
+  Stable(std::string name, std::string description, int32_t capacity, int32_t waterCapacity,
+         int32_t foodCapacity);
+
+  // The six lines of the listing, with no line feed after the last.
+  std::string toString() const override;
+
+ private:
+  int32_t waterCapacity;
+  int32_t foodCapacity;
+};
+
+#endif  // HABITATS_MODEL_STABLE_H_

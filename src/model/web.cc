@@ -1,0 +1,21 @@
+#include "model/web.h"
+
+#include <sstream>
+#include <utility>
+
+Web::Web() : spaceArea(0.0), radius(0.0) {}
+
+Web::Web(std::string name, std::string description, int32_t capacity, double spaceArea,
+         double radius)
+    : Habitat(std::move(name), std::move(description), capacity),
+      spaceArea(spaceArea),
+      radius(radius) {}
+
+std::string Web::toString() const {
+  std::ostringstream text;
+  text << "Type: Web" << '\n';
+  text << Habitat::toString() << '\n';
+  text << "Space Area: " << spaceArea << " square meters" << '\n';
+  text << "Radius: " << radius;
+  return text.str();
+}

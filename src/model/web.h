@@ -1,0 +1,23 @@
+#ifndef HABITATS_MODEL_WEB_H_
+#define HABITATS_MODEL_WEB_H_
+
+#include <cstdint>
+#include <string>
+
+#include "model/habitat.h"
+
+// A home for spiders: the area it spans in square meters, and its radius.
+class Web : public Habitat {
+ public:
+  Web();
+  Web(std::string name, std::string description, int32_t capacity, double spaceArea, double radius);
+
+  // The six lines of the listing, with no line feed after the last.
+  std::string toString() const override;
+
+ private:
+  double spaceArea;
+  double radius;
+};
+
+#endif  // HABITATS_MODEL_WEB_H_

@@ -1,0 +1,81 @@
+#include "app/listing.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "model/kennel.h"
+#include "model/stable.h"
+#include "model/web.h"
+#include "scripted_console.h"
+
+namespace {
+
+TEST(ListHomesTest, WritesEachDescriptionFollowedByOneEmptyLine) {
+  Stable barn("North barn", "Two boxes by the river", 4, 120, 80);
+  Web corner("Corner", "Above the door", 1, 0.75, 0.5);
+  ScriptedConsole console("");
+  listHomes({&barn, &corner});
+  EXPECT_EQ(console.output(),
+            "Type: Stable\n"
+            "Name: North barn\n"
+            "Description: Two boxes by the river\n"
+            "Capacity: 4\n"
+            "Water Capacity: 120kg.\n"
+            "Food Capacity: 80kg.\n"
+            "\n"
+            "Type: Web\n"
+            "Name: Corner\n"
+            "Description: Above the door\n"
+            "Capacity: 1\n"
+            "Space Area: 0.75 square meters\n"
+            "Radius: 0.5\n"
+            "\n");
+}
+
+TEST(ListHomesTest, EmptyListWritesNothing) {
+  ScriptedConsole console("");
+  listHomes({});
+  EXPECT_EQ(console.output(), "");
+}
+
+TEST(ListHomesTest, ListingTwiceWritesTheSameTextAndLeavesTheListAlone) {
+  Kennel kennel("", "", 0, true, false);
+  HomeList homes{&kennel};
+  ScriptedConsole console("");
+  listHomes(homes);
+  std::string once = console.output();
+  listHomes(homes);
+  EXPECT_EQ(console.output(), once + once);
+  EXPECT_EQ(once,
+            "Type: Kennel\nName: \nDescription: \nCapacity: 0\n"
+            "With water station: Yes\nWith Poop Dispenser: No\n\n");
+  EXPECT_EQ(homes, HomeList{&kennel});
+}
+
+// A kennel that counts its destructions, to see each home released once.
+class CountedKennel : public Kennel {
+ public:
+  explicit CountedKennel(int& destroyed) : destroyed(destroyed) {}
+  ~CountedKennel() override { ++destroyed; }
+
+ private:
+  int& destroyed;
+};
+
+TEST(ReleaseHomesTest, DeletesEveryHomeOnceAndKeepsTheElements) {
+  int destroyed = 0;
+  HomeList homes{new CountedKennel(destroyed), nullptr, new CountedKennel(destroyed), new Stable(),
+                 new Web()};
+  releaseHomes(homes);
+  EXPECT_EQ(destroyed, 2);
+  EXPECT_EQ(homes.size(), 5u);
+}
+
+TEST(ReleaseHomesTest, EmptyListIsFine) {
+  HomeList homes;
+  releaseHomes(homes);
+  EXPECT_TRUE(homes.empty());
+}
+
+}  // namespace
