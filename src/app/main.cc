@@ -5,6 +5,7 @@
 #include "app/listing.h"
 #include "create/dialogs.h"
 #include "model/home_list.h"
+#include "storage/save_file.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ void runOption(int32_t option, HomeList& homes) {
 
 int main() {
   HomeList homes;
+  bool loadedWholeFile = loadHomes(homes);
   // An empty line, a word and the end of input all read as 0, so the loop
   // always ends once standard input is exhausted.
   for (;;) {
@@ -59,6 +61,8 @@ int main() {
     }
     runOption(option, homes);
   }
+  // Saved from the live homes, before any of them is deleted.
+  bool saved = saveHomes(homes, !loadedWholeFile);
   releaseHomes(homes);
-  return 0;
+  return saved ? 0 : 1;
 }

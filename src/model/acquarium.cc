@@ -1,5 +1,7 @@
 #include "model/acquarium.h"
 
+#include <istream>
+#include <ostream>
 #include <sstream>
 #include <utility>
 
@@ -20,4 +22,18 @@ std::string Acquarium::toString() const {
   text << "Water Volume: " << waterVolume << " cubic meters" << '\n';
   text << "With Ozonizer: " << listingYesNo(withOzonizer);
   return text.str();
+}
+
+void Acquarium::saveDetails(std::ostream& out) const {
+  out << "ACQUARIUM" << '\n';
+  out << waterVolume << '\n';
+  out << savedYesNo(withOzonizer) << '\n';
+}
+
+void Acquarium::loadDetails(std::istream& in) {
+  std::string line;
+  readSavedLine(in, line);
+  waterVolume = parseDouble(line);
+  readSavedLine(in, line);
+  withOzonizer = parseSavedYesNo(line);
 }

@@ -1,7 +1,11 @@
 #include "model/coop.h"
 
+#include <istream>
+#include <ostream>
 #include <sstream>
 #include <utility>
+
+#include "model/field_text.h"
 
 Coop::Coop() : numberOfDivisions(0), chickensPerDivision(0) {}
 
@@ -18,4 +22,18 @@ std::string Coop::toString() const {
   text << "Number of Divisions: " << numberOfDivisions << '\n';
   text << "Chickens per Division: " << chickensPerDivision;
   return text.str();
+}
+
+void Coop::saveDetails(std::ostream& out) const {
+  out << "COOP" << '\n';
+  out << numberOfDivisions << '\n';
+  out << chickensPerDivision << '\n';
+}
+
+void Coop::loadDetails(std::istream& in) {
+  std::string line;
+  readSavedLine(in, line);
+  numberOfDivisions = parseInt(line);
+  readSavedLine(in, line);
+  chickensPerDivision = parseInt(line);
 }

@@ -1,5 +1,6 @@
 #include "model/field_text.h"
 
+#include <istream>
 #include <sstream>
 
 namespace {
@@ -20,3 +21,17 @@ int32_t parseInt(const std::string& line) { return parseNumber<int32_t>(line); }
 double parseDouble(const std::string& line) { return parseNumber<double>(line); }
 
 std::string_view listingYesNo(bool value) { return value ? "Yes" : "No"; }
+
+std::string_view savedYesNo(bool value) { return value ? "yes" : "no"; }
+
+bool parseSavedYesNo(const std::string& line) { return line == "yes"; }
+
+bool readSavedLine(std::istream& in, std::string& line) {
+  if (!std::getline(in, line)) {
+    return false;
+  }
+  if (!line.empty() && line.back() == '\r') {
+    line.pop_back();
+  }
+  return true;
+}

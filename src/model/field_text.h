@@ -2,6 +2,7 @@
 #define HABITATS_MODEL_FIELD_TEXT_H_
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
@@ -19,5 +20,15 @@ double parseDouble(const std::string& line);
 
 // "Yes" or "No", as the listing shows a yes/no field.
 std::string_view listingYesNo(bool value);
+
+// "yes" or "no", as the save file stores a yes/no field.
+std::string_view savedYesNo(bool value);
+
+// A stored yes/no field: true exactly when the whole line is "yes".
+bool parseSavedYesNo(const std::string& line);
+
+// Reads the next line of a save file into `line`, dropping the carriage return
+// of a CR LF line end. False, with `line` unchanged, once the file has ended.
+bool readSavedLine(std::istream& in, std::string& line);
 
 #endif  // HABITATS_MODEL_FIELD_TEXT_H_

@@ -1,7 +1,11 @@
 #include "model/habitat.h"
 
+#include <istream>
+#include <ostream>
 #include <sstream>
 #include <utility>
+
+#include "model/field_text.h"
 
 Habitat::Habitat() : capacity(0) {}
 
@@ -16,4 +20,20 @@ std::string Habitat::toString() const {
   text << "Description: " << description << '\n';
   text << "Capacity: " << capacity;
   return text.str();
+}
+
+void Habitat::save(std::ostream& out) const {
+  saveDetails(out);
+  out << name << '\n';
+  out << description << '\n';
+  out << capacity << '\n';
+}
+
+void Habitat::load(std::istream& in) {
+  loadDetails(in);
+  readSavedLine(in, name);
+  readSavedLine(in, description);
+  std::string capacityLine;
+  readSavedLine(in, capacityLine);
+  capacity = parseInt(capacityLine);
 }

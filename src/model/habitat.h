@@ -17,6 +17,19 @@ class Habitat {
   // feeds, with none after the last. Each kind adds its type and own fields.
   virtual std::string toString() const;
 
+  // Writes the kind's tag line and its two own fields, a line each.
+  virtual void saveDetails(std::ostream& out) const = 0;
+
+  // Reads the kind's two own fields; the caller has read the tag line.
+  virtual void loadDetails(std::istream& in) = 0;
+
+  // Writes the home's six-line save-file record.
+  void save(std::ostream& out) const;
+
+  // Reads the five lines that follow a record's tag line into this home. A
+  // record cut short by the end of the file leaves `in` failed.
+  void load(std::istream& in);
+
  protected:
   Habitat();
   Habitat(std::string name, std::string description, int32_t capacity);

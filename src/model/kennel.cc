@@ -1,5 +1,7 @@
 #include "model/kennel.h"
 
+#include <istream>
+#include <ostream>
 #include <sstream>
 #include <utility>
 
@@ -20,4 +22,18 @@ std::string Kennel::toString() const {
   text << "With water station: " << listingYesNo(withWaterStation) << '\n';
   text << "With Poop Dispenser: " << listingYesNo(withPoopDispenser);
   return text.str();
+}
+
+void Kennel::saveDetails(std::ostream& out) const {
+  out << "KENNEL" << '\n';
+  out << savedYesNo(withWaterStation) << '\n';
+  out << savedYesNo(withPoopDispenser) << '\n';
+}
+
+void Kennel::loadDetails(std::istream& in) {
+  std::string line;
+  readSavedLine(in, line);
+  withWaterStation = parseSavedYesNo(line);
+  readSavedLine(in, line);
+  withPoopDispenser = parseSavedYesNo(line);
 }

@@ -1,7 +1,11 @@
 #include "model/stable.h"
 
+#include <istream>
+#include <ostream>
 #include <sstream>
 #include <utility>
+
+#include "model/field_text.h"
 
 Stable::Stable() : waterCapacity(0), foodCapacity(0) {}
 
@@ -18,4 +22,18 @@ std::string Stable::toString() const {
   text << "Water Capacity: " << waterCapacity << "kg." << '\n';
   text << "Food Capacity: " << foodCapacity << "kg.";
   return text.str();
+}
+
+void Stable::saveDetails(std::ostream& out) const {
+  out << "STABLE" << '\n';
+  out << waterCapacity << '\n';
+  out << foodCapacity << '\n';
+}
+
+void Stable::loadDetails(std::istream& in) {
+  std::string line;
+  readSavedLine(in, line);
+  waterCapacity = parseInt(line);
+  readSavedLine(in, line);
+  foodCapacity = parseInt(line);
 }

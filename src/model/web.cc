@@ -1,7 +1,11 @@
 #include "model/web.h"
 
+#include <istream>
+#include <ostream>
 #include <sstream>
 #include <utility>
+
+#include "model/field_text.h"
 
 Web::Web() : spaceArea(0.0), radius(0.0) {}
 
@@ -18,4 +22,18 @@ std::string Web::toString() const {
   text << "Space Area: " << spaceArea << " square meters" << '\n';
   text << "Radius: " << radius;
   return text.str();
+}
+
+void Web::saveDetails(std::ostream& out) const {
+  out << "WEB" << '\n';
+  out << spaceArea << '\n';
+  out << radius << '\n';
+}
+
+void Web::loadDetails(std::istream& in) {
+  std::string line;
+  readSavedLine(in, line);
+  spaceArea = parseDouble(line);
+  readSavedLine(in, line);
+  radius = parseDouble(line);
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <ostream>
 #include <string>
 
@@ -42,5 +44,27 @@ INSTANTIATE_TEST_SUITE_P(Volumes, AcquariumVolumeTest,
                                          VolumeCase{0.00001, "1e-05"},
                                          VolumeCase{999999.5, "1e+06"},
                                          VolumeCase{-0.0001, "-0.0001"}));
+
+TEST(AcquariumTest, SavesItsSixLineRecordAndLoadsItBack) {
+  Acquarium saved = Acquarium("Reef tank", "Salt water", 40, 123.457, true);
+  std::ostringstream out;
+  saved.save(out);
+  EXPECT_EQ(out.str(), "ACQUARIUM\n123.457\nyes\nReef tank\nSalt water\n40\n");
+
+  std::istringstream in(out.str());
+  std::string tag;
+  std::getline(in, tag);
+  Acquarium loaded;
+  loaded.load(in);
+  EXPECT_EQ(loaded.toString(), saved.toString());
+  EXPECT_TRUE(in) << "the record reads without reaching past its end";
+}
+
+TEST(AcquariumTest, WritesAWholeVolumeWithoutADecimalPoint) {
+  Acquarium saved = Acquarium("", "", 0, 2.0, false);
+  std::ostringstream out;
+  saved.save(out);
+  EXPECT_EQ(out.str(), "ACQUARIUM\n2\nno\n\n\n0\n");
+}
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <limits>
 #include <ostream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -51,9 +53,29 @@ INSTANTIATE_TEST_SUITE_P(
                     DoubleCase{"1e999", std::numeric_limits<double>::max()},
                     DoubleCase{"-1e999", -std::numeric_limits<double>::max()}));
 
-TEST(ListingYesNoTest, UsesCapitalisedWords) {
+TEST(YesNoTest, ListingCapitalisesAndTheSaveFileDoesNot) {
   EXPECT_EQ(listingYesNo(true), "Yes");
   EXPECT_EQ(listingYesNo(false), "No");
+  EXPECT_EQ(savedYesNo(true), "yes");
+  EXPECT_EQ(savedYesNo(false), "no");
+}
+
+TEST(YesNoTest, OnlyTheExactWordYesReadsAsTrue) {
+  EXPECT_TRUE(parseSavedYesNo("yes"));
+  for (const char* line : {"no", "Yes", "YES", "yes ", " yes", "y", "1", ""}) {
+    EXPECT_FALSE(parseSavedYesNo(line)) << '"' << line << '"';
+  }
+}
+
+TEST(ReadSavedLineTest, DropsTheCarriageReturnOfACrLfLineEnd) {
+  std::istringstream in("one\r\n\r\ntwo\r\r\n three \nlast");
+  std::string line;
+  std::vector<std::string> lines;
+  while (readSavedLine(in, line)) {
+    lines.push_back(line);
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"one", "", "two\r", " three ", "last"}));
+  EXPECT_EQ(line, "last") << "a failed read leaves the line as it was";
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 namespace {
 
+static_assert(std::is_abstract_v<Habitat>);
 static_assert(!std::is_copy_constructible_v<Habitat> && !std::is_copy_assignable_v<Habitat>);
 static_assert(std::has_virtual_destructor_v<Habitat>);
 

@@ -1,0 +1,28 @@
+#ifndef HABITATS_TESTS_WORKING_DIRECTORY_H_
+#define HABITATS_TESTS_WORKING_DIRECTORY_H_
+
+#include <filesystem>
+#include <string>
+
+// While alive, the process works in a new, empty directory, removed after.
+class ScratchWorkingDirectory {
+ public:
+  ScratchWorkingDirectory();
+  ~ScratchWorkingDirectory();
+  ScratchWorkingDirectory(const ScratchWorkingDirectory&) = delete;
+  ScratchWorkingDirectory& operator=(const ScratchWorkingDirectory&) = delete;
+
+  const std::filesystem::path& path() const { return directory; }
+
+ private:
+  std::filesystem::path saved;
+  std::filesystem::path directory;
+};
+
+// The whole content of a file, byte for byte; empty when it cannot be read.
+std::string readFile(const std::filesystem::path& path);
+
+// Replaces the file's content with `content`, byte for byte.
+void writeFile(const std::filesystem::path& path, const std::string& content);
+
+#endif  // HABITATS_TESTS_WORKING_DIRECTORY_H_
