@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include "model/record_check.h"
 
 #include <ostream>
 #include <string>
@@ -46,25 +46,12 @@ INSTANTIATE_TEST_SUITE_P(Volumes, AcquariumVolumeTest,
                                          VolumeCase{-0.0001, "-0.0001"}));
 
 TEST(AcquariumTest, SavesItsSixLineRecordAndLoadsItBack) {
-  Acquarium saved = Acquarium("Reef tank", "Salt water", 40, 123.457, true);
-  std::ostringstream out;
-  saved.save(out);
-  EXPECT_EQ(out.str(), "ACQUARIUM\n123.457\nyes\nReef tank\nSalt water\n40\n");
-
-  std::istringstream in(out.str());
-  std::string tag;
-  std::getline(in, tag);
-  Acquarium loaded;
-  loaded.load(in);
-  EXPECT_EQ(loaded.toString(), saved.toString());
-  EXPECT_TRUE(in) << "the record reads without reaching past its end";
+  expectRecord(Acquarium("Reef tank", "Salt water", 40, 123.457, true),
+               "ACQUARIUM\n123.457\nyes\nReef tank\nSalt water\n40\n");
 }
 
 TEST(AcquariumTest, WritesAWholeVolumeWithoutADecimalPoint) {
-  Acquarium saved = Acquarium("", "", 0, 2.0, false);
-  std::ostringstream out;
-  saved.save(out);
-  EXPECT_EQ(out.str(), "ACQUARIUM\n2\nno\n\n\n0\n");
+  expectRecord(Acquarium("", "", 0, 2.0, false), "ACQUARIUM\n2\nno\n\n\n0\n");
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include "model/record_check.h"
 
 namespace {
 
@@ -18,18 +18,8 @@ TEST(CoopTest, DescribesDivisionsAndChickensWithoutUnits) {
 }
 
 TEST(CoopTest, SavesItsSixLineRecordAndLoadsItBack) {
-  Coop saved = Coop("Hen house", "Behind the barn", 12, 3, 4);
-  std::ostringstream out;
-  saved.save(out);
-  EXPECT_EQ(out.str(), "COOP\n3\n4\nHen house\nBehind the barn\n12\n");
-
-  std::istringstream in(out.str());
-  std::string tag;
-  std::getline(in, tag);
-  Coop loaded;
-  loaded.load(in);
-  EXPECT_EQ(loaded.toString(), saved.toString());
-  EXPECT_TRUE(in) << "the record reads without reaching past its end";
+  expectRecord(Coop("Hen house", "Behind the barn", 12, 3, 4),
+               "COOP\n3\n4\nHen house\nBehind the barn\n12\n");
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include "model/record_check.h"
 
 namespace {
 
@@ -24,25 +24,12 @@ TEST(KennelTest, DefaultHasNeither) {
 }
 
 TEST(KennelTest, SavesItsSixLineRecordAndLoadsItBack) {
-  Kennel saved = Kennel("North kennel", "Two dogs, heated floor", 2, true, false);
-  std::ostringstream out;
-  saved.save(out);
-  EXPECT_EQ(out.str(), "KENNEL\nyes\nno\nNorth kennel\nTwo dogs, heated floor\n2\n");
-
-  std::istringstream in(out.str());
-  std::string tag;
-  std::getline(in, tag);
-  Kennel loaded;
-  loaded.load(in);
-  EXPECT_EQ(loaded.toString(), saved.toString());
-  EXPECT_TRUE(in) << "the record reads without reaching past its end";
+  expectRecord(Kennel("North kennel", "Two dogs, heated floor", 2, true, false),
+               "KENNEL\nyes\nno\nNorth kennel\nTwo dogs, heated floor\n2\n");
 }
 
 TEST(KennelTest, WritesEachYesNoFieldAsALowerCaseWord) {
-  Kennel saved = Kennel("", "", 0, false, true);
-  std::ostringstream out;
-  saved.save(out);
-  EXPECT_EQ(out.str(), "KENNEL\nno\nyes\n\n\n0\n");
+  expectRecord(Kennel("", "", 0, false, true), "KENNEL\nno\nyes\n\n\n0\n");
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include "model/record_check.h"
 
 namespace {
 
@@ -25,25 +25,12 @@ TEST(StableTest, KeepsZeroAndNegativeCapacities) {
 }
 
 TEST(StableTest, SavesItsSixLineRecordAndLoadsItBack) {
-  Stable saved = Stable("Old barn", "Stalls for the ponies", 6, 400, 250);
-  std::ostringstream out;
-  saved.save(out);
-  EXPECT_EQ(out.str(), "STABLE\n400\n250\nOld barn\nStalls for the ponies\n6\n");
-
-  std::istringstream in(out.str());
-  std::string tag;
-  std::getline(in, tag);
-  Stable loaded;
-  loaded.load(in);
-  EXPECT_EQ(loaded.toString(), saved.toString());
-  EXPECT_TRUE(in) << "the record reads without reaching past its end";
+  expectRecord(Stable("Old barn", "Stalls for the ponies", 6, 400, 250),
+               "STABLE\n400\n250\nOld barn\nStalls for the ponies\n6\n");
 }
 
 TEST(StableTest, WritesNegativeNumbersAndBlanksUnchanged) {
-  Stable saved = Stable(" a ", "", -1, -2147483647, 0);
-  std::ostringstream out;
-  saved.save(out);
-  EXPECT_EQ(out.str(), "STABLE\n-2147483647\n0\n a \n\n-1\n");
+  expectRecord(Stable(" a ", "", -1, -2147483647, 0), "STABLE\n-2147483647\n0\n a \n\n-1\n");
 }
 
 }  // namespace

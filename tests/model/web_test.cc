@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include "model/record_check.h"
 
 namespace {
 
@@ -31,18 +31,8 @@ TEST(WebTest, KeepsNegativeRadiusAndRoundsToSixDigits) {
 }
 
 TEST(WebTest, SavesItsSixLineRecordAndLoadsItBack) {
-  Web saved = Web("Corner", "Above the door", 1, 2.5e+06, 0.1);
-  std::ostringstream out;
-  saved.save(out);
-  EXPECT_EQ(out.str(), "WEB\n2.5e+06\n0.1\nCorner\nAbove the door\n1\n");
-
-  std::istringstream in(out.str());
-  std::string tag;
-  std::getline(in, tag);
-  Web loaded;
-  loaded.load(in);
-  EXPECT_EQ(loaded.toString(), saved.toString());
-  EXPECT_TRUE(in) << "the record reads without reaching past its end";
+  expectRecord(Web("Corner", "Above the door", 1, 2.5e+06, 0.1),
+               "WEB\n2.5e+06\n0.1\nCorner\nAbove the door\n1\n");
 }
 
 }  // namespace
