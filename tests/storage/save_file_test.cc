@@ -132,6 +132,17 @@ TEST_F(SaveFileTest, CrLfLineEndsLoadTheSame) {
   EXPECT_TRUE(loadedWhole);
 }
 
+// The reader takes a carriage return before a line feed for part of a CR LF
+// line end, so a text that ends in one loses it at the next load.
+TEST_F(SaveFileTest, TextEndingInACarriageReturnLosesItAtTheNextLoad) {
+  homes = {new Coop("Hen house\r", "\r\r", 1, 2, 3)};
+  ASSERT_TRUE(saveHomes(homes, false));
+  releaseHomes(homes);
+  homes.clear();
+  EXPECT_EQ(load(readFile("save.dat")), Coop("Hen house", "\r", 1, 2, 3).toString() + "\n\n");
+  EXPECT_TRUE(loadedWhole);
+}
+
 TEST_F(SaveFileTest, LastLineWithoutLineEndStillCounts) {
   load("1\nCOOP\n3\n4\nHen house\nBehind the barn\n12");
   EXPECT_EQ(descriptions(), Coop("Hen house", "Behind the barn", 12, 3, 4).toString() + "\n\n");
