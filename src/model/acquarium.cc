@@ -2,7 +2,6 @@
 
 #include <istream>
 #include <ostream>
-#include <sstream>
 #include <utility>
 
 #include "model/field_text.h"
@@ -16,17 +15,14 @@ Acquarium::Acquarium(std::string name, std::string description, int32_t capacity
       withOzonizer(withOzonizer) {}
 
 std::string Acquarium::toString() const {
-  std::ostringstream text;
-  text << "Type: Acquarium" << '\n';
-  text << Habitat::toString() << '\n';
-  text << "Water Volume: " << waterVolume << " cubic meters" << '\n';
-  text << "With Ozonizer: " << listingYesNo(withOzonizer);
-  return text.str();
+  return "Type: Acquarium\n" + Habitat::toString() +
+         "\nWater Volume: " + formatDouble(waterVolume) + " cubic meters" +
+         "\nWith Ozonizer: " + listingYesNo(withOzonizer);
 }
 
 void Acquarium::saveDetails(std::ostream& out) const {
   out << "ACQUARIUM" << '\n';
-  out << waterVolume << '\n';
+  out << formatDouble(waterVolume) << '\n';
   out << savedYesNo(withOzonizer) << '\n';
 }
 

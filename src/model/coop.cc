@@ -2,7 +2,6 @@
 
 #include <istream>
 #include <ostream>
-#include <sstream>
 #include <utility>
 
 #include "model/field_text.h"
@@ -16,12 +15,9 @@ Coop::Coop(std::string name, std::string description, int32_t capacity, int32_t 
       chickensPerDivision(chickensPerDivision) {}
 
 std::string Coop::toString() const {
-  std::ostringstream text;
-  text << "Type: Coop" << '\n';
-  text << Habitat::toString() << '\n';
-  text << "Number of Divisions: " << numberOfDivisions << '\n';
-  text << "Chickens per Division: " << chickensPerDivision;
-  return text.str();
+  return "Type: Coop\n" + Habitat::toString() +
+         "\nNumber of Divisions: " + std::to_string(numberOfDivisions) +
+         "\nChickens per Division: " + std::to_string(chickensPerDivision);
 }
 
 void Coop::saveDetails(std::ostream& out) const {

@@ -1,28 +1,112 @@
 #include "model/field_text.h"
 
+#include <charconv>
+#include <cstdlib>
 #include <istream>
-#include <sstream>
+#include <limits>
+
+// The parsers give, for every line, the value that formatted extraction with
+// `>>` from a string stream on the line gives in the classic locale, without
+// the cost of building a stream for each line.
 
 namespace {
 
-// Extraction leaves the target untouched when the line holds nothing but
-// white space, so the result starts at the value of "no number".
-template <typename Number>
-Number parseNumber(const std::string& line) {
-  Number value = 0;
-  std::istringstream(line) >> value;
-  return value;
+bool isSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+size_t skipSpace(const std::string& line) {
+  size_t at = 0;
+  while (at < line.size() && isSpace(line[at])) {
+    ++at;
+  }
+  return at;
+}
+
+// The characters that extraction of a double collects before it converts
+// them: an optional sign, digits with at most one decimal point, and an
+// exponent mark once a digit has been seen, with an optional sign after it.
+std::string collectRealNumber(const std::string& line, size_t at) {
+  std::string collected;
+  if (at < line.size() && (line[at] == '+' || line[at] == '-')) {
+    collected += line[at++];
+  }
+  bool foundDigit = false;
+  bool foundPoint = false;
+  bool foundExponent = false;
+  for (; at < line.size(); ++at) {
+    char c = line[at];
+    if (isDigit(c)) {
+      collected += c;
+      foundDigit = true;
+    } else if (c == '.' && !foundPoint && !foundExponent) {
+      collected += c;
+      foundPoint = true;
+    } else if ((c == 'e' || c == 'E') && !foundExponent && foundDigit) {
+      collected += 'e';
+      foundExponent = true;
+      if (at + 1 < line.size() && (line[at + 1] == '+' || line[at + 1] == '-')) {
+        collected += line[++at];
+      }
+    } else {
+      break;
+    }
+  }
+  return collected;
 }
 
 }  // namespace
 
-int32_t parseInt(const std::string& line) { return parseNumber<int32_t>(line); }
+int32_t parseInt(const std::string& line) {
+  size_t at = skipSpace(line);
+  bool negative = false;
+  if (at < line.size() && (line[at] == '+' || line[at] == '-')) {
+    negative = line[at++] == '-';
+  }
+  // Accumulated as a negative number, whose range reaches the minimum.
+  constexpr int64_t kMin = std::numeric_limits<int32_t>::min();
+  constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
+  int64_t value = 0;
+  for (; at < line.size() && isDigit(line[at]); ++at) {
+    value = value * 10 - (line[at] - '0');
+    if (value < kMin - 1) {
+      value = kMin - 1;
+    }
+  }
+  if (negative) {
+    return static_cast<int32_t>(value < kMin ? kMin : value);
+  }
+  return static_cast<int32_t>(-value > kMax ? kMax : -value);
+}
 
-double parseDouble(const std::string& line) { return parseNumber<double>(line); }
+double parseDouble(const std::string& line) {
+  std::string collected = collectRealNumber(line, skipSpace(line));
+  char* end = nullptr;
+  double value = std::strtod(collected.c_str(), &end);
+  // Extraction fails unless the whole collected text is a number, so "1e"
+  // and "-" give 0; out of range it gives the largest finite value.
+  if (collected.empty() || *end != '\0') {
+    return 0.0;
+  }
+  constexpr double kMax = std::numeric_limits<double>::max();
+  if (value > kMax) return kMax;
+  if (value < -kMax) return -kMax;
+  return value;
+}
 
-std::string_view listingYesNo(bool value) { return value ? "Yes" : "No"; }
+std::string formatDouble(double value) {
+  char text[32];
+  // General notation with six significant digits is what a stream with its
+  // default settings writes.
+  auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
+  return std::string(text, result.ptr);
+}
 
-std::string_view savedYesNo(bool value) { return value ? "yes" : "no"; }
+const char* listingYesNo(bool value) { return value ? "Yes" : "No"; }
+
+const char* savedYesNo(bool value) { return value ? "yes" : "no"; }
 
 bool parseSavedYesNo(const std::string& line) { return line == "yes"; }
 

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
-#include <string_view>
 
 // How field values are read from a line of text, on the console and in the
 // save file alike: as standard formatted input reads them from the line's
@@ -18,11 +17,15 @@ int32_t parseInt(const std::string& line);
 // finite value of either sign when it is out of range.
 double parseDouble(const std::string& line);
 
+// `value` as a stream with default settings writes it: six significant
+// digits, in exponent notation when very large or very small.
+std::string formatDouble(double value);
+
 // "Yes" or "No", as the listing shows a yes/no field.
-std::string_view listingYesNo(bool value);
+const char* listingYesNo(bool value);
 
 // "yes" or "no", as the save file stores a yes/no field.
-std::string_view savedYesNo(bool value);
+const char* savedYesNo(bool value);
 
 // A stored yes/no field: true exactly when the whole line is "yes".
 bool parseSavedYesNo(const std::string& line);

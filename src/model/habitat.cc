@@ -2,7 +2,6 @@
 
 #include <istream>
 #include <ostream>
-#include <sstream>
 #include <utility>
 
 #include "model/field_text.h"
@@ -15,11 +14,8 @@ Habitat::Habitat(std::string name, std::string description, int32_t capacity)
 Habitat::~Habitat() = default;
 
 std::string Habitat::toString() const {
-  std::ostringstream text;
-  text << "Name: " << name << '\n';
-  text << "Description: " << description << '\n';
-  text << "Capacity: " << capacity;
-  return text.str();
+  return "Name: " + name + "\nDescription: " + description +
+         "\nCapacity: " + std::to_string(capacity);
 }
 
 void Habitat::save(std::ostream& out) const {

@@ -2,7 +2,6 @@
 
 #include <istream>
 #include <ostream>
-#include <sstream>
 #include <utility>
 
 #include "model/field_text.h"
@@ -16,12 +15,9 @@ Kennel::Kennel(std::string name, std::string description, int32_t capacity, bool
       withPoopDispenser(withPoopDispenser) {}
 
 std::string Kennel::toString() const {
-  std::ostringstream text;
-  text << "Type: Kennel" << '\n';
-  text << Habitat::toString() << '\n';
-  text << "With water station: " << listingYesNo(withWaterStation) << '\n';
-  text << "With Poop Dispenser: " << listingYesNo(withPoopDispenser);
-  return text.str();
+  return "Type: Kennel\n" + Habitat::toString() +
+         "\nWith water station: " + listingYesNo(withWaterStation) +
+         "\nWith Poop Dispenser: " + listingYesNo(withPoopDispenser);
 }
 
 void Kennel::saveDetails(std::ostream& out) const {

@@ -2,7 +2,6 @@
 
 #include <istream>
 #include <ostream>
-#include <sstream>
 #include <utility>
 
 #include "model/field_text.h"
@@ -16,12 +15,9 @@ Stable::Stable(std::string name, std::string description, int32_t capacity, int3
       foodCapacity(foodCapacity) {}
 
 std::string Stable::toString() const {
-  std::ostringstream text;
-  text << "Type: Stable" << '\n';
-  text << Habitat::toString() << '\n';
-  text << "Water Capacity: " << waterCapacity << "kg." << '\n';
-  text << "Food Capacity: " << foodCapacity << "kg.";
-  return text.str();
+  return "Type: Stable\n" + Habitat::toString() +
+         "\nWater Capacity: " + std::to_string(waterCapacity) + "kg." +
+         "\nFood Capacity: " + std::to_string(foodCapacity) + "kg.";
 }
 
 void Stable::saveDetails(std::ostream& out) const {

@@ -2,7 +2,6 @@
 
 #include <istream>
 #include <ostream>
-#include <sstream>
 #include <utility>
 
 #include "model/field_text.h"
@@ -16,18 +15,14 @@ Web::Web(std::string name, std::string description, int32_t capacity, double spa
       radius(radius) {}
 
 std::string Web::toString() const {
-  std::ostringstream text;
-  text << "Type: Web" << '\n';
-  text << Habitat::toString() << '\n';
-  text << "Space Area: " << spaceArea << " square meters" << '\n';
-  text << "Radius: " << radius;
-  return text.str();
+  return "Type: Web\n" + Habitat::toString() + "\nSpace Area: " + formatDouble(spaceArea) +
+         " square meters" + "\nRadius: " + formatDouble(radius);
 }
 
 void Web::saveDetails(std::ostream& out) const {
   out << "WEB" << '\n';
-  out << spaceArea << '\n';
-  out << radius << '\n';
+  out << formatDouble(spaceArea) << '\n';
+  out << formatDouble(radius) << '\n';
 }
 
 void Web::loadDetails(std::istream& in) {

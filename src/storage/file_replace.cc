@@ -80,9 +80,10 @@ std::string writeAndSync(const fs::path& path,
 // Creates a new, empty file with a unique name in `folder`; fills `created`
 // with its name, or returns the errno of the failure.
 int createUniqueFile(const fs::path& folder, const fs::path& name, fs::path& created) {
+  std::string prefix = ".";
+  prefix.append(name.string()).append(".tmp-").append(std::to_string(::getpid())).append("-");
   for (int attempt = 0; attempt < 100; ++attempt) {
-    fs::path candidate = folder / ("." + name.string() + ".tmp-" + std::to_string(::getpid()) +
-                                   "-" + std::to_string(attempt));
+    fs::path candidate = folder / (prefix + std::to_string(attempt));
     int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       ::close(fd);

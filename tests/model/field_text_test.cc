@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <ostream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -53,11 +56,90 @@ INSTANTIATE_TEST_SUITE_P(
                     DoubleCase{"1e999", std::numeric_limits<double>::max()},
                     DoubleCase{"-1e999", -std::numeric_limits<double>::max()}));
 
+// What formatted extraction from a stream on the line gives, for comparison.
+template <typename Number>
+Number extracted(const std::string& line) {
+  Number value = 0;
+  std::istringstream(line) >> value;
+  return value;
+}
+
+TEST(ParseAgreesWithStreamTest, OnLinesAtTheEdgesOfTheNumberSyntax) {
+  for (const char* line : {"1e+",
+                           "1e-",
+                           "1e5.3",
+                           "+.5",
+                           "-.e1",
+                           ".e1",
+                           "e5",
+                           "00012",
+                           "1.2.3",
+                           " \t-0",
+                           "5e-400",
+                           "1e308",
+                           "1.8e308",
+                           "-1.8e308",
+                           "0x1p3",
+                           "inf",
+                           "nan",
+                           "1E2",
+                           "+-1",
+                           "--1",
+                           "1e+07x",
+                           "\v\f\r 3",
+                           "4294967296",
+                           "-2147483649",
+                           "9223372036854775808",
+                           "0.000001",
+                           ". 5",
+                           "1 e5",
+                           "12345678901234567890123",
+                           "\xff" "7",
+                           "7\xff"}) {
+    EXPECT_EQ(parseInt(line), extracted<int32_t>(line)) << '"' << line << '"';
+    double expected = extracted<double>(line);
+    EXPECT_EQ(parseDouble(line), expected) << '"' << line << '"';
+    EXPECT_EQ(std::signbit(parseDouble(line)), std::signbit(expected)) << '"' << line << '"';
+  }
+}
+
+TEST(FormatDoubleTest, WritesWhatAStreamWithDefaultSettingsWrites) {
+  std::mt19937_64 random(7);
+  std::vector<double> values{0.0,
+                             -0.0,
+                             2.5,
+                             100.0,
+                             0.75,
+                             3.14159265,
+                             123.4567,
+                             1e6,
+                             999999.5,
+                             999999.4,
+                             0.0001,
+                             0.00001,
+                             1e-5 * 0.99999,
+                             1e300,
+                             -2.5e6,
+                             5e-324,
+                             1.7976931348623157e308};
+  for (int i = 0; i < 10000; ++i) {
+    uint64_t bits = random();
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    values.push_back(value);
+  }
+  for (double value : values) {
+    std::ostringstream stream;
+    stream << value;
+    EXPECT_EQ(formatDouble(value), stream.str());
+  }
+}
+
 TEST(YesNoTest, ListingCapitalisesAndTheSaveFileDoesNot) {
-  EXPECT_EQ(listingYesNo(true), "Yes");
-  EXPECT_EQ(listingYesNo(false), "No");
-  EXPECT_EQ(savedYesNo(true), "yes");
-  EXPECT_EQ(savedYesNo(false), "no");
+  EXPECT_STREQ(listingYesNo(true), "Yes");
+  EXPECT_STREQ(listingYesNo(false), "No");
+  EXPECT_STREQ(savedYesNo(true), "yes");
+  EXPECT_STREQ(savedYesNo(false), "no");
 }
 
 TEST(YesNoTest, OnlyTheExactWordYesReadsAsTrue) {
