@@ -1,7 +1,6 @@
 #include "model/acquarium.h"
 
 #include <istream>
-#include <ostream>
 #include <utility>
 
 #include "model/field_text.h"
@@ -21,9 +20,7 @@ std::string Acquarium::toString() const {
 }
 
 void Acquarium::saveDetails(std::ostream& out) const {
-  out << "ACQUARIUM" << '\n';
-  out << formatDouble(waterVolume) << '\n';
-  out << savedYesNo(withOzonizer) << '\n';
+  writeLines(out, {"ACQUARIUM", formatDouble(waterVolume), savedYesNo(withOzonizer)});
 }
 
 void Acquarium::loadDetails(std::istream& in) {

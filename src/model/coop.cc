@@ -1,7 +1,6 @@
 #include "model/coop.h"
 
 #include <istream>
-#include <ostream>
 #include <utility>
 
 #include "model/field_text.h"
@@ -21,9 +20,7 @@ std::string Coop::toString() const {
 }
 
 void Coop::saveDetails(std::ostream& out) const {
-  out << "COOP" << '\n';
-  out << numberOfDivisions << '\n';
-  out << chickensPerDivision << '\n';
+  writeLines(out, {"COOP", std::to_string(numberOfDivisions), std::to_string(chickensPerDivision)});
 }
 
 void Coop::loadDetails(std::istream& in) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <istream>
 #include <limits>
+#include <ostream>
 
 // The parsers give, for every line, the value that formatted extraction with
 // `>>` from a string stream on the line gives in the classic locale, without
@@ -83,13 +84,24 @@ int32_t parseInt(const std::string& line) {
 
 double parseDouble(const std::string& line) {
   std::string collected = collectRealNumber(line, skipSpace(line));
-  char* end = nullptr;
-  double value = std::strtod(collected.c_str(), &end);
-  // Extraction fails unless the whole collected text is a number, so "1e"
-  // and "-" give 0; out of range it gives the largest finite value.
-  if (collected.empty() || *end != '\0') {
+  // from_chars takes no plus sign; what follows one is unsigned.
+  const char* first = collected.c_str();
+  if (*first == '+') {
+    ++first;
+  }
+  const char* last = collected.c_str() + collected.size();
+  double value = 0.0;
+  auto [end, error] = std::from_chars(first, last, value);
+  if (error == std::errc::result_out_of_range) {
+    // strtod gives what extraction gives beyond the range: infinity, or the
+    // nearest subnormal or zero.
+    value = std::strtod(collected.c_str(), nullptr);
+  } else if (error != std::errc() || end != last) {
+    // Extraction fails unless the whole collected text is a number, so "1e"
+    // and "-" give 0.
     return 0.0;
   }
+  // Out of range, extraction gives the largest finite value.
   constexpr double kMax = std::numeric_limits<double>::max();
   if (value > kMax) return kMax;
   if (value < -kMax) return -kMax;
@@ -109,6 +121,20 @@ const char* listingYesNo(bool value) { return value ? "Yes" : "No"; }
 const char* savedYesNo(bool value) { return value ? "yes" : "no"; }
 
 bool parseSavedYesNo(const std::string& line) { return line == "yes"; }
+
+void writeLines(std::ostream& out, std::initializer_list<std::string_view> lines) {
+  std::string text;
+  size_t size = 0;
+  for (std::string_view line : lines) {
+    size += line.size() + 1;
+  }
+  text.reserve(size);
+  for (std::string_view line : lines) {
+    text.append(line);
+    text.push_back('\n');
+  }
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
 
 bool readSavedLine(std::istream& in, std::string& line) {
   if (!std::getline(in, line)) {

@@ -2,8 +2,10 @@
 #define HABITATS_MODEL_FIELD_TEXT_H_
 
 #include <cstdint>
+#include <initializer_list>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 // How field values are read from a line of text, on the console and in the
 // save file alike: as standard formatted input reads them from the line's
@@ -29,6 +31,9 @@ const char* savedYesNo(bool value);
 
 // A stored yes/no field: true exactly when the whole line is "yes".
 bool parseSavedYesNo(const std::string& line);
+
+// Writes each of `lines` followed by a line feed, with one write to `out`.
+void writeLines(std::ostream& out, std::initializer_list<std::string_view> lines);
 
 // Reads the next line of a save file into `line`, dropping the carriage return
 // of a CR LF line end. False, with `line` unchanged, once the file has ended.

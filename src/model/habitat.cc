@@ -20,9 +20,7 @@ std::string Habitat::toString() const {
 
 void Habitat::save(std::ostream& out) const {
   saveDetails(out);
-  out << name << '\n';
-  out << description << '\n';
-  out << capacity << '\n';
+  writeLines(out, {name, description, std::to_string(capacity)});
 }
 
 void Habitat::load(std::istream& in) {

@@ -1,7 +1,6 @@
 #include "model/kennel.h"
 
 #include <istream>
-#include <ostream>
 #include <utility>
 
 #include "model/field_text.h"
@@ -21,9 +20,7 @@ std::string Kennel::toString() const {
 }
 
 void Kennel::saveDetails(std::ostream& out) const {
-  out << "KENNEL" << '\n';
-  out << savedYesNo(withWaterStation) << '\n';
-  out << savedYesNo(withPoopDispenser) << '\n';
+  writeLines(out, {"KENNEL", savedYesNo(withWaterStation), savedYesNo(withPoopDispenser)});
 }
 
 void Kennel::loadDetails(std::istream& in) {

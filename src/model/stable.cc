@@ -1,7 +1,6 @@
 #include "model/stable.h"
 
 #include <istream>
-#include <ostream>
 #include <utility>
 
 #include "model/field_text.h"
@@ -21,9 +20,7 @@ std::string Stable::toString() const {
 }
 
 void Stable::saveDetails(std::ostream& out) const {
-  out << "STABLE" << '\n';
-  out << waterCapacity << '\n';
-  out << foodCapacity << '\n';
+  writeLines(out, {"STABLE", std::to_string(waterCapacity), std::to_string(foodCapacity)});
 }
 
 void Stable::loadDetails(std::istream& in) {

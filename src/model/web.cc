@@ -1,7 +1,6 @@
 #include "model/web.h"
 
 #include <istream>
-#include <ostream>
 #include <utility>
 
 #include "model/field_text.h"
@@ -20,9 +19,7 @@ std::string Web::toString() const {
 }
 
 void Web::saveDetails(std::ostream& out) const {
-  out << "WEB" << '\n';
-  out << formatDouble(spaceArea) << '\n';
-  out << formatDouble(radius) << '\n';
+  writeLines(out, {"WEB", formatDouble(spaceArea), formatDouble(radius)});
 }
 
 void Web::loadDetails(std::istream& in) {

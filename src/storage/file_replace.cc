@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -49,7 +50,11 @@ std::string writeAndSync(const fs::path& path,
   if (fd < 0) {
     return systemReason(errno);
   }
-  std::ofstream out(path, std::ios::out | std::ios::trunc);
+  // Large writes keep the system calls few for a register of millions of homes.
+  std::vector<char> buffer(size_t{1} << 20);
+  std::ofstream out;
+  out.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+  out.open(path, std::ios::out | std::ios::trunc);
   errno = 0;
   if (out) {
     writeContent(out);

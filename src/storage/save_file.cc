@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "model/acquarium.h"
 #include "model/coop.h"
@@ -18,6 +19,9 @@ namespace {
 const char kSaveFile[] = "save.dat";
 const char kBackupFile[] = "save.dat.bak";
 const int kLinesPerRecord = 6;
+// A register of a million homes is some 80 MB; large reads keep the system
+// calls few.
+const size_t kFileBufferSize = size_t{1} << 20;
 
 // A new, empty home of the kind that `tag` names, or null for no kind.
 Habitat* newHomeOfKind(const std::string& tag) {
@@ -45,7 +49,10 @@ int64_t recordLine(int32_t index) { return 2 + int64_t{index} * kLinesPerRecord;
 }  // namespace
 
 bool loadHomes(HomeList& homes) {
-  std::ifstream inFile(kSaveFile);
+  std::vector<char> buffer(kFileBufferSize);
+  std::ifstream inFile;
+  inFile.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+  inFile.open(kSaveFile);
   if (!inFile.is_open()) {
     return true;
   }
