@@ -1,6 +1,7 @@
 #include "app/console_input.h"
 
 #include <iostream>
+#include <utility>
 
 #include "model/field_text.h"
 

@@ -46,6 +46,7 @@ std::optional<mode_t> permissionBits(const fs::path& path) {
 // that every byte reached the file and the disk.
 std::string writeAndSync(const fs::path& path,
                          const std::function<void(std::ostream&)>& writeContent) {
+  // A stream cannot sync its file to the disk; a descriptor of the same file can.
   int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) {
     return systemReason(errno);
