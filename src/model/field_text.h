@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-// How field values are read from a line of text, on the console and in the
-// save file alike: as standard formatted input reads them from the line's
-// start, leading white space skipped and the rest of the line ignored.
+// How field values are written and read as text, on the console and in the
+// save file alike. Numbers are read as standard formatted input reads them
+// from the start of a line: leading white space skipped, the rest ignored.
 
 // The integer at the start of `line`: 0 when there is none, the nearest limit
 // of the type when it is out of range.
@@ -36,7 +36,7 @@ bool parseSavedYesNo(const std::string& line);
 void writeLines(std::ostream& out, std::initializer_list<std::string_view> lines);
 
 // Reads the next line of a save file into `line`, dropping the carriage return
-// of a CR LF line end. False, with `line` unchanged, once the file has ended.
+// of a CR LF line end. False once the file has ended.
 bool readSavedLine(std::istream& in, std::string& line);
 
 #endif  // HABITATS_MODEL_FIELD_TEXT_H_

@@ -157,7 +157,7 @@ TEST(ReadSavedLineTest, DropsTheCarriageReturnOfACrLfLineEnd) {
     lines.push_back(line);
   }
   EXPECT_EQ(lines, (std::vector<std::string>{"one", "", "two\r", " three ", "last"}));
-  EXPECT_EQ(line, "last") << "a failed read leaves the line as it was";
+  EXPECT_EQ(line, "last") << "a read past a last line without line end leaves it";
 }
 
 }  // namespace
