@@ -25,7 +25,8 @@ int main() {
 
   auto start = std::chrono::steady_clock::now();
   for (const std::string& text : texts) {
-    if (::write(STDOUT_FILENO, text.data(), text.size()) < 0 || ::write(STDOUT_FILENO, "\n", 1) < 0) {
+    if (::write(STDOUT_FILENO, text.data(), text.size()) < 0 ||
+        ::write(STDOUT_FILENO, "\n", 1) < 0) {
       return 1;
     }
   }

@@ -94,7 +94,8 @@ TEST(ParseAgreesWithStreamTest, OnLinesAtTheEdgesOfTheNumberSyntax) {
                            ". 5",
                            "1 e5",
                            "12345678901234567890123",
-                           "\xff" "7",
+                           "\xff"
+                           "7",
                            "7\xff"}) {
     EXPECT_EQ(parseInt(line), extracted<int32_t>(line)) << '"' << line << '"';
     double expected = extracted<double>(line);
