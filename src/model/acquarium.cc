@@ -24,9 +24,6 @@ void Acquarium::saveDetails(std::ostream& out) const {
 }
 
 void Acquarium::loadDetails(std::istream& in) {
-  std::string line;
-  readSavedLine(in, line);
-  waterVolume = parseDouble(line);
-  readSavedLine(in, line);
-  withOzonizer = parseSavedYesNo(line);
+  waterVolume = parseDouble(nextSavedLine(in));
+  withOzonizer = parseSavedYesNo(nextSavedLine(in));
 }

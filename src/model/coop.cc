@@ -24,9 +24,6 @@ void Coop::saveDetails(std::ostream& out) const {
 }
 
 void Coop::loadDetails(std::istream& in) {
-  std::string line;
-  readSavedLine(in, line);
-  numberOfDivisions = parseInt(line);
-  readSavedLine(in, line);
-  chickensPerDivision = parseInt(line);
+  numberOfDivisions = parseInt(nextSavedLine(in));
+  chickensPerDivision = parseInt(nextSavedLine(in));
 }

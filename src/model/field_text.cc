@@ -145,3 +145,9 @@ bool readSavedLine(std::istream& in, std::string& line) {
   }
   return true;
 }
+
+std::string nextSavedLine(std::istream& in) {
+  std::string line;
+  readSavedLine(in, line);
+  return line;
+}

@@ -39,4 +39,8 @@ void writeLines(std::ostream& out, std::initializer_list<std::string_view> lines
 // of a CR LF line end. False once the file has ended.
 bool readSavedLine(std::istream& in, std::string& line);
 
+// The next line of a save file, as readSavedLine reads it; empty once the
+// file has ended, which leaves `in` failed for the caller to see.
+std::string nextSavedLine(std::istream& in);
+
 #endif  // HABITATS_MODEL_FIELD_TEXT_H_

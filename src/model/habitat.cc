@@ -27,7 +27,5 @@ void Habitat::load(std::istream& in) {
   loadDetails(in);
   readSavedLine(in, name);
   readSavedLine(in, description);
-  std::string capacityLine;
-  readSavedLine(in, capacityLine);
-  capacity = parseInt(capacityLine);
+  capacity = parseInt(nextSavedLine(in));
 }

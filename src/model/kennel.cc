@@ -24,9 +24,6 @@ void Kennel::saveDetails(std::ostream& out) const {
 }
 
 void Kennel::loadDetails(std::istream& in) {
-  std::string line;
-  readSavedLine(in, line);
-  withWaterStation = parseSavedYesNo(line);
-  readSavedLine(in, line);
-  withPoopDispenser = parseSavedYesNo(line);
+  withWaterStation = parseSavedYesNo(nextSavedLine(in));
+  withPoopDispenser = parseSavedYesNo(nextSavedLine(in));
 }

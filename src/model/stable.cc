@@ -24,9 +24,6 @@ void Stable::saveDetails(std::ostream& out) const {
 }
 
 void Stable::loadDetails(std::istream& in) {
-  std::string line;
-  readSavedLine(in, line);
-  waterCapacity = parseInt(line);
-  readSavedLine(in, line);
-  foodCapacity = parseInt(line);
+  waterCapacity = parseInt(nextSavedLine(in));
+  foodCapacity = parseInt(nextSavedLine(in));
 }

@@ -23,9 +23,6 @@ void Web::saveDetails(std::ostream& out) const {
 }
 
 void Web::loadDetails(std::istream& in) {
-  std::string line;
-  readSavedLine(in, line);
-  spaceArea = parseDouble(line);
-  readSavedLine(in, line);
-  radius = parseDouble(line);
+  spaceArea = parseDouble(nextSavedLine(in));
+  radius = parseDouble(nextSavedLine(in));
 }
