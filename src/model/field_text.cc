@@ -113,7 +113,7 @@ std::string formatDouble(double value) {
   // General notation with six significant digits is what a stream with its
   // default settings writes.
   auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
-  return std::string(text, result.ptr);
+  return {text, result.ptr};
 }
 
 const char* listingYesNo(bool value) { return value ? "Yes" : "No"; }
