@@ -92,14 +92,16 @@ double parseDouble(const std::string& line) {
   const char* last = collected.c_str() + collected.size();
   double value = 0.0;
   auto [end, error] = std::from_chars(first, last, value);
-  if (error == std::errc::result_out_of_range) {
+  bool outOfRange = error == std::errc::result_out_of_range;
+  // Extraction fails unless the whole collected text is a number, so "1e"
+  // and "-" give 0, however many digits come before the "e".
+  if (end != last || (error != std::errc() && !outOfRange)) {
+    return 0.0;
+  }
+  if (outOfRange) {
     // strtod gives what extraction gives beyond the range: infinity, or the
     // nearest subnormal or zero.
     value = std::strtod(collected.c_str(), nullptr);
-  } else if (error != std::errc() || end != last) {
-    // Extraction fails unless the whole collected text is a number, so "1e"
-    // and "-" give 0.
-    return 0.0;
   }
   // Out of range, extraction gives the largest finite value.
   constexpr double kMax = std::numeric_limits<double>::max();

@@ -65,38 +65,47 @@ Number extracted(const std::string& line) {
 }
 
 TEST(ParseAgreesWithStreamTest, OnLinesAtTheEdgesOfTheNumberSyntax) {
-  for (const char* line : {"1e+",
-                           "1e-",
-                           "1e5.3",
-                           "+.5",
-                           "-.e1",
-                           ".e1",
-                           "e5",
-                           "00012",
-                           "1.2.3",
-                           " \t-0",
-                           "5e-400",
-                           "1e308",
-                           "1.8e308",
-                           "-1.8e308",
-                           "0x1p3",
-                           "inf",
-                           "nan",
-                           "1E2",
-                           "+-1",
-                           "--1",
-                           "1e+07x",
-                           "\v\f\r 3",
-                           "4294967296",
-                           "-2147483649",
-                           "9223372036854775808",
-                           "0.000001",
-                           ". 5",
-                           "1 e5",
-                           "12345678901234567890123",
-                           "\xff"
-                           "7",
-                           "7\xff"}) {
+  std::vector<std::string> lines{"1e+",
+                                 "1e-",
+                                 "1e5.3",
+                                 "+.5",
+                                 "-.e1",
+                                 ".e1",
+                                 "e5",
+                                 "00012",
+                                 "1.2.3",
+                                 " \t-0",
+                                 "5e-400",
+                                 "1e308",
+                                 "1.8e308",
+                                 "-1.8e308",
+                                 "0x1p3",
+                                 "inf",
+                                 "nan",
+                                 "1E2",
+                                 "+-1",
+                                 "--1",
+                                 "1e+07x",
+                                 "\v\f\r 3",
+                                 "4294967296",
+                                 "-2147483649",
+                                 "9223372036854775808",
+                                 "0.000001",
+                                 ". 5",
+                                 "1 e5",
+                                 "12345678901234567890123",
+                                 "\xff"
+                                 "7",
+                                 "7\xff"};
+  // Numbers beyond the range of a double, with and without a bare exponent
+  // mark after them: the fuzzer once found the first of these read wrongly.
+  std::string manyDigits(400, '3');
+  for (const char* end : {"e", "", "e+", "e-2", "x"}) {
+    lines.push_back(manyDigits + end);
+    lines.push_back("-" + manyDigits + end);
+    lines.push_back("0." + std::string(400, '0') + "1" + end);
+  }
+  for (const std::string& line : lines) {
     EXPECT_EQ(parseInt(line), extracted<int32_t>(line)) << '"' << line << '"';
     double expected = extracted<double>(line);
     EXPECT_EQ(parseDouble(line), expected) << '"' << line << '"';
