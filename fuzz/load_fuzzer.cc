@@ -57,7 +57,7 @@ std::string loadAndSave(bool& loadedWhole) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // Every run saves three times; in memory the syncs of a save cost nothing.
+  // Every run saves twice; in memory the syncs of a save cost nothing.
   std::filesystem::path base = std::filesystem::is_directory("/dev/shm")
                                    ? "/dev/shm"
                                    : std::filesystem::temp_directory_path();
@@ -95,6 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!anyCarriageReturn && (loaded != reloaded || firstSave != secondSave)) {
     abort();
   }
+  // Overwrite the warnings of this run with the next run's rather than keep them all.
   std::cerr.rdbuf()->pubseekpos(0);
   return 0;
 }
