@@ -43,11 +43,11 @@ std::string withoutCarriageReturns(std::string text) {
 }
 
 // Loads save.dat into a new list, then saves that list; returns its listing.
-std::string loadAndSave(bool& loadedWhole) {
+std::string loadAndSave(FileError::Kind& loaded) {
   HomeList homes;
-  loadedWhole = loadHomes(homes);
+  loaded = loadHomes(homes).kind;
   std::string text = listing(homes);
-  if (!saveHomes(homes, false)) {
+  if (saveHomes(homes, false).failed()) {
     abort();
   }
   releaseHomes(homes);
@@ -73,15 +73,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   writeSaveFile(data, size);
-  bool fromInput = false;
+  FileError::Kind fromInput = FileError::kNone;
   std::string loaded = loadAndSave(fromInput);
   std::string firstSave = readSaveFile();
 
-  bool fromFirstSave = false;
+  FileError::Kind fromFirstSave = FileError::kNone;
   std::string reloaded = loadAndSave(fromFirstSave);
   std::string secondSave = readSaveFile();
 
-  if (!fromFirstSave) {
+  // What the program wrote loads whole, and would be written back the same.
+  if (fromFirstSave != FileError::kNone) {
     abort();
   }
   // A carriage return that ends a text field cannot survive a save, whose

@@ -46,11 +46,21 @@ void runOption(int32_t option, HomeList& homes) {
   }
 }
 
+bool mustNotUse(const FileError& loaded) {
+  return loaded.kind == FileError::kUnreadable || loaded.kind == FileError::kNotRegularFile;
+}
+
 }  // namespace
 
 int main() {
   HomeList homes;
-  bool loadedWholeFile = loadHomes(homes);
+  FileError loaded = loadHomes(homes);
+  if (mustNotUse(loaded)) {
+    releaseHomes(homes);
+    return 1;
+  }
+  bool keepOldFile = mustKeepOldFile(loaded);
+  checkSaveHomes(keepOldFile);
   // An empty line, a word and the end of input all read as 0, so the loop
   // always ends once standard input is exhausted.
   for (;;) {
@@ -62,7 +72,7 @@ int main() {
     runOption(option, homes);
   }
   // Saved from the live homes, before any of them is deleted.
-  bool saved = saveHomes(homes, !loadedWholeFile);
+  FileError saved = saveHomes(homes, keepOldFile);
   releaseHomes(homes);
-  return saved ? 0 : 1;
+  return saved.failed() ? 1 : 0;
 }

@@ -1,38 +1,58 @@
 #include "storage/file_replace.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <optional>
-#include <vector>
+
+#include "storage/system_file.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The file that `path` finally names: links are followed one by one, each
-// relative to the folder of the link, so a dangling link gives the file that
-// it would create.
-fs::path resolveLinks(fs::path path) {
-  for (int hops = 0; hops < 40; ++hops) {
-    std::error_code error;
-    if (!fs::is_symlink(fs::symlink_status(path, error))) {
-      break;
-    }
-    fs::path target = fs::read_symlink(path, error);
-    if (error) {
-      break;
-    }
-    path = target.is_absolute() ? target : path.parent_path() / target;
-  }
-  return path;
+const size_t kCopyChunkSize = size_t{1} << 20;
+
+// Temporary files are named ".NAME.tmp-PID-ATTEMPT", NAME being the file's.
+std::string temporaryPrefix(const fs::path& target) {
+  return "." + target.filename().string() + ".tmp-";
 }
 
-std::string systemReason(int error) { return std::strerror(error); }
+bool isDigits(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+bool isTemporaryName(const std::string& name, const std::string& prefix) {
+  if (name.compare(0, prefix.size(), prefix) != 0) {
+    return false;
+  }
+  std::string rest = name.substr(prefix.size());
+  size_t dash = rest.find('-');
+  return dash != std::string::npos && isDigits(rest.substr(0, dash)) &&
+         isDigits(rest.substr(dash + 1));
+}
+
+// Creates a new, empty file with a unique name beside `target`, opened for
+// writing into `fd`.
+FileError createTemporary(const fs::path& target, fs::path& created, int& fd) {
+  std::string prefix = temporaryPrefix(target) + std::to_string(::getpid()) + "-";
+  fs::path candidate;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    candidate = folderOf(target) / (prefix + std::to_string(attempt));
+    fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      created = candidate;
+      return {};
+    }
+    if (errno != EEXIST) {
+      break;
+    }
+  }
+  return systemFailure("create", candidate.string(), errno);
+}
 
 std::optional<mode_t> permissionBits(const fs::path& path) {
   struct stat status;
@@ -42,65 +62,37 @@ std::optional<mode_t> permissionBits(const fs::path& path) {
   return status.st_mode & 07777;
 }
 
-// Runs `writeContent` into the file at `path`, already created, and checks
-// that every byte reached the file and the disk.
-std::string writeAndSync(const fs::path& path,
-                         const std::function<void(std::ostream&)>& writeContent) {
-  // A stream cannot sync its file to the disk; a descriptor of the same file can.
-  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) {
-    return systemReason(errno);
+FileError writeContent(int fd, const std::string& file, const ContentSource& nextChunk) {
+  std::string chunk;
+  for (;;) {
+    chunk.clear();
+    FileError failure = nextChunk(chunk);
+    if (failure.failed() || chunk.empty()) {
+      return failure;
+    }
+    failure = writeAll(fd, file, chunk);
+    if (failure.failed()) {
+      return failure;
+    }
   }
-  // Large writes keep the system calls few for a register of millions of homes.
-  std::vector<char> buffer(size_t{1} << 20);
-  std::ofstream out;
-  out.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-  out.open(path, std::ios::out | std::ios::trunc);
-  errno = 0;
-  if (out) {
-    writeContent(out);
-    out.flush();
-  }
-  int writeError = errno;
-  bool written = static_cast<bool>(out);
-  out.close();
-  if (written && out.fail()) {
-    written = false;
-    writeError = errno;
-  }
-  if (!written) {
-    ::close(fd);
-    return writeError != 0 ? systemReason(writeError) : "write failed";
-  }
-  if (::fsync(fd) != 0) {
-    int syncError = errno;
-    ::close(fd);
-    return systemReason(syncError);
-  }
-  if (::close(fd) != 0) {
-    return systemReason(errno);
-  }
-  return "";
 }
 
-// Creates a new, empty file with a unique name in `folder`; fills `created`
-// with its name, or returns the errno of the failure.
-int createUniqueFile(const fs::path& folder, const fs::path& name, fs::path& created) {
-  std::string prefix = ".";
-  prefix.append(name.string()).append(".tmp-").append(std::to_string(::getpid())).append("-");
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    fs::path candidate = folder / (prefix + std::to_string(attempt));
-    int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      ::close(fd);
-      created = candidate;
-      return 0;
-    }
-    if (errno != EEXIST) {
-      return errno;
-    }
+// Gives the new file its permission bits and content and makes it durable;
+// closes `fd` in every case.
+FileError fillTemporary(int fd, const fs::path& temporary, std::optional<mode_t> mode,
+                        const ContentSource& nextChunk) {
+  FileError failure;
+  if (mode && ::fchmod(fd, *mode) != 0) {
+    failure = systemFailure("set the permissions of", temporary.string(), errno);
   }
-  return EEXIST;
+  if (!failure.failed()) {
+    failure = writeContent(fd, temporary.string(), nextChunk);
+  }
+  if (failure.failed()) {
+    ::close(fd);
+    return failure;
+  }
+  return syncAndClose(fd, temporary.string());
 }
 
 void syncFolder(const fs::path& folder) {
@@ -112,70 +104,135 @@ void syncFolder(const fs::path& folder) {
   }
 }
 
+// Fails, before a byte is written, when `size` bytes cannot fit in `fd`:
+// beyond the process's file size limit, or beyond the space that the file
+// system can reserve (where it can reserve space at all).
+FileError reserveSpace(int fd, const std::string& file, size_t size) {
+  struct rlimit limit;
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      size > limit.rlim_cur) {
+    return systemFailure("write", file, EFBIG);
+  }
+  if (size > 0 && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) != 0 &&
+      errno != EOPNOTSUPP && errno != ENOSYS) {
+    return systemFailure("reserve space for", file, errno);
+  }
+  return {};
+}
+
+// Rewrites `target` itself, for a folder that refuses new files. The whole
+// new content is made first, so that nothing of the old changes unless it
+// fits; a crash during the writes can still leave the file cut short.
+FileError writeInPlace(const fs::path& target, const ContentSource& nextChunk) {
+  std::string content;
+  std::string chunk;
+  do {
+    chunk.clear();
+    FileError failure = nextChunk(chunk);
+    if (failure.failed()) {
+      return failure;
+    }
+    content += chunk;
+  } while (!chunk.empty());
+
+  std::string file = target.string();
+  int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    return systemFailure("open", file, errno);
+  }
+  FileError failure = reserveSpace(fd, file, content.size());
+  if (!failure.failed()) {
+    failure = writeAll(fd, file, content);
+  }
+  if (!failure.failed() && ::ftruncate(fd, static_cast<off_t>(content.size())) != 0) {
+    failure = systemFailure("truncate", file, errno);
+  }
+  if (failure.failed()) {
+    ::close(fd);
+    return failure;
+  }
+  return syncAndClose(fd, file);
+}
+
 }  // namespace
 
-std::string replaceFile(const fs::path& path,
-                        const std::function<void(std::ostream&)>& writeContent,
-                        const fs::path& permissionsFrom) {
-  fs::path target = resolveLinks(path);
-  bool exists = ::access(target.c_str(), F_OK) == 0;
-  // Renaming would replace a file that the user may not write; refuse as
-  // writing it in place would.
-  if (exists && ::access(target.c_str(), W_OK) != 0) {
-    return systemReason(errno);
+FileError replaceFile(const fs::path& path, const ContentSource& nextChunk,
+                      const fs::path& permissionsFrom) {
+  FileError refused = checkReplaceable(path);
+  if (refused.failed()) {
+    return refused;
   }
-  fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-
+  fs::path target = resolveLinks(path);
   fs::path temporary;
-  int createError = createUniqueFile(folder, target.filename(), temporary);
-  if (createError != 0) {
-    bool permissionRefused = createError == EACCES || createError == EPERM;
-    if (exists && permissionRefused) {
-      return writeAndSync(target, writeContent);
+  int fd = -1;
+  FileError created = createTemporary(target, temporary, fd);
+  if (created.failed()) {
+    bool permissionRefused = created.systemError == EACCES || created.systemError == EPERM;
+    if (permissionRefused && ::access(target.c_str(), F_OK) == 0) {
+      return writeInPlace(target, nextChunk);
     }
-    return systemReason(createError);
+    return created;
   }
 
   std::optional<mode_t> mode = permissionBits(permissionsFrom);
   if (!mode) {
     mode = permissionBits(target);
   }
-  std::string failure;
-  if (mode && ::chmod(temporary.c_str(), *mode) != 0) {
-    failure = systemReason(errno);
+  FileError failure = fillTemporary(fd, temporary, mode, nextChunk);
+  if (!failure.failed() && ::rename(temporary.c_str(), target.c_str()) != 0) {
+    failure = systemFailure("rename", temporary.string(), errno);
   }
-  if (failure.empty()) {
-    failure = writeAndSync(temporary, writeContent);
-  }
-  if (failure.empty() && ::rename(temporary.c_str(), target.c_str()) != 0) {
-    failure = systemReason(errno);
-  }
-  if (!failure.empty()) {
+  if (failure.failed()) {
     ::unlink(temporary.c_str());
     return failure;
   }
-  syncFolder(folder);
-  return "";
+  syncFolder(folderOf(target));
+  return {};
 }
 
-std::string copyFile(const fs::path& from, const fs::path& to) {
-  std::ifstream in(from, std::ios::in | std::ios::binary);
-  if (!in) {
-    return systemReason(errno);
+FileError copyFile(const fs::path& from, const fs::path& to) {
+  int fd = -1;
+  FileError opened = openForReading(from, fd);
+  if (opened.failed()) {
+    return opened;
   }
-  std::string readFailure;
-  std::string failure = replaceFile(
-      to,
-      [&](std::ostream& out) {
-        char buffer[1 << 16];
-        while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-          out.write(buffer, in.gcount());
-        }
-        if (in.bad()) {
-          readFailure = "cannot read " + from.string();
-          out.setstate(std::ios::failbit);
-        }
-      },
+  FileError copied = replaceFile(
+      to, [&](std::string& chunk) { return readInto(fd, from.string(), chunk, kCopyChunkSize); },
       from);
-  return readFailure.empty() ? failure : readFailure;
+  ::close(fd);
+  return copied;
+}
+
+FileError checkReplaceable(const fs::path& path) {
+  fs::path target = resolveLinks(path);
+  struct stat status;
+  if (::stat(target.c_str(), &status) == 0) {
+    if (!S_ISREG(status.st_mode)) {
+      return {FileError::kNotRegularFile, "write", target.string(), "not a regular file"};
+    }
+    // Renaming would replace a file that the user may not write; refuse as
+    // writing it in place would.
+    if (::access(target.c_str(), W_OK) != 0) {
+      return systemFailure("write", target.string(), errno);
+    }
+    return {};
+  }
+  if (::access(folderOf(target).c_str(), W_OK | X_OK) != 0) {
+    return systemFailure("create", target.string(), errno);
+  }
+  return {};
+}
+
+void removeLeftoverTemporaries(const fs::path& path) {
+  fs::path target = resolveLinks(path);
+  std::string prefix = temporaryPrefix(target);
+  std::error_code error;
+  fs::directory_iterator entry(folderOf(target), error);
+  for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
+    std::error_code ignored;
+    if (isTemporaryName(entry->path().filename().string(), prefix) &&
+        fs::is_regular_file(fs::symlink_status(entry->path(), ignored))) {
+      fs::remove(entry->path(), ignored);
+    }
+  }
 }

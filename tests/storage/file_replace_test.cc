@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <ostream>
+#include <set>
 #include <string>
 
 #include "working_directory.h"
@@ -13,9 +13,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-auto writing(const std::string& content) {
-  return [content](std::ostream& out) { out << content; };
+// A content source that gives `content` in chunks of at most `chunkSize`.
+ContentSource writing(const std::string& content, size_t chunkSize = 3) {
+  size_t given = 0;
+  return [content, chunkSize, given](std::string& chunk) mutable {
+    chunk = content.substr(given, chunkSize);
+    given += chunk.size();
+    return FileError();
+  };
 }
+
+std::string reasonOf(const FileError& error) { return error.failed() ? error.reason : "ok"; }
 
 size_t entriesIn(const fs::path& folder) {
   return std::distance(fs::directory_iterator(folder), fs::directory_iterator());
@@ -26,7 +34,7 @@ fs::perms permissionsOf(const fs::path& path) { return fs::status(path).permissi
 TEST(ReplaceFileTest, ReplacesTheWholeContentAndLeavesNoOtherFile) {
   ScratchWorkingDirectory directory;
   writeFile("data", "old content that is longer\n");
-  EXPECT_EQ(replaceFile("data", writing("new\n")), "");
+  EXPECT_EQ(reasonOf(replaceFile("data", writing("new\n"))), "ok");
   EXPECT_EQ(readFile("data"), "new\n");
   EXPECT_EQ(entriesIn("."), 1u);
 }
@@ -34,7 +42,7 @@ TEST(ReplaceFileTest, ReplacesTheWholeContentAndLeavesNoOtherFile) {
 TEST(ReplaceFileTest, CreatesAMissingFileWithTheDefaultPermissions) {
   ScratchWorkingDirectory directory;
   mode_t mask = ::umask(022);
-  EXPECT_EQ(replaceFile("data", writing("x")), "");
+  EXPECT_EQ(reasonOf(replaceFile("data", writing("x"))), "ok");
   ::umask(mask);
   EXPECT_EQ(readFile("data"), "x");
   EXPECT_EQ(permissionsOf("data"), fs::perms(0644));
@@ -44,7 +52,7 @@ TEST(ReplaceFileTest, KeepsThePermissionBitsOfTheFileItReplaces) {
   ScratchWorkingDirectory directory;
   writeFile("data", "old");
   fs::permissions("data", fs::perms(0640));
-  EXPECT_EQ(replaceFile("data", writing("new")), "");
+  EXPECT_EQ(reasonOf(replaceFile("data", writing("new"))), "ok");
   EXPECT_EQ(permissionsOf("data"), fs::perms(0640));
 }
 
@@ -53,7 +61,7 @@ TEST(ReplaceFileTest, ReplacesTheTargetOfASymbolicLinkAndKeepsTheLink) {
   fs::create_directory("real");
   writeFile("real/data", "old");
   fs::create_symlink("real/data", "link");
-  EXPECT_EQ(replaceFile("link", writing("new")), "");
+  EXPECT_EQ(reasonOf(replaceFile("link", writing("new"))), "ok");
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status("link")));
   EXPECT_EQ(readFile("real/data"), "new");
   EXPECT_EQ(entriesIn("real"), 1u) << "the new file is made beside the target";
@@ -62,7 +70,7 @@ TEST(ReplaceFileTest, ReplacesTheTargetOfASymbolicLinkAndKeepsTheLink) {
 TEST(ReplaceFileTest, DanglingLinkCreatesItsTarget) {
   ScratchWorkingDirectory directory;
   fs::create_symlink("elsewhere", "link");
-  EXPECT_EQ(replaceFile("link", writing("new")), "");
+  EXPECT_EQ(reasonOf(replaceFile("link", writing("new"))), "ok");
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status("link")));
   EXPECT_EQ(readFile("elsewhere"), "new");
 }
@@ -70,18 +78,65 @@ TEST(ReplaceFileTest, DanglingLinkCreatesItsTarget) {
 TEST(ReplaceFileTest, FailedWriteLeavesTheOldFileAndRemovesTheNewOne) {
   ScratchWorkingDirectory directory;
   writeFile("data", "old");
-  std::string failure = replaceFile("data", [](std::ostream& out) {
-    out << "half";
-    out.setstate(std::ios::badbit);
+  bool first = true;
+  FileError failure = replaceFile("data", [&first](std::string& chunk) {
+    if (first) {
+      chunk = "half";
+      first = false;
+      return FileError();
+    }
+    return systemFailure("read", "source", EIO);
   });
-  EXPECT_NE(failure, "");
+  EXPECT_EQ(reasonOf(failure), "Input/output error");
   EXPECT_EQ(readFile("data"), "old");
   EXPECT_EQ(entriesIn("."), 1u);
 }
 
 TEST(ReplaceFileTest, MissingFolderIsAFailure) {
   ScratchWorkingDirectory directory;
-  EXPECT_EQ(replaceFile("missing/data", writing("x")), "No such file or directory");
+  EXPECT_EQ(reasonOf(replaceFile("missing/data", writing("x"))), "No such file or directory");
+}
+
+TEST(ReplaceFileTest, RefusesWhatIsNotARegularFileAndLeavesIt) {
+  ScratchWorkingDirectory directory;
+  fs::create_directory("data");
+  FileError failure = replaceFile("data", writing("x"));
+  EXPECT_EQ(failure.kind, FileError::kNotRegularFile);
+  EXPECT_TRUE(fs::is_directory("data"));
+  EXPECT_EQ(entriesIn("."), 1u);
+}
+
+TEST(CheckReplaceableTest, AcceptsAWritableFileAndAMissingOneInAWritableFolder) {
+  ScratchWorkingDirectory directory;
+  writeFile("data", "old");
+  EXPECT_EQ(reasonOf(checkReplaceable("data")), "ok");
+  EXPECT_EQ(reasonOf(checkReplaceable("missing")), "ok");
+  fs::create_symlink("elsewhere", "dangling");
+  EXPECT_EQ(reasonOf(checkReplaceable("dangling")), "ok");
+  EXPECT_EQ(entriesIn("."), 2u) << "nothing is created";
+}
+
+TEST(CheckReplaceableTest, NamesWhatStandsInTheWay) {
+  ScratchWorkingDirectory directory;
+  fs::create_directory("folder");
+  EXPECT_EQ(reasonOf(checkReplaceable("folder")), "not a regular file");
+  EXPECT_EQ(reasonOf(checkReplaceable("missing/data")), "No such file or directory");
+}
+
+TEST(RemoveLeftoverTemporariesTest, RemovesOnlyTheTemporaryFilesOfThatFile) {
+  ScratchWorkingDirectory directory;
+  for (const char* name : {"data", ".data.tmp-123-0", ".data.tmp-9-41", ".data.tmp-1-x",
+                           ".data.tmp-", "data.tmp-1-0", ".other.tmp-1-0", ".data.tmp-1-0.mine"}) {
+    writeFile(name, "x");
+  }
+  fs::create_directory(".data.tmp-7-0");
+  removeLeftoverTemporaries("data");
+  std::set<std::string> left;
+  for (const fs::directory_entry& entry : fs::directory_iterator(".")) {
+    left.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(left, (std::set<std::string>{"data", ".data.tmp-1-x", ".data.tmp-", "data.tmp-1-0",
+                                         ".other.tmp-1-0", ".data.tmp-1-0.mine", ".data.tmp-7-0"}));
 }
 
 TEST(CopyFileTest, CopiesEveryByteAndThePermissions) {
@@ -90,7 +145,7 @@ TEST(CopyFileTest, CopiesEveryByteAndThePermissions) {
   writeFile("from", bytes);
   fs::permissions("from", fs::perms(0600));
   writeFile("to", "older copy");
-  EXPECT_EQ(copyFile("from", "to"), "");
+  EXPECT_EQ(reasonOf(copyFile("from", "to")), "ok");
   EXPECT_EQ(readFile("to"), bytes);
   EXPECT_EQ(permissionsOf("to"), fs::perms(0600));
 }
@@ -98,7 +153,7 @@ TEST(CopyFileTest, CopiesEveryByteAndThePermissions) {
 TEST(CopyFileTest, CopiesAnEmptyFile) {
   ScratchWorkingDirectory directory;
   writeFile("from", "");
-  EXPECT_EQ(copyFile("from", "to"), "");
+  EXPECT_EQ(reasonOf(copyFile("from", "to")), "ok");
   EXPECT_TRUE(fs::exists("to"));
   EXPECT_EQ(readFile("to"), "");
 }
@@ -106,7 +161,7 @@ TEST(CopyFileTest, CopiesAnEmptyFile) {
 TEST(CopyFileTest, MissingSourceIsAFailureAndTouchesNothing) {
   ScratchWorkingDirectory directory;
   writeFile("to", "kept");
-  EXPECT_EQ(copyFile("from", "to"), "No such file or directory");
+  EXPECT_EQ(reasonOf(copyFile("from", "to")), "No such file or directory");
   EXPECT_EQ(readFile("to"), "kept");
 }
 

@@ -1,6 +1,7 @@
 #include "storage/save_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -30,7 +31,7 @@ class SaveFileTest : public testing::Test {
   std::string load(const std::string& content) {
     writeFile("save.dat", content);
     testing::internal::CaptureStderr();
-    loadedWhole = loadHomes(homes);
+    loaded = loadHomes(homes);
     warnings = testing::internal::GetCapturedStderr();
     return descriptions();
   }
@@ -45,7 +46,7 @@ class SaveFileTest : public testing::Test {
 
   ScratchWorkingDirectory directory;
   HomeList homes;
-  bool loadedWhole = false;
+  FileError loaded;
   std::string warnings;
 };
 
@@ -53,20 +54,20 @@ TEST_F(SaveFileTest, WritesTheCountThenARecordPerHomeInListOrder) {
   homes = {new Kennel("North kennel", "Two dogs, heated floor", 2, true, false),
            new Stable("Old barn", "Stalls for the ponies", 6, 400, 250),
            new Acquarium("Reef tank", "Salt water", 40, 123.4567, true)};
-  ASSERT_TRUE(saveHomes(homes, false));
+  ASSERT_FALSE(saveHomes(homes, false).failed());
   EXPECT_EQ(readFile("save.dat"), kExampleFile);
 }
 
 TEST_F(SaveFileTest, EmptyRegisterIsTheSingleLineZeroAndLoadsNothing) {
-  ASSERT_TRUE(saveHomes(homes, false));
+  ASSERT_FALSE(saveHomes(homes, false).failed());
   EXPECT_EQ(readFile("save.dat"), "0\n");
   EXPECT_EQ(load("0\n"), "");
-  EXPECT_TRUE(loadedWhole);
+  EXPECT_EQ(loaded.kind, FileError::kNone);
 }
 
 TEST_F(SaveFileTest, MissingFileLoadsNothingAndSaysNothing) {
   testing::internal::CaptureStderr();
-  EXPECT_TRUE(loadHomes(homes));
+  EXPECT_EQ(loadHomes(homes).kind, FileError::kMissing);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_TRUE(homes.empty());
 }
@@ -78,7 +79,7 @@ TEST_F(SaveFileTest, RoundTripKeepsKindsOrderAndFieldsWithRealsAtSixDigits) {
                  new Kennel("Rex", "Dogs", 2, false, true),
                  new Stable("Barn", "Ponies", 6, 0, -250),
                  new Web("Tiny", "Window", 1, 0.00001, 0.1)};
-  ASSERT_TRUE(saveHomes(saved, false));
+  ASSERT_FALSE(saveHomes(saved, false).failed());
   std::string firstSave = readFile("save.dat");
   releaseHomes(saved);
 
@@ -95,9 +96,9 @@ TEST_F(SaveFileTest, RoundTripKeepsKindsOrderAndFieldsWithRealsAtSixDigits) {
   releaseHomes(expected);
 
   EXPECT_EQ(load(firstSave), expectedText);
-  EXPECT_TRUE(loadedWhole);
+  EXPECT_EQ(loaded.kind, FileError::kNone);
   EXPECT_EQ(warnings, "");
-  ASSERT_TRUE(saveHomes(homes, false));
+  ASSERT_FALSE(saveHomes(homes, false).failed());
   EXPECT_EQ(readFile("save.dat"), firstSave) << "the saved text is stable";
 }
 
@@ -105,13 +106,12 @@ TEST_F(SaveFileTest, CountLineAcceptsTextAfterTheNumber) {
   std::string records = std::string(kExampleFile).substr(2);
   load("3 homes\n" + records);
   EXPECT_EQ(homes.size(), 3u);
-  EXPECT_TRUE(loadedWhole);
+  EXPECT_EQ(loaded.kind, FileError::kRewritten) << "the save writes the count alone";
 }
 
 TEST_F(SaveFileTest, NumberLinesTakeTheLeadingNumberAndDefaultToZero) {
   EXPECT_EQ(load("1\nSTABLE\n12 kg\nnone\nBarn\nStalls\n99999999999\n"),
             Stable("Barn", "Stalls", 2147483647, 12, 0).toString() + "\n\n");
-  EXPECT_TRUE(loadedWhole);
 }
 
 TEST_F(SaveFileTest, YesNoLinesAreTrueOnlyForExactlyYes) {
@@ -129,30 +129,30 @@ TEST_F(SaveFileTest, CrLfLineEndsLoadTheSame) {
   releaseHomes(homes);
   homes.clear();
   EXPECT_EQ(load(crlf), fromLf);
-  EXPECT_TRUE(loadedWhole);
+  EXPECT_EQ(loaded.kind, FileError::kNone);
 }
 
 // The reader takes a carriage return before a line feed for part of a CR LF
 // line end, so a text that ends in one loses it at the next load.
 TEST_F(SaveFileTest, TextEndingInACarriageReturnLosesItAtTheNextLoad) {
   homes = {new Coop("Hen house\r", "\r\r", 1, 2, 3)};
-  ASSERT_TRUE(saveHomes(homes, false));
+  ASSERT_FALSE(saveHomes(homes, false).failed());
   releaseHomes(homes);
   homes.clear();
   EXPECT_EQ(load(readFile("save.dat")), Coop("Hen house", "\r", 1, 2, 3).toString() + "\n\n");
-  EXPECT_TRUE(loadedWhole);
+  EXPECT_EQ(loaded.kind, FileError::kNone);
 }
 
 TEST_F(SaveFileTest, LastLineWithoutLineEndStillCounts) {
   load("1\nCOOP\n3\n4\nHen house\nBehind the barn\n12");
   EXPECT_EQ(descriptions(), Coop("Hen house", "Behind the barn", 12, 3, 4).toString() + "\n\n");
-  EXPECT_TRUE(loadedWhole);
+  EXPECT_EQ(loaded.kind, FileError::kNone);
   EXPECT_EQ(warnings, "");
 }
 
 TEST_F(SaveFileTest, EmptyFileLoadsNothingWithoutWarning) {
   EXPECT_EQ(load(""), "");
-  EXPECT_TRUE(loadedWhole);
+  EXPECT_EQ(loaded.kind, FileError::kNone);
   EXPECT_EQ(warnings, "");
 }
 
@@ -171,7 +171,7 @@ class DamagedFileTest : public SaveFileTest, public testing::WithParamInterface<
 TEST_P(DamagedFileTest, LoadsWhatPrecedesTheDamageAndWarnsOnce) {
   load(GetParam().content);
   EXPECT_EQ(homes.size(), GetParam().homesLoaded);
-  EXPECT_FALSE(loadedWhole);
+  EXPECT_TRUE(mustKeepOldFile(loaded));
   EXPECT_EQ(warnings, "habitats: warning: save.dat:" + GetParam().warning +
                           "; the file will be kept as save.dat.bak when the register is saved\n");
 }
@@ -204,8 +204,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SaveFileTest, KeepingTheOldFileCopiesItsBytesBeforeReplacingIt) {
   std::string damaged = "1\n" + kKennelRecord + "left over\n";
   load(damaged);
-  ASSERT_FALSE(loadedWhole);
-  ASSERT_TRUE(saveHomes(homes, true));
+  ASSERT_EQ(loaded.kind, FileError::kDamaged);
+  ASSERT_FALSE(saveHomes(homes, true).failed());
   EXPECT_EQ(readFile("save.dat.bak"), damaged);
   EXPECT_EQ(readFile("save.dat"), "1\n" + kKennelRecord);
 }
@@ -213,7 +213,7 @@ TEST_F(SaveFileTest, KeepingTheOldFileCopiesItsBytesBeforeReplacingIt) {
 TEST_F(SaveFileTest, FailedSaveLeavesTheFileAndSaysWhy) {
   std::filesystem::create_directory("save.dat");
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(saveHomes(homes, false));
+  EXPECT_TRUE(saveHomes(homes, false).failed());
   std::string error = testing::internal::GetCapturedStderr();
   EXPECT_EQ(error.rfind("habitats: cannot save save.dat: ", 0), 0u) << error;
   EXPECT_TRUE(std::filesystem::is_directory("save.dat"));
@@ -226,7 +226,7 @@ TEST_F(SaveFileTest, FailedBackupFailsTheSaveAndKeepsTheFile) {
   load(damaged);
   std::filesystem::create_directory("save.dat.bak");
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(saveHomes(homes, true));
+  EXPECT_TRUE(saveHomes(homes, true).failed());
   std::string error = testing::internal::GetCapturedStderr();
   EXPECT_EQ(error.rfind("habitats: cannot save save.dat: keeping its old content as save.dat.bak "
                         "failed: ",
@@ -234,6 +234,173 @@ TEST_F(SaveFileTest, FailedBackupFailsTheSaveAndKeepsTheFile) {
             0u)
       << error;
   EXPECT_EQ(readFile("save.dat"), damaged);
+}
+
+// Lines that load, but that the save would write back differently: the file
+// is kept as save.dat.bak at the next save, after one warning at the load.
+struct RewrittenCase {
+  const char* what;
+  std::string content;
+  std::string warning;
+  std::string saved;
+  friend void PrintTo(const RewrittenCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class RewrittenLineTest : public SaveFileTest, public testing::WithParamInterface<RewrittenCase> {};
+
+TEST_P(RewrittenLineTest, WarnsOnceAndKeepsTheOldBytesAtTheSave) {
+  load(GetParam().content);
+  EXPECT_EQ(loaded.kind, FileError::kRewritten);
+  EXPECT_EQ(warnings, "habitats: warning: save.dat:" + GetParam().warning +
+                          "; the file will be kept as save.dat.bak when the register is saved\n");
+  ASSERT_FALSE(saveHomes(homes, mustKeepOldFile(loaded)).failed());
+  EXPECT_EQ(readFile("save.dat.bak"), GetParam().content);
+  EXPECT_EQ(readFile("save.dat"), GetParam().saved);
+}
+
+const std::string kStableRest = "Barn\nPonies\n6\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RewrittenLineTest,
+    testing::Values(
+        RewrittenCase{"yes/no in capitals", "1\nKENNEL\nYes\nno\nRex\nDogs\n2\n",
+                      "3: \"Yes\" will be saved as \"no\"", "1\nKENNEL\nno\nno\nRex\nDogs\n2\n"},
+        RewrittenCase{"integer as a word", "1\nSTABLE\nsix\n250\n" + kStableRest,
+                      "3: \"six\" will be saved as \"0\"", "1\nSTABLE\n0\n250\n" + kStableRest},
+        RewrittenCase{"integer before text", "1\nSTABLE\n400\n250\nBarn\nPonies\n12abc\n",
+                      "7: \"12abc\" will be saved as \"12\"",
+                      "1\nSTABLE\n400\n250\nBarn\nPonies\n12\n"},
+        RewrittenCase{"integer with leading zeros", "1\nSTABLE\n400\n007\n" + kStableRest,
+                      "4: \"007\" will be saved as \"7\"", "1\nSTABLE\n400\n7\n" + kStableRest},
+        RewrittenCase{"integer beyond the range", "1\nSTABLE\n99999999999\n250\n" + kStableRest,
+                      "3: \"99999999999\" will be saved as \"2147483647\"",
+                      "1\nSTABLE\n2147483647\n250\n" + kStableRest},
+        RewrittenCase{"real with more than six digits", "1\nWEB\n2\n3.14159265\nWeb\nDoor\n1\n",
+                      "4: \"3.14159265\" will be saved as \"3.14159\"",
+                      "1\nWEB\n2\n3.14159\nWeb\nDoor\n1\n"},
+        RewrittenCase{"real with a trailing zero", "1\nACQUARIUM\n1.50\nno\nTank\nFish\n3\n",
+                      "3: \"1.50\" will be saved as \"1.5\"",
+                      "1\nACQUARIUM\n1.5\nno\nTank\nFish\n3\n"},
+        RewrittenCase{"count line with text", "1 home\nSTABLE\n400\n250\n" + kStableRest,
+                      "1: \"1 home\" will be saved as \"1\"",
+                      "1\nSTABLE\n400\n250\n" + kStableRest},
+        RewrittenCase{"negative count", "-2\n", "1: \"-2\" will be saved as \"0\"", "0\n"},
+        RewrittenCase{"several lines", "1\nKENNEL\nYes\nno\nRex\nDogs\n007\n",
+                      "3: \"Yes\" will be saved as \"no\", and 1 more line will be saved "
+                      "differently",
+                      "1\nKENNEL\nno\nno\nRex\nDogs\n7\n"},
+        RewrittenCase{"count line first of several", "01\nKENNEL\nYes\nYES\nRex\nDogs\n2\n",
+                      "1: \"01\" will be saved as \"1\", and 2 more lines will be saved "
+                      "differently",
+                      "1\nKENNEL\nno\nno\nRex\nDogs\n2\n"},
+        RewrittenCase{"CR LF line ends", "1\r\nKENNEL\r\nYes\r\nno\r\nRex\r\nDogs\r\n2\r\n",
+                      "3: \"Yes\" will be saved as \"no\"", "1\nKENNEL\nno\nno\nRex\nDogs\n2\n"}));
+
+TEST_F(SaveFileTest, FileAsTheProgramWritesItNeedsNoBackupWithEitherLineEnd) {
+  std::string crlf;
+  for (char c : std::string(kExampleFile)) {
+    crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  }
+  for (const std::string& content : {std::string(kExampleFile), crlf}) {
+    releaseHomes(homes);
+    homes.clear();
+    load(content);
+    EXPECT_EQ(loaded.kind, FileError::kNone);
+    EXPECT_EQ(warnings, "");
+    EXPECT_EQ(homes.size(), 3u);
+  }
+}
+
+TEST_F(SaveFileTest, RewrittenLineWarningComesBeforeTheDamageAfterIt) {
+  load("2\nKENNEL\nYes\nno\nRex\nDogs\n2\nkennel\n");
+  EXPECT_EQ(loaded.kind, FileError::kDamaged);
+  EXPECT_EQ(warnings,
+            "habitats: warning: save.dat:3: \"Yes\" will be saved as \"no\"; the file will be kept "
+            "as save.dat.bak when the register is saved\n"
+            "habitats: warning: save.dat:8: unknown kind of home \"kennel\"; this record and all "
+            "after it were not loaded; the file will be kept as save.dat.bak when the register is "
+            "saved\n");
+}
+
+// A register of many pieces: records that straddle the reads load whole.
+TEST_F(SaveFileTest, LargeRegisterLoadsWholeAcrossItsPieces) {
+  std::string content = "30000\n";
+  for (int i = 0; i < 30000; ++i) {
+    content += "COOP\n" + std::to_string(i) + "\n4\nHen house " + std::to_string(i) +
+               "\nBehind the barn\n12\n";
+  }
+  load(content);
+  EXPECT_EQ(loaded.kind, FileError::kNone);
+  EXPECT_EQ(warnings, "");
+  ASSERT_EQ(homes.size(), 30000u);
+  EXPECT_EQ(homes.back()->toString(),
+            Coop("Hen house 29999", "Behind the barn", 12, 29999, 4).toString());
+  ASSERT_FALSE(saveHomes(homes, false).failed());
+  EXPECT_EQ(readFile("save.dat"), content);
+}
+
+TEST_F(SaveFileTest, RecordLongerThanAReadLoadsWhole) {
+  std::string description(3 << 20, 'x');
+  std::string content = "1\nCOOP\n3\n4\nHen house\n" + description + "\n12\n";
+  load(content);
+  EXPECT_EQ(loaded.kind, FileError::kNone);
+  EXPECT_EQ(descriptions(), Coop("Hen house", description, 12, 3, 4).toString() + "\n\n");
+}
+
+// What is not a regular file is never read: a folder, a FIFO (which would
+// block), a link to either. The load says why and loads nothing.
+TEST_F(SaveFileTest, RefusesWhatIsNotARegularFile) {
+  std::filesystem::create_directory("folder");
+  ASSERT_EQ(::mkfifo("fifo", 0600), 0);
+  for (const char* target : {"folder", "fifo"}) {
+    std::filesystem::remove("save.dat");
+    std::filesystem::create_symlink(target, "save.dat");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(loadHomes(homes).kind, FileError::kNotRegularFile) << target;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "habitats: cannot read save.dat: not a regular file\n");
+    EXPECT_TRUE(homes.empty());
+  }
+}
+
+TEST_F(SaveFileTest, DanglingLinkIsAMissingFile) {
+  std::filesystem::create_symlink("elsewhere", "save.dat");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(loadHomes(homes).kind, FileError::kMissing);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(SaveFileTest, SaveBoundToFailIsSaidAtOnce) {
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(checkSaveHomes(false).failed());
+  std::filesystem::create_directory("save.dat.bak");
+  EXPECT_TRUE(checkSaveHomes(true).failed());
+  std::filesystem::create_directory("save.dat");
+  EXPECT_TRUE(checkSaveHomes(false).failed());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "habitats: warning: save.dat cannot be saved at exit (keeping its old content as "
+            "save.dat.bak failed: not a regular file); the homes added in this run will be lost\n"
+            "habitats: warning: save.dat cannot be saved at exit (not a regular file); the homes "
+            "added in this run will be lost\n");
+}
+
+// Locks of one process on two descriptors exclude each other as two runs do.
+TEST_F(SaveFileTest, SecondLockOnTheSameFolderIsRefused) {
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(lockSaveFile().failed());
+  EXPECT_EQ(lockSaveFile().kind, FileError::kInUse);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "habitats: cannot use save.dat: another run of habitats is using it\n");
+}
+
+TEST_F(SaveFileTest, LockClearsWhatAKilledSaveLeft) {
+  writeFile(".save.dat.tmp-4242-0", "half a register");
+  writeFile(".save.dat.bak.tmp-4242-0", "half a backup");
+  writeFile(".save.dat.notes", "the user's");
+  EXPECT_FALSE(lockSaveFile().failed());
+  EXPECT_FALSE(std::filesystem::exists(".save.dat.tmp-4242-0"));
+  EXPECT_FALSE(std::filesystem::exists(".save.dat.bak.tmp-4242-0"));
+  EXPECT_EQ(readFile(".save.dat.notes"), "the user's");
 }
 
 }  // namespace
