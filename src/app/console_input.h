@@ -17,4 +17,8 @@ double readDouble(std::string prompt);
 // The line itself, without its line feed.
 std::string readLine(std::string prompt);
 
+// True once an interruption has cut a read short; that read, and every read
+// after it, gives an empty line without a prompt or a wait.
+bool inputCutShort();
+
 #endif  // HABITATS_APP_CONSOLE_INPUT_H_

@@ -4,7 +4,7 @@
 #include "model/home_list.h"
 
 // Writes every home's description to standard output, each followed by one
-// empty line; an empty list writes nothing.
+// empty line; an empty list writes nothing. An interruption ends it early.
 void listHomes(HomeList homes);
 
 // Deletes every home of the list; the list keeps its now dangling elements

@@ -1,7 +1,10 @@
 #include <cstdint>
 #include <iostream>
+#include <optional>
 
+#include "app/command_line.h"
 #include "app/console_input.h"
+#include "app/interruption.h"
 #include "app/listing.h"
 #include "create/dialogs.h"
 #include "model/home_list.h"
@@ -20,23 +23,33 @@ void writeMenu() {
   std::cout << "0 - Exit" << std::endl;
 }
 
+// Appends the home that a dialog returned, unless an interruption cut the
+// dialog short: the user abandoned that home.
+void addHome(Habitat* home, HomeList& homes) {
+  if (inputCutShort()) {
+    delete home;
+    return;
+  }
+  homes.push_back(home);
+}
+
 // Carries out one menu option; any value without an action is ignored.
 void runOption(int32_t option, HomeList& homes) {
   switch (option) {
     case 1:
-      homes.push_back(createKennel());
+      addHome(createKennel(), homes);
       break;
     case 2:
-      homes.push_back(createStable());
+      addHome(createStable(), homes);
       break;
     case 3:
-      homes.push_back(createAcquarium());
+      addHome(createAcquarium(), homes);
       break;
     case 4:
-      homes.push_back(createCoop());
+      addHome(createCoop(), homes);
       break;
     case 5:
-      homes.push_back(createWeb());
+      addHome(createWeb(), homes);
       break;
     case 6:
       listHomes(homes);
@@ -46,13 +59,34 @@ void runOption(int32_t option, HomeList& homes) {
   }
 }
 
+// Runs the menu until "0 - Exit" or an interruption. An empty line, a word
+// and the end of input all read as 0, so it always ends once standard input
+// is exhausted.
+void runMenu(HomeList& homes) {
+  while (interruption() == 0) {
+    writeMenu();
+    int32_t option = readInt("Option: ");
+    if (option == 0 || inputCutShort()) {
+      return;
+    }
+    runOption(option, homes);
+  }
+}
+
 bool mustNotUse(const FileError& loaded) {
   return loaded.kind == FileError::kUnreadable || loaded.kind == FileError::kNotRegularFile;
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (std::optional<int> status = answerCommandLine(argc, argv)) {
+    return *status;
+  }
+  if (lockSaveFile().failed()) {
+    return 1;
+  }
+  catchInterruptions();
   HomeList homes;
   FileError loaded = loadHomes(homes);
   if (mustNotUse(loaded)) {
@@ -61,18 +95,19 @@ int main() {
   }
   bool keepOldFile = mustKeepOldFile(loaded);
   checkSaveHomes(keepOldFile);
-  // An empty line, a word and the end of input all read as 0, so the loop
-  // always ends once standard input is exhausted.
-  for (;;) {
-    writeMenu();
-    int32_t option = readInt("Option: ");
-    if (option == 0) {
-      break;
-    }
-    runOption(option, homes);
-  }
-  // Saved from the live homes, before any of them is deleted.
+  runMenu(homes);
+
+  // Saved from the live homes, before any of them is deleted, and never cut
+  // short by a signal: one that comes now is let in after the save.
+  holdInterruptions();
   FileError saved = saveHomes(homes, keepOldFile);
   releaseHomes(homes);
-  return saved.failed() ? 1 : 0;
+  releaseInterruptions();
+  if (saved.failed()) {
+    return 1;
+  }
+  if (int signal = interruption()) {
+    endByInterruption(signal);
+  }
+  return 0;
 }

@@ -1,0 +1,25 @@
+#ifndef HABITATS_APP_INTERRUPTION_H_
+#define HABITATS_APP_INTERRUPTION_H_
+
+// SIGINT, SIGHUP, SIGTERM and SIGPIPE end a run the orderly way, as "0 - Exit"
+// does: the signal closes the console, so that no read waits for input and
+// nothing more is written, and the program saves, releases every home and
+// then ends by that same signal.
+
+// Catches the four signals, except any that was ignored when the program
+// started, which stays ignored.
+void catchInterruptions();
+
+// The signal that interrupted the run, or 0 while none has.
+int interruption();
+
+// Holds the four signals back, so that none can cut the save short, until
+// releaseInterruptions lets them in.
+void holdInterruptions();
+void releaseInterruptions();
+
+// Says on standard error that the run was interrupted and the register saved,
+// then ends the process by `signal`, as it would have ended uncaught.
+[[noreturn]] void endByInterruption(int signal);
+
+#endif  // HABITATS_APP_INTERRUPTION_H_

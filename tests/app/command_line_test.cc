@@ -1,0 +1,85 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/version.h"
+#include "program_session.h"
+#include "working_directory.h"
+
+namespace {
+
+const char kTryHelp[] = "Try 'habitats --help'.\n";
+
+struct CommandLineCase {
+  std::vector<std::string> arguments;
+  std::string status;
+  std::string output;  // the start of standard output
+  std::string errors;
+  friend void PrintTo(const CommandLineCase& c, std::ostream* os) {
+    for (const std::string& argument : c.arguments) {
+      *os << "'" << argument << "' ";
+    }
+  }
+};
+
+class CommandLineTest : public testing::TestWithParam<CommandLineCase> {};
+
+// The real program, in an empty folder, with a menu choice on its input that
+// it must not read: no menu runs and no file appears.
+TEST_P(CommandLineTest, AnswersOrRefusesWithoutTheMenuAndTouchesNoFile) {
+  ScratchWorkingDirectory directory;
+  ProgramRun run =
+      runProgram(directory.path(), "4\nHen house\n\n1\n2\n3\n0\n", GetParam().arguments);
+  EXPECT_EQ(endOf(run.status), GetParam().status);
+  EXPECT_EQ(run.output.substr(0, GetParam().output.size()), GetParam().output);
+  if (GetParam().output.empty()) {
+    EXPECT_EQ(run.output, "");
+  }
+  EXPECT_EQ(run.errors, GetParam().errors);
+  EXPECT_EQ(filesIn(directory.path()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, CommandLineTest,
+    testing::Values(
+        CommandLineCase{{"--help"}, exitedWith(0), "Usage: habitats [--help | --version]\n", ""},
+        CommandLineCase{
+            {"--version"}, exitedWith(0), "habitats " + std::string(kVersion) + "\n", ""},
+        CommandLineCase{{"-h"},
+                        exitedWith(2),
+                        "",
+                        "habitats: unrecognized argument '-h'\n" + std::string(kTryHelp)},
+        CommandLineCase{{"save.dat"},
+                        exitedWith(2),
+                        "",
+                        "habitats: unrecognized argument 'save.dat'\n" + std::string(kTryHelp)},
+        CommandLineCase{{""},
+                        exitedWith(2),
+                        "",
+                        "habitats: unrecognized argument ''\n" + std::string(kTryHelp)},
+        CommandLineCase{{"--help", "--version"},
+                        exitedWith(2),
+                        "",
+                        "habitats: unrecognized argument '--version'\n" + std::string(kTryHelp)},
+        CommandLineCase{{"--version", "x"},
+                        exitedWith(2),
+                        "",
+                        "habitats: unrecognized argument 'x'\n" + std::string(kTryHelp)}));
+
+TEST(CommandLineHelpTest, SaysWhatTheProgramDoesWhichFileItKeepsAndWhereTheManualIs) {
+  ScratchWorkingDirectory directory;
+  ProgramRun run = runProgram(directory.path(), "", {"--help"});
+  EXPECT_NE(run.output.find("homes for animals"), std::string::npos);
+  EXPECT_NE(run.output.find("save.dat"), std::string::npos);
+  EXPECT_NE(run.output.find("man habitats"), std::string::npos);
+}
+
+TEST(CommandLineUnitTest, NoArgumentRunsTheMenu) {
+  const char* argv[] = {"habitats"};
+  EXPECT_EQ(answerCommandLine(1, argv), std::nullopt);
+}
+
+}  // namespace

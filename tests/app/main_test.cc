@@ -1,0 +1,141 @@
+// The whole program at start-up: one run per register, and what it finds in
+// its folder.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <string>
+
+#include "program_session.h"
+#include "working_directory.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kInUse[] = "habitats: cannot use save.dat: another run of habitats is using it\n";
+const char kOneKennel[] = "1\nKENNEL\nyes\nno\nRex\nDogs\n2\n";
+const char kCoopSession[] = "4\nHen house\nBehind the barn\n12\n3\n4\n0\n";
+const char kKennelAndCoop[] =
+    "2\nKENNEL\nyes\nno\nRex\nDogs\n2\nCOOP\n3\n4\nHen house\nBehind the barn\n12\n";
+
+class MainTest : public testing::Test {
+ protected:
+  MainTest() { writeFile("save.dat", kOneKennel); }
+  const fs::path& folder() const { return directory.path(); }
+  ScratchWorkingDirectory directory;
+};
+
+TEST_F(MainTest, SecondRunOnTheSameFileIsRefusedAndTouchesNothing) {
+  ProgramSession first(folder(), ProgramSession::kPipes);
+  ASSERT_TRUE(first.waitForOutput("Option: "));
+
+  ProgramRun second = runProgram(folder(), kCoopSession);
+  EXPECT_EQ(endOf(second.status), exitedWith(1));
+  EXPECT_EQ(second.output, "");
+  EXPECT_EQ(second.errors, kInUse);
+  EXPECT_EQ(readFile("save.dat"), kOneKennel);
+  EXPECT_EQ(filesIn(folder()), "save.dat");
+
+  first.type(kCoopSession);
+  EXPECT_EQ(endOf(first.wait()), exitedWith(0));
+  EXPECT_EQ(readFile("save.dat"), kKennelAndCoop);
+}
+
+TEST_F(MainTest, RunThroughALinkToTheSameFileIsRefused) {
+  ProgramSession first(folder(), ProgramSession::kPipes);
+  ASSERT_TRUE(first.waitForOutput("Option: "));
+  fs::create_directory("elsewhere");
+  fs::create_symlink("../save.dat", "elsewhere/save.dat");
+  ProgramRun second = runProgram(folder() / "elsewhere", kCoopSession);
+  EXPECT_EQ(endOf(second.status), exitedWith(1));
+  EXPECT_EQ(second.errors, kInUse);
+  EXPECT_EQ(readFile("save.dat"), kOneKennel);
+}
+
+TEST_F(MainTest, RunAfterAKilledRunWorksWithNothingToCleanUp) {
+  {
+    ProgramSession killed(folder(), ProgramSession::kPipes);
+    ASSERT_TRUE(killed.waitForOutput("Option: "));
+    killed.sendSignal(SIGKILL);
+    EXPECT_EQ(endOf(killed.wait()), killedBy(SIGKILL));
+  }
+  ProgramRun next = runProgram(folder(), kCoopSession);
+  EXPECT_EQ(endOf(next.status), exitedWith(0));
+  EXPECT_EQ(next.errors, "");
+  EXPECT_EQ(readFile("save.dat"), kKennelAndCoop);
+  EXPECT_EQ(filesIn(folder()), "save.dat");
+}
+
+TEST_F(MainTest, RunsInTwoFoldersDoNotBlockEachOther) {
+  ProgramSession first(folder(), ProgramSession::kPipes);
+  ASSERT_TRUE(first.waitForOutput("Option: "));
+  fs::create_directory("other");
+  ProgramRun second = runProgram(folder() / "other", kCoopSession);
+  EXPECT_EQ(endOf(second.status), exitedWith(0));
+  EXPECT_EQ(readFile("other/save.dat"), "1\nCOOP\n3\n4\nHen house\nBehind the barn\n12\n");
+  first.type("0\n");
+  EXPECT_EQ(endOf(first.wait()), exitedWith(0));
+}
+
+TEST_F(MainTest, TemporaryFileOfAKilledSaveIsRemovedAndTheUsersFilesAreNot) {
+  writeFile(".save.dat.tmp-31337-0", "2\nKENNEL\nyes\n");
+  writeFile("save.dat.tmp", "the user's");
+  writeFile(".save.dat.tmp-mine", "the user's too");
+  ProgramRun run = runProgram(folder(), "0\n");
+  EXPECT_EQ(endOf(run.status), exitedWith(0));
+  EXPECT_EQ(filesIn(folder()), ".save.dat.tmp-mine save.dat save.dat.tmp");
+  EXPECT_EQ(readFile("save.dat"), kOneKennel);
+}
+
+// Every prompt is out before the program waits for its answer: the session
+// types each answer only once its prompt has arrived, so a prompt left in a
+// buffer stops the session.
+TEST_F(MainTest, EveryPromptIsOutBeforeItsAnswerIsRead) {
+  for (ProgramSession::Console console : {ProgramSession::kPipes, ProgramSession::kTerminal}) {
+    writeFile("save.dat", "0\n");
+    ProgramSession session(folder(), console);
+    const std::pair<const char*, const char*> steps[] = {
+        {"Option: ", "1"},
+        {"Enter name: ", "Rex"},
+        {"Enter description: ", "Dogs"},
+        {"Enter capacity: ", "2"},
+        {"With water station (1 - yes, 0 - no)?: ", "1"},
+        {"With poop dispenser (1 - yes, 0 - no)?: ", "0"},
+        {"Option: ", "2"},
+        {"Enter name: ", "Barn"},
+        {"Enter description: ", "Ponies"},
+        {"Enter capacity: ", "6"},
+        {"Enter water capacity in kilograms: ", "400"},
+        {"Enter food capacity in kilograms: ", "250"},
+        {"Option: ", "3"},
+        {"Enter name: ", "Tank"},
+        {"Enter description: ", "Fish"},
+        {"Enter capacity: ", "40"},
+        {"Enter water volume in cubic meters: ", "1.5"},
+        {"With ozonizer (1 - yes, 0 - no)?: ", "1"},
+        {"Option: ", "4"},
+        {"Enter name: ", "Hen house"},
+        {"Enter description: ", "Behind the barn"},
+        {"Enter capacity: ", "12"},
+        {"Enter number of divisions: ", "3"},
+        {"Enter number of chickens per division: ", "4"},
+        {"Option: ", "5"},
+        {"Enter name: ", "Corner"},
+        {"Enter description: ", "Above the door"},
+        {"Enter capacity: ", "1"},
+        {"Enter space area in square meters: ", "0.75"},
+        {"Enter radius: ", "0.5"},
+        {"Option: ", "0"},
+    };
+    for (const auto& [prompt, answer] : steps) {
+      ASSERT_TRUE(session.waitForOutput(prompt)) << "no prompt \"" << prompt << "\"";
+      session.type(std::string(answer) + "\n");
+    }
+    EXPECT_EQ(endOf(session.wait()), exitedWith(0));
+    EXPECT_EQ(readFile("save.dat").substr(0, 2), "5\n");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,249 @@
+#include "program_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <set>
+#include <stdexcept>
+
+namespace {
+
+// Long enough for the sanitizer build on a loaded machine.
+constexpr auto kPatience = std::chrono::seconds(30);
+
+[[noreturn]] void startProgram(const std::filesystem::path& folder,
+                               const std::vector<std::string>& arguments,
+                               const std::function<void()>& beforeExec) {
+  std::vector<char*> argv;
+  std::string program = HABITATS_PROGRAM;
+  argv.push_back(program.data());
+  std::vector<std::string> copies = arguments;
+  for (std::string& argument : copies) {
+    argv.push_back(argument.data());
+  }
+  argv.push_back(nullptr);
+  if (::chdir(folder.c_str()) != 0) {
+    ::_exit(127);
+  }
+  // The test process may have been started with signals ignored or blocked.
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  for (int signal : {SIGINT, SIGHUP, SIGTERM, SIGPIPE}) {
+    ::signal(signal, SIG_DFL);
+  }
+  if (beforeExec) {
+    beforeExec();
+  }
+  ::execv(argv[0], argv.data());
+  ::_exit(127);
+}
+
+void makePipe(int fds[2]) {
+  if (::pipe2(fds, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
+}
+
+void closeFd(int& fd) {
+  if (fd >= 0) {
+    ::close(fd);
+    fd = -1;
+  }
+}
+
+}  // namespace
+
+ProgramSession::ProgramSession(const std::filesystem::path& folder, Console console,
+                               const std::vector<std::string>& arguments,
+                               const std::function<void()>& beforeExec) {
+  if (console == kTerminal) {
+    int master = -1;
+    pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+      startProgram(folder, arguments, beforeExec);
+    }
+    if (pid < 0) {
+      throw std::runtime_error("forkpty failed");
+    }
+    ::fcntl(master, F_SETFD, FD_CLOEXEC);
+    inputFd = master;
+    outputFd = master;
+    return;
+  }
+  int in[2];
+  int outPipe[2];
+  int errPipe[2];
+  makePipe(in);
+  makePipe(outPipe);
+  makePipe(errPipe);
+  pid = ::fork();
+  if (pid == 0) {
+    ::dup2(in[0], STDIN_FILENO);
+    ::dup2(outPipe[1], STDOUT_FILENO);
+    ::dup2(errPipe[1], STDERR_FILENO);
+    startProgram(folder, arguments, beforeExec);
+  }
+  ::close(in[0]);
+  ::close(outPipe[1]);
+  ::close(errPipe[1]);
+  inputFd = in[1];
+  outputFd = outPipe[0];
+  errorFd = errPipe[0];
+}
+
+ProgramSession::~ProgramSession() {
+  if (status == -1 && pid > 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+  if (inputFd != outputFd) {
+    closeFd(inputFd);
+  }
+  closeFd(outputFd);
+  closeFd(errorFd);
+}
+
+void ProgramSession::type(const std::string& text) {
+  // A reader that has gone must fail this write, not kill the test.
+  ::signal(SIGPIPE, SIG_IGN);
+  if (inputFd >= 0 && ::write(inputFd, text.data(), text.size()) < 0) {
+    throw std::runtime_error("cannot write to the program");
+  }
+}
+
+void ProgramSession::closeInput() {
+  if (inputFd == outputFd) {
+    outputFd = -1;
+  }
+  closeFd(inputFd);
+}
+
+void ProgramSession::closeOutput() { closeFd(outputFd); }
+
+void ProgramSession::readAvailable(int timeoutMs) {
+  pollfd fds[2] = {{outputFd, POLLIN, 0}, {errorFd, POLLIN, 0}};
+  if (::poll(fds, 2, timeoutMs) <= 0) {
+    return;
+  }
+  char buffer[4096];
+  std::string* targets[2] = {&out, &err};
+  int* owners[2] = {&outputFd, &errorFd};
+  for (int i = 0; i < 2; ++i) {
+    if (fds[i].revents == 0) {
+      continue;
+    }
+    ssize_t count = ::read(fds[i].fd, buffer, sizeof buffer);
+    if (count > 0) {
+      targets[i]->append(buffer, static_cast<size_t>(count));
+      continue;
+    }
+    // The end of a pipe, or EIO from a terminal's master side once the
+    // program has gone; the master is also the input.
+    if (*owners[i] == inputFd) {
+      inputFd = -1;
+    }
+    closeFd(*owners[i]);
+  }
+}
+
+bool ProgramSession::readUntil(const std::function<bool()>& done) {
+  auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline || (outputFd < 0 && errorFd < 0)) {
+      return done();
+    }
+    readAvailable(20);
+  }
+  return true;
+}
+
+bool ProgramSession::waitForOutput(const std::string& text) {
+  bool found = readUntil([&] { return out.find(text, outSeen) != std::string::npos; });
+  if (found) {
+    outSeen = out.find(text, outSeen) + text.size();
+  }
+  return found;
+}
+
+bool ProgramSession::waitForErrors(const std::string& text) {
+  bool found = readUntil([&] { return err.find(text, errSeen) != std::string::npos; });
+  if (found) {
+    errSeen = err.find(text, errSeen) + text.size();
+  }
+  return found;
+}
+
+void ProgramSession::sendSignal(int signal) { ::kill(pid, signal); }
+
+int ProgramSession::wait() {
+  auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (status == -1) {
+    int waitStatus = 0;
+    if (::waitpid(pid, &waitStatus, WNOHANG) == pid) {
+      status = waitStatus;
+      break;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+      return -1;
+    }
+    if (outputFd >= 0 || errorFd >= 0) {
+      readAvailable(10);
+    } else {
+      ::usleep(10000);
+    }
+  }
+  // What the program wrote just before it ended.
+  while (outputFd >= 0 || errorFd >= 0) {
+    pollfd fds[2] = {{outputFd, POLLIN, 0}, {errorFd, POLLIN, 0}};
+    if (::poll(fds, 2, 0) <= 0) {
+      break;
+    }
+    readAvailable(0);
+  }
+  return status;
+}
+
+ProgramRun runProgram(const std::filesystem::path& folder, const std::string& input,
+                      const std::vector<std::string>& arguments) {
+  ProgramSession session(folder, ProgramSession::kPipes, arguments);
+  session.type(input);
+  session.closeInput();
+  int status = session.wait();
+  return {status, session.output(), session.errors()};
+}
+
+std::string endOf(int status) {
+  if (status == -1) {
+    return "no end";
+  }
+  if (WIFSIGNALED(status)) {
+    return killedBy(WTERMSIG(status));
+  }
+  return exitedWith(WEXITSTATUS(status));
+}
+
+std::string exitedWith(int code) { return "exit " + std::to_string(code); }
+
+std::string killedBy(int signal) { return "signal " + std::to_string(signal); }
+
+std::string filesIn(const std::filesystem::path& folder) {
+  std::set<std::string> names;
+  for (const std::filesystem::directory_entry& entry :
+       std::filesystem::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  std::string text;
+  for (const std::string& name : names) {
+    text += (text.empty() ? "" : " ") + name;
+  }
+  return text;
+}
