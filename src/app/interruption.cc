@@ -70,7 +70,7 @@ void releaseInterruptions() {
 
 void endByInterruption(int signal) {
   // At a terminal the cursor may still stand after a prompt.
-  std::cerr << (::isatty(STDERR_FILENO) ? "\n" : "")
+  std::cerr << (::isatty(STDERR_FILENO) != 0 ? "\n" : "")
             << "habitats: interrupted; the register was saved to save.dat" << std::endl;
   struct sigaction action = {};
   action.sa_handler = SIG_DFL;

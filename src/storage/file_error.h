@@ -21,7 +21,7 @@ struct FileError {
   Kind kind = kNone;
   std::string operation;  // what was being done: "open", "write", "save"...
   std::string file;
-  std::string reason;  // the failed system call's own reason, or what was found
+  std::string reason;   // the failed system call's own reason, or what was found
   int systemError = 0;  // the errno of the failed system call; 0 for none
 
   bool failed() const { return kind != kNone; }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -66,12 +65,11 @@ int64_t recordLine(int32_t index) { return 2 + int64_t{index} * kLinesPerRecord;
 std::string takeWholeRecords(std::string& unread, int64_t& linesBefore) {
   int64_t lines = linesBefore;
   size_t cut = 0;
-  size_t at = 0;
-  while (const void* lineEnd = std::memchr(unread.data() + at, '\n', unread.size() - at)) {
-    at = static_cast<size_t>(static_cast<const char*>(lineEnd) - unread.data()) + 1;
+  for (size_t lineEnd = unread.find('\n'); lineEnd != std::string::npos;
+       lineEnd = unread.find('\n', lineEnd + 1)) {
     ++lines;
     if ((lines - 1) % kLinesPerRecord == 0) {
-      cut = at;
+      cut = lineEnd + 1;
       linesBefore = lines;
     }
   }
