@@ -87,8 +87,8 @@ class Stable : public Home {
     saveCommon(out);
   }
   std::string toString() const override {
-    return "Type: Stable\n" + commonText() + "\nWater Capacity: " + std::to_string(water) +
-           "kg." + "\nFood Capacity: " + std::to_string(food) + "kg.";
+    return "Type: Stable\n" + commonText() + "\nWater Capacity: " + std::to_string(water) + "kg." +
+           "\nFood Capacity: " + std::to_string(food) + "kg.";
   }
 
  private:
@@ -147,8 +147,8 @@ class Web : public Home {
     saveCommon(out);
   }
   std::string toString() const override {
-    return "Type: Web\n" + commonText() + "\nSpace Area: " + formatDouble(area) +
-           " square meters" + "\nRadius: " + formatDouble(radius);
+    return "Type: Web\n" + commonText() + "\nSpace Area: " + formatDouble(area) + " square meters" +
+           "\nRadius: " + formatDouble(radius);
   }
 
  private:

@@ -24,6 +24,6 @@ void Acquarium::saveDetails(std::ostream& out) const {
 }
 
 void Acquarium::loadDetails(std::istream& in) {
-  waterVolume = parseDouble(nextSavedLine(in));
-  withOzonizer = parseSavedYesNo(nextSavedLine(in));
+  waterVolume = readSavedReal(in);
+  withOzonizer = readSavedYesNo(in);
 }

@@ -24,6 +24,6 @@ void Coop::saveDetails(std::ostream& out) const {
 }
 
 void Coop::loadDetails(std::istream& in) {
-  numberOfDivisions = parseInt(nextSavedLine(in));
-  chickensPerDivision = parseInt(nextSavedLine(in));
+  numberOfDivisions = readSavedInt(in);
+  chickensPerDivision = readSavedInt(in);
 }

@@ -148,8 +148,43 @@ bool readSavedLine(std::istream& in, std::string& line) {
   return true;
 }
 
-std::string nextSavedLine(std::istream& in) {
+namespace {
+
+// The count of rewritten lines rides on the stream itself, in the slot that
+// streams keep for such per-stream data.
+const int kRewrittenLinesSlot = std::ios_base::xalloc();
+
+// Counts `line` on `in` when the save writes `value` back as other text.
+void noteRewrite(std::istream& in, const std::string& line, std::string_view savedAs) {
+  if (line != savedAs) {
+    ++in.iword(kRewrittenLinesSlot);
+  }
+}
+
+}  // namespace
+
+int32_t readSavedInt(std::istream& in) {
   std::string line;
   readSavedLine(in, line);
-  return line;
+  int32_t value = parseInt(line);
+  noteRewrite(in, line, std::to_string(value));
+  return value;
 }
+
+double readSavedReal(std::istream& in) {
+  std::string line;
+  readSavedLine(in, line);
+  double value = parseDouble(line);
+  noteRewrite(in, line, formatDouble(value));
+  return value;
+}
+
+bool readSavedYesNo(std::istream& in) {
+  std::string line;
+  readSavedLine(in, line);
+  bool value = parseSavedYesNo(line);
+  noteRewrite(in, line, savedYesNo(value));
+  return value;
+}
+
+long rewrittenLines(std::istream& in) { return in.iword(kRewrittenLinesSlot); }

@@ -39,8 +39,16 @@ void writeLines(std::ostream& out, std::initializer_list<std::string_view> lines
 // of a CR LF line end. False once the file has ended.
 bool readSavedLine(std::istream& in, std::string& line);
 
-// The next line of a save file, as readSavedLine reads it; empty once the
-// file has ended, which leaves `in` failed for the caller to see.
-std::string nextSavedLine(std::istream& in);
+// Each reads the next line of a save file, as readSavedLine reads it, as a
+// field of its type; once the file has ended they give 0 or false and leave
+// `in` failed for the caller to see. A line that the save would write back
+// differently ("Yes", "007", "12abc", "1.50") is counted on `in`.
+int32_t readSavedInt(std::istream& in);
+double readSavedReal(std::istream& in);
+bool readSavedYesNo(std::istream& in);
+
+// How many of the lines read from `in` so far the save would write back
+// differently.
+long rewrittenLines(std::istream& in);
 
 #endif  // HABITATS_MODEL_FIELD_TEXT_H_

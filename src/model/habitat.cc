@@ -27,5 +27,5 @@ void Habitat::load(std::istream& in) {
   loadDetails(in);
   readSavedLine(in, name);
   readSavedLine(in, description);
-  capacity = parseInt(nextSavedLine(in));
+  capacity = readSavedInt(in);
 }

@@ -24,6 +24,6 @@ void Kennel::saveDetails(std::ostream& out) const {
 }
 
 void Kennel::loadDetails(std::istream& in) {
-  withWaterStation = parseSavedYesNo(nextSavedLine(in));
-  withPoopDispenser = parseSavedYesNo(nextSavedLine(in));
+  withWaterStation = readSavedYesNo(in);
+  withPoopDispenser = readSavedYesNo(in);
 }

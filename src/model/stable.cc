@@ -24,6 +24,6 @@ void Stable::saveDetails(std::ostream& out) const {
 }
 
 void Stable::loadDetails(std::istream& in) {
-  waterCapacity = parseInt(nextSavedLine(in));
-  foodCapacity = parseInt(nextSavedLine(in));
+  waterCapacity = readSavedInt(in);
+  foodCapacity = readSavedInt(in);
 }

@@ -23,6 +23,6 @@ void Web::saveDetails(std::ostream& out) const {
 }
 
 void Web::loadDetails(std::istream& in) {
-  spaceArea = parseDouble(nextSavedLine(in));
-  radius = parseDouble(nextSavedLine(in));
+  spaceArea = readSavedReal(in);
+  radius = readSavedReal(in);
 }

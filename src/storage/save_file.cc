@@ -24,9 +24,9 @@ const char kSaveFile[] = "save.dat";
 const char kBackupFile[] = "save.dat.bak";
 const int kLinesPerRecord = 6;
 // A register of a million homes is some 80 MB: it is read and written in
-// pieces of about a megabyte, with few system calls and little memory.
-const size_t kReadSize = size_t{1} << 20;
-const size_t kHomesPerWrite = 8192;
+// pieces of a few hundred kilobytes, with few system calls and little memory.
+const size_t kReadSize = size_t{64} << 10;
+const size_t kHomesPerWrite = 1024;
 
 // A new, empty home of the kind that `tag` names, or null for no kind.
 Habitat* newHomeOfKind(const std::string& tag) {
@@ -63,18 +63,24 @@ int64_t recordLine(int32_t index) { return 2 + int64_t{index} * kLinesPerRecord;
 // line; `linesBefore`, the number of the file's lines before `unread`, moves
 // on past them.
 std::string takeWholeRecords(std::string& unread, int64_t& linesBefore) {
-  int64_t lines = linesBefore;
-  size_t cut = 0;
-  for (size_t lineEnd = unread.find('\n'); lineEnd != std::string::npos;
-       lineEnd = unread.find('\n', lineEnd + 1)) {
-    ++lines;
-    if ((lines - 1) % kLinesPerRecord == 0) {
-      cut = lineEnd + 1;
-      linesBefore = lines;
-    }
+  int64_t lines = std::count(unread.begin(), unread.end(), '\n');
+  if (linesBefore + lines == 0) {
+    return "";
   }
-  std::string piece = unread.substr(0, cut);
-  unread.erase(0, cut);
+  int64_t linesPast = (linesBefore + lines - 1) % kLinesPerRecord;
+  if (linesPast == lines) {
+    return "";
+  }
+  // The piece ends after the line end that has `linesPast` more after it.
+  size_t lineEnd = unread.rfind('\n');
+  for (int64_t skipped = 0; skipped < linesPast; ++skipped) {
+    lineEnd = unread.rfind('\n', lineEnd - 1);
+  }
+  std::string rest = unread.substr(lineEnd + 1);
+  unread.resize(lineEnd + 1);
+  std::string piece = std::move(unread);
+  unread = std::move(rest);
+  linesBefore += lines - linesPast;
   return piece;
 }
 
@@ -190,7 +196,6 @@ FileError loadRecords(int fd, HomeList& homes) {
   std::string countLine;
   bool hasCountLine = readSavedLine(in, countLine);
   int32_t numberOfHomes = parseInt(countLine);
-  std::ostringstream saved;
   for (int32_t index = 0; index < numberOfHomes; ++index) {
     failure = refill();
     if (failure.failed()) {
@@ -209,6 +214,7 @@ FileError loadRecords(int fd, HomeList& homes) {
           FileError::kDamaged, recordLine(index),
           "unknown kind of home \"" + tag + "\"; this record and all after it were not loaded");
     }
+    long rewrittenBefore = rewrittenLines(in);
     home->load(in);
     if (in.fail()) {
       delete home;
@@ -217,11 +223,14 @@ FileError loadRecords(int fd, HomeList& homes) {
                          " of " + std::to_string(numberOfHomes) + ", which was not loaded");
     }
     homes.push_back(home);
-    saved.str(std::string());
-    home->save(saved);
-    std::string_view read =
-        in.view().substr(static_cast<size_t>(start), static_cast<size_t>(positionIn(in) - start));
-    compareLines(read, saved.view(), recordLine(index), rewritten, firstRewrite);
+    if (rewrittenLines(in) != rewrittenBefore) {
+      // Only a record with such lines is written back, to tell which they are.
+      std::ostringstream saved;
+      home->save(saved);
+      std::string_view read =
+          in.view().substr(static_cast<size_t>(start), static_cast<size_t>(positionIn(in) - start));
+      compareLines(read, saved.view(), recordLine(index), rewritten, firstRewrite);
+    }
   }
   failure = refill();
   if (failure.failed()) {
