@@ -83,7 +83,8 @@ int main(int argc, char** argv) {
   if (std::optional<int> status = answerCommandLine(argc, argv)) {
     return *status;
   }
-  if (lockSaveFile().failed()) {
+  FileError locked = lockSaveFile();
+  if (locked.kind == FileError::kInUse) {
     return 1;
   }
   catchInterruptions();
@@ -92,6 +93,9 @@ int main(int argc, char** argv) {
   if (mustNotUse(loaded)) {
     releaseHomes(homes);
     return 1;
+  }
+  if (!locked.failed()) {
+    removeLeftoversOfKilledSaves();
   }
   bool keepOldFile = mustKeepOldFile(loaded);
   checkSaveHomes(keepOldFile);

@@ -287,14 +287,13 @@ FileError lockSaveFile() {
   if (locked.kind == FileError::kInUse) {
     locked.file = kSaveFile;
     report(locked);
-    return locked;
   }
-  if (!locked.failed()) {
-    removeLeftoverTemporaries(kSaveFile);
-    removeLeftoverTemporaries(kBackupFile);
-  }
-  // Where the folder cannot be locked the program works as it would unlocked.
-  return {};
+  return locked;
+}
+
+void removeLeftoversOfKilledSaves() {
+  removeLeftoverTemporaries(kSaveFile);
+  removeLeftoverTemporaries(kBackupFile);
 }
 
 FileError loadHomes(HomeList& homes) {

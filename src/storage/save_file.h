@@ -9,10 +9,14 @@
 // function here says on standard error what went wrong, then returns it.
 
 // Makes this process the only run of the program on the file that
-// "save.dat" names, for as long as it lives, and removes what a save cut
-// short by a kill left beside it. kInUse when another run holds it; a file
-// system that cannot lock is used without a lock.
+// "save.dat" names, for as long as it lives. kInUse, said on standard error,
+// when another run holds it; kFailed, said nowhere, where the file system
+// cannot lock, and the program then works without a lock.
 FileError lockSaveFile();
+
+// Removes the temporary files that a run killed during its save left beside
+// "save.dat" or "save.dat.bak". Only for the holder of the lock.
+void removeLeftoversOfKilledSaves();
 
 // Appends the homes stored in "save.dat" to `homes`. kMissing, with nothing
 // said, for a missing file. kUnreadable or kNotRegularFile for a file that

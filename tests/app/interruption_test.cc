@@ -70,6 +70,7 @@ TEST_F(InterruptionTest, CtrlCInADialogDropsThatHomeAndKeepsTheOthers) {
   session.type("\x03");
   EXPECT_EQ(endOf(session.wait()), killedBy(SIGINT));
   EXPECT_EQ(readFile("save.dat"), kCoop);
+  EXPECT_EQ(filesIn(folder()), "save.dat");
   EXPECT_EQ(tail(session, "Enter description: "), "^C\r\n" + std::string(kSaved) + "\r\n");
 }
 

@@ -393,11 +393,11 @@ TEST_F(SaveFileTest, SecondLockOnTheSameFolderIsRefused) {
             "habitats: cannot use save.dat: another run of habitats is using it\n");
 }
 
-TEST_F(SaveFileTest, LockClearsWhatAKilledSaveLeft) {
+TEST_F(SaveFileTest, LeftoversOfAKilledSaveAreRemovedAndNothingElse) {
   writeFile(".save.dat.tmp-4242-0", "half a register");
   writeFile(".save.dat.bak.tmp-4242-0", "half a backup");
   writeFile(".save.dat.notes", "the user's");
-  EXPECT_FALSE(lockSaveFile().failed());
+  removeLeftoversOfKilledSaves();
   EXPECT_FALSE(std::filesystem::exists(".save.dat.tmp-4242-0"));
   EXPECT_FALSE(std::filesystem::exists(".save.dat.bak.tmp-4242-0"));
   EXPECT_EQ(readFile(".save.dat.notes"), "the user's");
