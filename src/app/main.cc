@@ -94,6 +94,8 @@ int main(int argc, char** argv) {
     releaseHomes(homes);
     return 1;
   }
+  // A leftover that cannot be removed does no harm: each save makes a
+  // temporary name of its own.
   if (!locked.failed()) {
     removeLeftoversOfKilledSaves();
   }

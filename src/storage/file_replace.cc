@@ -95,13 +95,12 @@ FileError fillTemporary(int fd, const fs::path& temporary, std::optional<mode_t>
   return syncAndClose(fd, temporary.string());
 }
 
-void syncFolder(const fs::path& folder) {
+FileError syncFolder(const fs::path& folder) {
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    // The rename has happened; a folder that cannot be synced does not undo it.
-    ::fsync(fd);
-    ::close(fd);
+  if (fd < 0) {
+    return systemFailure("open", folder.string(), errno);
   }
+  return syncAndClose(fd, folder.string());
 }
 
 // Fails, before a byte is written, when `size` bytes cannot fit in `fd`:
@@ -186,6 +185,8 @@ FileError replaceFile(const fs::path& path, const ContentSource& nextChunk,
     ::unlink(temporary.c_str());
     return failure;
   }
+  // The rename has happened; a folder that cannot be synced does not undo it,
+  // so the save stands.
   syncFolder(folderOf(target));
   return {};
 }
@@ -223,16 +224,18 @@ FileError checkReplaceable(const fs::path& path) {
   return {};
 }
 
-void removeLeftoverTemporaries(const fs::path& path) {
+FileError removeLeftoverTemporaries(const fs::path& path) {
   fs::path target = resolveLinks(path);
   std::string prefix = temporaryPrefix(target);
   std::error_code error;
   fs::directory_iterator entry(folderOf(target), error);
   for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
-    std::error_code ignored;
-    if (isTemporaryName(entry->path().filename().string(), prefix) &&
-        fs::is_regular_file(fs::symlink_status(entry->path(), ignored))) {
-      fs::remove(entry->path(), ignored);
+    const fs::path& name = entry->path();
+    std::error_code gone;
+    if (isTemporaryName(name.filename().string(), prefix) &&
+        fs::is_regular_file(fs::symlink_status(name, gone)) && ::unlink(name.c_str()) != 0) {
+      return systemFailure("remove", name.string(), errno);
     }
   }
+  return error ? systemFailure("list", folderOf(target).string(), error.value()) : FileError();
 }

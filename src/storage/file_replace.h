@@ -34,6 +34,6 @@ FileError checkReplaceable(const std::filesystem::path& path);
 
 // Removes the temporary files beside `path` that a replace cut short by a
 // crash or a kill left behind; no other file.
-void removeLeftoverTemporaries(const std::filesystem::path& path);
+FileError removeLeftoverTemporaries(const std::filesystem::path& path);
 
 #endif  // HABITATS_STORAGE_FILE_REPLACE_H_

@@ -291,9 +291,9 @@ FileError lockSaveFile() {
   return locked;
 }
 
-void removeLeftoversOfKilledSaves() {
-  removeLeftoverTemporaries(kSaveFile);
-  removeLeftoverTemporaries(kBackupFile);
+FileError removeLeftoversOfKilledSaves() {
+  FileError failure = removeLeftoverTemporaries(kSaveFile);
+  return failure.failed() ? failure : removeLeftoverTemporaries(kBackupFile);
 }
 
 FileError loadHomes(HomeList& homes) {

@@ -16,7 +16,7 @@ FileError lockSaveFile();
 
 // Removes the temporary files that a run killed during its save left beside
 // "save.dat" or "save.dat.bak". Only for the holder of the lock.
-void removeLeftoversOfKilledSaves();
+FileError removeLeftoversOfKilledSaves();
 
 // Appends the homes stored in "save.dat" to `homes`. kMissing, with nothing
 // said, for a missing file. kUnreadable or kNotRegularFile for a file that
