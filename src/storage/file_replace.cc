@@ -18,7 +18,8 @@ const size_t kCopyChunkSize = size_t{1} << 20;
 
 // Temporary files are named ".NAME.tmp-PID-ATTEMPT", NAME being the file's.
 std::string temporaryPrefix(const fs::path& target) {
-  return "." + target.filename().string() + ".tmp-";
+  std::string prefix = ".";
+  return prefix.append(target.filename().string()).append(".tmp-");
 }
 
 bool isDigits(const std::string& text) {

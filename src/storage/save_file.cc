@@ -118,7 +118,10 @@ std::string_view nextLine(std::string_view& text) {
   return line;
 }
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string quoted(std::string_view text) {
+  std::string result = "\"";
+  return result.append(text).append("\"");
+}
 
 std::string rewriteText(int64_t lineNumber, std::string_view read, std::string_view saved) {
   return std::to_string(lineNumber) + ": " + quoted(read) + " will be saved as " + quoted(saved);
@@ -263,7 +266,8 @@ ContentSource recordsOf(const HomeList& homes) {
   bool countWritten = false;
   auto next = homes.begin();
   return [&homes, countWritten, next](std::string& chunk) mutable {
-    std::ostringstream outFile;
+    // Written into the empty chunk's own buffer, which the previous chunk grew.
+    std::ostringstream outFile(std::move(chunk));
     if (!countWritten) {
       outFile << homes.size() << '\n';
       countWritten = true;
