@@ -26,7 +26,7 @@ const int kLinesPerRecord = 6;
 // A register of a million homes is some 80 MB: it is read and written in
 // pieces of a few hundred kilobytes, with few system calls and little memory.
 const size_t kReadSize = size_t{64} << 10;
-const size_t kHomesPerWrite = 1024;
+const size_t kHomesPerWrite = 256;
 
 // A new, empty home of the kind that `tag` names, or null for no kind.
 Habitat* newHomeOfKind(const std::string& tag) {
