@@ -23,8 +23,9 @@ namespace {
 const char kSaveFile[] = "save.dat";
 const char kBackupFile[] = "save.dat.bak";
 const int kLinesPerRecord = 6;
-// A register of a million homes is some 80 MB: it is read and written in
-// pieces of a few hundred kilobytes, with few system calls and little memory.
+// A register of a million homes is some 80 MB: it is read 64 KiB at a time
+// and written 256 records (some 20 KB) at a time, so that the buffers stay
+// small beside the homes while the system calls stay few.
 const size_t kReadSize = size_t{64} << 10;
 const size_t kHomesPerWrite = 256;
 
