@@ -171,4 +171,22 @@ TEST_F(InterruptionTest, SigquitKeepsItsDefaultAndSavesNothing) {
   EXPECT_EQ(readFile("save.dat"), "0\n");
 }
 
+TEST_F(InterruptionTest, InterruptedRunWhoseSaveFailsSaysWhyAndExitsWithOne) {
+  // Lines after the last home need a backup, and a folder in its place
+  // makes the backup, and so the save, fail.
+  std::string content = std::string(kCoop) + "left over\n";
+  writeFile("save.dat", content);
+  std::filesystem::create_directory("save.dat.bak");
+  ProgramSession session(folder(), ProgramSession::kPipes);
+  ASSERT_TRUE(session.waitForOutput("Option: "));
+  session.sendSignal(SIGTERM);
+  EXPECT_EQ(endOf(session.wait()), exitedWith(1));
+  EXPECT_EQ(readFile("save.dat"), content);
+  EXPECT_NE(session.errors().find("habitats: cannot save save.dat: keeping its old content as "
+                                  "save.dat.bak failed: not a regular file\n"),
+            std::string::npos)
+      << session.errors();
+  EXPECT_EQ(session.errors().find("interrupted"), std::string::npos);
+}
+
 }  // namespace
