@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "app/listing.h"
+#include "model/home_list.h"
 #include "register_generator.h"
 #include "storage/save_file.h"
 

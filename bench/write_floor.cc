@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/listing.h"
+#include "model/home_list.h"
 #include "storage/save_file.h"
 
 int main() {

@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <iostream>
 
 namespace {
 
@@ -68,10 +67,7 @@ void releaseInterruptions() {
   ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
-void endByInterruption(int signal) {
-  // At a terminal the cursor may still stand after a prompt.
-  std::cerr << (::isatty(STDERR_FILENO) != 0 ? "\n" : "")
-            << "habitats: interrupted; the register was saved to save.dat" << std::endl;
+void endBySignal(int signal) {
   struct sigaction action = {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);

@@ -18,8 +18,7 @@ int interruption();
 void holdInterruptions();
 void releaseInterruptions();
 
-// Says on standard error that the run was interrupted and the register saved,
-// then ends the process by `signal`, as it would have ended uncaught.
-[[noreturn]] void endByInterruption(int signal);
+// Ends the process by `signal`, as it would have ended uncaught.
+[[noreturn]] void endBySignal(int signal);
 
 #endif  // HABITATS_APP_INTERRUPTION_H_

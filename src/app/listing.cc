@@ -13,9 +13,3 @@ void listHomes(HomeList homes) {
     std::cout << std::endl;
   }
 }
-
-void releaseHomes(HomeList& homes) {
-  for (Habitat* home : homes) {
-    delete home;
-  }
-}

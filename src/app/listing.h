@@ -7,8 +7,4 @@
 // empty line; an empty list writes nothing. An interruption ends it early.
 void listHomes(HomeList homes);
 
-// Deletes every home of the list; the list keeps its now dangling elements
-// and must be destroyed straight after.
-void releaseHomes(HomeList& homes);
-
 #endif  // HABITATS_APP_LISTING_H_

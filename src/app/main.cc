@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <cstdint>
 #include <iostream>
 #include <optional>
@@ -73,8 +75,13 @@ void runMenu(HomeList& homes) {
   }
 }
 
-bool mustNotUse(const FileError& loaded) {
-  return loaded.kind == FileError::kUnreadable || loaded.kind == FileError::kNotRegularFile;
+// Says on standard error that the run was interrupted and the register saved,
+// then ends the process by that signal.
+[[noreturn]] void endByInterruption(int signal) {
+  // At a terminal the cursor may still stand after a prompt.
+  std::cerr << (::isatty(STDERR_FILENO) != 0 ? "\n" : "")
+            << "habitats: interrupted; the register was saved to " << kSaveFileName << std::endl;
+  endBySignal(signal);
 }
 
 }  // namespace
@@ -89,7 +96,7 @@ int main(int argc, char** argv) {
   }
   catchInterruptions();
   HomeList homes;
-  FileError loaded = loadHomes(homes);
+  LoadOutcome loaded = loadHomes(homes);
   if (mustNotUse(loaded)) {
     releaseHomes(homes);
     return 1;
@@ -97,10 +104,12 @@ int main(int argc, char** argv) {
   // A leftover that cannot be removed does no harm: each save makes a
   // temporary name of its own.
   if (!locked.failed()) {
-    removeLeftoversOfKilledSaves();
+    static_cast<void>(removeLeftoversOfKilledSaves());
   }
   bool keepOldFile = mustKeepOldFile(loaded);
-  checkSaveHomes(keepOldFile);
+  // Only a warning: the user may still list homes, and the save at exit
+  // reports its own failure.
+  static_cast<void>(checkSaveHomes(keepOldFile));
   runMenu(homes);
 
   // Saved from the live homes, before any of them is deleted, and never cut

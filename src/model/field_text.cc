@@ -138,13 +138,18 @@ void writeLines(std::ostream& out, std::initializer_list<std::string_view> lines
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
+std::string_view withoutCarriageReturn(std::string_view line) {
+  if (line.ends_with('\r')) {
+    line.remove_suffix(1);
+  }
+  return line;
+}
+
 bool readSavedLine(std::istream& in, std::string& line) {
   if (!std::getline(in, line)) {
     return false;
   }
-  if (!line.empty() && line.back() == '\r') {
-    line.pop_back();
-  }
+  line.resize(withoutCarriageReturn(line).size());
   return true;
 }
 
@@ -154,7 +159,7 @@ namespace {
 // streams keep for such per-stream data.
 const int kRewrittenLinesSlot = std::ios_base::xalloc();
 
-// Counts `line` on `in` when the save writes `value` back as other text.
+// Counts `line` on `in` when the save writes its value back as `savedAs`.
 void noteRewrite(std::istream& in, const std::string& line, std::string_view savedAs) {
   if (line != savedAs) {
     ++in.iword(kRewrittenLinesSlot);

@@ -35,6 +35,9 @@ bool parseSavedYesNo(const std::string& line);
 // Writes each of `lines` followed by a line feed, with one write to `out`.
 void writeLines(std::ostream& out, std::initializer_list<std::string_view> lines);
 
+// `line` without the carriage return of a CR LF line end.
+std::string_view withoutCarriageReturn(std::string_view line);
+
 // Reads the next line of a save file into `line`, dropping the carriage return
 // of a CR LF line end. False once the file has ended.
 bool readSavedLine(std::istream& in, std::string& line);

@@ -10,4 +10,8 @@
 // homes are deleted once, by releaseHomes, at exit.
 using HomeList = std::list<Habitat*>;
 
+// Deletes every home of the list; the list keeps its now dangling elements
+// and must be destroyed straight after.
+void releaseHomes(HomeList& homes);
+
 #endif  // HABITATS_MODEL_HOME_LIST_H_

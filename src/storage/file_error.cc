@@ -1,17 +1,11 @@
 #include "storage/file_error.h"
 
 #include <cstring>
-#include <utility>
 
-FileError systemFailure(std::string operation, std::string file, int error) {
-  return {FileError::kFailed, std::move(operation), std::move(file), std::strerror(error), error};
+FileError systemFailure(int error, FileError::Kind kind) {
+  return {kind, std::strerror(error), error};
 }
 
-std::string describe(const FileError& error) {
-  std::string text = "cannot ";
-  return text.append(error.operation)
-      .append(" ")
-      .append(error.file)
-      .append(": ")
-      .append(error.reason);
-}
+FileError notRegularFile() { return {FileError::kNotRegularFile, "not a regular file"}; }
+
+FileError inUse() { return {FileError::kInUse, "another run of habitats is using it"}; }

@@ -3,34 +3,33 @@
 
 #include <string>
 
-// What became of an operation on a file. Every function at the boundary with
-// the file system returns one; `kind` is kNone when all went well.
-struct FileError {
+// Why an operation on a file failed, or kNone when it did not. Every storage
+// function that touches the file system returns one; dropping it unread is a
+// decision that the caller must make, and say why.
+struct [[nodiscard]] FileError {
   enum Kind {
     kNone,
     kMissing,         // the file does not exist, or is a dangling link
     kUnreadable,      // it exists but cannot be opened or read
     kNotRegularFile,  // after its links, a folder, a FIFO, a device...
-    kDamaged,         // it holds lines that the load could not turn into homes
-    kPartlyWritten,   // it ends before the homes that it counts
-    kRewritten,       // the save would write some of its lines differently
-    kInUse,           // another run of the program works on it
-    kFailed,          // a system call on it failed
+    kInUse,           // another run of the program holds its lock
+    kFailed,          // any other system call on it failed
   };
 
   Kind kind = kNone;
-  std::string operation;  // what was being done: "open", "write", "save"...
-  std::string file;
-  std::string reason;   // the failed system call's own reason, or what was found
+  std::string reason;   // the failed system call's own words, or what was found
   int systemError = 0;  // the errno of the failed system call; 0 for none
 
   bool failed() const { return kind != kNone; }
 };
 
-// The failure of `operation` on `file` with the errno `error`, of kind kFailed.
-FileError systemFailure(std::string operation, std::string file, int error);
+// The failure of a system call with the errno `error`.
+FileError systemFailure(int error, FileError::Kind kind = FileError::kFailed);
 
-// "cannot OPERATION FILE: REASON", as the program reports it.
-std::string describe(const FileError& error);
+// A file that, after its links, is a folder, a FIFO, a device...
+FileError notRegularFile();
+
+// The lock that another run of the program holds.
+FileError inUse();
 
 #endif  // HABITATS_STORAGE_FILE_ERROR_H_

@@ -1,12 +1,11 @@
 #include "storage/file_replace.h"
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <utility>
 
 #include "storage/system_file.h"
 
@@ -17,53 +16,47 @@ namespace {
 const size_t kCopyChunkSize = size_t{1} << 20;
 
 // Temporary files are named ".NAME.tmp-PID-ATTEMPT", NAME being the file's.
+// Built by appending: GCC 12 at -O3 misreads `"." + std::string` as an
+// overlapping copy and warns with -Wrestrict.
 std::string temporaryPrefix(const fs::path& target) {
   std::string prefix = ".";
   return prefix.append(target.filename().string()).append(".tmp-");
 }
 
-bool isDigits(const std::string& text) {
-  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+bool isDigits(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-bool isTemporaryName(const std::string& name, const std::string& prefix) {
-  if (name.compare(0, prefix.size(), prefix) != 0) {
+bool isTemporaryName(std::string_view name, std::string_view prefix) {
+  if (!name.starts_with(prefix)) {
     return false;
   }
-  std::string rest = name.substr(prefix.size());
-  size_t dash = rest.find('-');
-  return dash != std::string::npos && isDigits(rest.substr(0, dash)) &&
-         isDigits(rest.substr(dash + 1));
+  name.remove_prefix(prefix.size());
+  size_t dash = name.find('-');
+  return dash != std::string_view::npos && isDigits(name.substr(0, dash)) &&
+         isDigits(name.substr(dash + 1));
 }
 
-// Creates a new, empty file with a unique name beside `target`, opened for
-// writing into `fd`.
-FileError createTemporary(const fs::path& target, fs::path& created, int& fd) {
+// Creates a new, empty file with a unique name beside `target`.
+FileError createTemporary(const fs::path& target, fs::path& created, Descriptor& file) {
   std::string prefix = temporaryPrefix(target) + std::to_string(::getpid()) + "-";
-  fs::path candidate;
+  FileError failure;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    candidate = folderOf(target) / (prefix + std::to_string(attempt));
-    fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
+    fs::path candidate = folderOf(target) / (prefix + std::to_string(attempt));
+    failure = createExclusively(candidate, file);
+    if (!failure.failed()) {
       created = candidate;
       return {};
     }
-    if (errno != EEXIST) {
+    if (failure.systemError != EEXIST) {
       break;
     }
   }
-  return systemFailure("create", candidate.string(), errno);
+  return failure;
 }
 
-std::optional<mode_t> permissionBits(const fs::path& path) {
-  struct stat status;
-  if (path.empty() || ::stat(path.c_str(), &status) != 0) {
-    return std::nullopt;
-  }
-  return status.st_mode & 07777;
-}
-
-FileError writeContent(int fd, const std::string& file, const ContentSource& nextChunk) {
+FileError writeContent(const Descriptor& file, const ContentSource& nextChunk) {
   std::string chunk;
   for (;;) {
     chunk.clear();
@@ -71,60 +64,24 @@ FileError writeContent(int fd, const std::string& file, const ContentSource& nex
     if (failure.failed() || chunk.empty()) {
       return failure;
     }
-    failure = writeAll(fd, file, chunk);
+    failure = writeAll(file, chunk);
     if (failure.failed()) {
       return failure;
     }
   }
 }
 
-// Gives the new file its permission bits and content and makes it durable;
-// closes `fd` in every case.
-FileError fillTemporary(int fd, const fs::path& temporary, std::optional<mode_t> mode,
+// Gives the new file its permission bits and content and makes it durable.
+FileError fillTemporary(Descriptor file, std::optional<mode_t> mode,
                         const ContentSource& nextChunk) {
-  FileError failure;
-  if (mode && ::fchmod(fd, *mode) != 0) {
-    failure = systemFailure("set the permissions of", temporary.string(), errno);
-  }
+  FileError failure = mode ? setPermissions(file, *mode) : FileError();
   if (!failure.failed()) {
-    failure = writeContent(fd, temporary.string(), nextChunk);
+    failure = writeContent(file, nextChunk);
   }
-  if (failure.failed()) {
-    ::close(fd);
-    return failure;
-  }
-  return syncAndClose(fd, temporary.string());
+  return failure.failed() ? failure : syncAndClose(std::move(file));
 }
 
-FileError syncFolder(const fs::path& folder) {
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    return systemFailure("open", folder.string(), errno);
-  }
-  return syncAndClose(fd, folder.string());
-}
-
-// Fails, before a byte is written, when `size` bytes cannot fit in `fd`:
-// beyond the process's file size limit, or beyond the space that the file
-// system can reserve (where it can reserve space at all).
-FileError reserveSpace(int fd, const std::string& file, size_t size) {
-  struct rlimit limit;
-  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-      size > limit.rlim_cur) {
-    return systemFailure("write", file, EFBIG);
-  }
-  if (size > 0 && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) != 0 &&
-      errno != EOPNOTSUPP && errno != ENOSYS) {
-    return systemFailure("reserve space for", file, errno);
-  }
-  return {};
-}
-
-// Rewrites `target` itself, for a folder that refuses new files. The whole
-// new content is made first, so that nothing of the old changes unless it
-// fits; a crash during the writes can still leave the file cut short.
-FileError writeInPlace(const fs::path& target, const ContentSource& nextChunk) {
-  std::string content;
+FileError wholeContent(const ContentSource& nextChunk, std::string& content) {
   std::string chunk;
   do {
     chunk.clear();
@@ -134,95 +91,97 @@ FileError writeInPlace(const fs::path& target, const ContentSource& nextChunk) {
     }
     content += chunk;
   } while (!chunk.empty());
+  return {};
+}
 
-  std::string file = target.string();
-  int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    return systemFailure("open", file, errno);
-  }
-  FileError failure = reserveSpace(fd, file, content.size());
+// Rewrites `target` itself, for a folder that refuses new files. The whole
+// new content is made first, so that nothing of the old changes unless it
+// fits; a crash during the writes can still leave the file cut short.
+FileError writeInPlace(const fs::path& target, const ContentSource& nextChunk) {
+  std::string content;
+  FileError failure = wholeContent(nextChunk, content);
+  Descriptor file;
   if (!failure.failed()) {
-    failure = writeAll(fd, file, content);
+    failure = openForWriting(target, file);
   }
-  if (!failure.failed() && ::ftruncate(fd, static_cast<off_t>(content.size())) != 0) {
-    failure = systemFailure("truncate", file, errno);
+  if (!failure.failed()) {
+    failure = reserveSpace(file, content.size());
   }
-  if (failure.failed()) {
-    ::close(fd);
-    return failure;
+  if (!failure.failed()) {
+    failure = writeAll(file, content);
   }
-  return syncAndClose(fd, file);
+  if (!failure.failed()) {
+    failure = truncateTo(file, content.size());
+  }
+  return failure.failed() ? failure : syncAndClose(std::move(file));
+}
+
+bool refusedForPermission(const FileError& failure) {
+  return failure.systemError == EACCES || failure.systemError == EPERM;
 }
 
 }  // namespace
 
 FileError replaceFile(const fs::path& path, const ContentSource& nextChunk,
                       const fs::path& permissionsFrom) {
-  FileError refused = checkReplaceable(path);
-  if (refused.failed()) {
-    return refused;
+  FileError failure = checkReplaceable(path);
+  if (failure.failed()) {
+    return failure;
   }
   fs::path target = resolveLinks(path);
   fs::path temporary;
-  int fd = -1;
-  FileError created = createTemporary(target, temporary, fd);
-  if (created.failed()) {
-    bool permissionRefused = created.systemError == EACCES || created.systemError == EPERM;
-    if (permissionRefused && ::access(target.c_str(), F_OK) == 0) {
+  Descriptor file;
+  failure = createTemporary(target, temporary, file);
+  if (failure.failed()) {
+    std::error_code error;
+    if (refusedForPermission(failure) && fs::exists(fs::status(target, error))) {
       return writeInPlace(target, nextChunk);
     }
-    return created;
+    return failure;
   }
 
   std::optional<mode_t> mode = permissionBits(permissionsFrom);
   if (!mode) {
     mode = permissionBits(target);
   }
-  FileError failure = fillTemporary(fd, temporary, mode, nextChunk);
-  if (!failure.failed() && ::rename(temporary.c_str(), target.c_str()) != 0) {
-    failure = systemFailure("rename", temporary.string(), errno);
+  failure = fillTemporary(std::move(file), mode, nextChunk);
+  if (!failure.failed()) {
+    failure = renameFile(temporary, target);
   }
   if (failure.failed()) {
-    ::unlink(temporary.c_str());
+    std::error_code ignored;  // the failure already reported is the one that matters
+    fs::remove(temporary, ignored);
     return failure;
   }
-  // The rename has happened; a folder that cannot be synced does not undo it,
-  // so the save stands.
-  syncFolder(folderOf(target));
+  // The rename has happened: a folder that cannot be synced does not undo
+  // it, and the new content is already durable, so the save stands.
+  static_cast<void>(syncFolder(folderOf(target)));
   return {};
 }
 
 FileError copyFile(const fs::path& from, const fs::path& to) {
-  int fd = -1;
-  FileError opened = openForReading(from, fd);
-  if (opened.failed()) {
-    return opened;
+  Descriptor source;
+  FileError failure = openForReading(from, source);
+  if (failure.failed()) {
+    return failure;
   }
-  FileError copied = replaceFile(
-      to, [&](std::string& chunk) { return readInto(fd, from.string(), chunk, kCopyChunkSize); },
-      from);
-  ::close(fd);
-  return copied;
+  return replaceFile(
+      to, [&source](std::string& chunk) { return readInto(source, chunk, kCopyChunkSize); }, from);
 }
 
 FileError checkReplaceable(const fs::path& path) {
   fs::path target = resolveLinks(path);
-  struct stat status;
-  if (::stat(target.c_str(), &status) == 0) {
-    if (!S_ISREG(status.st_mode)) {
-      return {FileError::kNotRegularFile, "write", target.string(), "not a regular file"};
+  std::error_code error;
+  fs::file_status status = fs::status(target, error);
+  if (fs::exists(status)) {
+    if (!fs::is_regular_file(status)) {
+      return notRegularFile();
     }
     // Renaming would replace a file that the user may not write; refuse as
     // writing it in place would.
-    if (::access(target.c_str(), W_OK) != 0) {
-      return systemFailure("write", target.string(), errno);
-    }
-    return {};
+    return mayWrite(target);
   }
-  if (::access(folderOf(target).c_str(), W_OK | X_OK) != 0) {
-    return systemFailure("create", target.string(), errno);
-  }
-  return {};
+  return mayCreateIn(folderOf(target));
 }
 
 FileError removeLeftoverTemporaries(const fs::path& path) {
@@ -232,11 +191,12 @@ FileError removeLeftoverTemporaries(const fs::path& path) {
   fs::directory_iterator entry(folderOf(target), error);
   for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
     const fs::path& name = entry->path();
-    std::error_code gone;
+    std::error_code removal;
     if (isTemporaryName(name.filename().string(), prefix) &&
-        fs::is_regular_file(fs::symlink_status(name, gone)) && ::unlink(name.c_str()) != 0) {
-      return systemFailure("remove", name.string(), errno);
+        fs::is_regular_file(fs::symlink_status(name, removal)) && !fs::remove(name, removal) &&
+        removal) {
+      return systemFailure(removal.value());
     }
   }
-  return error ? systemFailure("list", folderOf(target).string(), error.value()) : FileError();
+  return error ? systemFailure(error.value()) : FileError();
 }

@@ -18,13 +18,13 @@ using ContentSource = std::function<FileError(std::string& chunk)>;
 // takes the permission bits of `permissionsFrom` where that exists, else of
 // `path`, else the default. Where the folder refuses a new file for lack of
 // permission but `path` itself is writable, `path` is rewritten in place,
-// once the new content is known to fit. On failure `path` is as it was, and
-// no temporary file is left behind.
+// once the new content is known to fit, keeping its own permission bits. On
+// failure `path` is as it was, and no temporary file is left behind.
 FileError replaceFile(const std::filesystem::path& path, const ContentSource& nextChunk,
                       const std::filesystem::path& permissionsFrom = {});
 
 // Replaces `to` with a copy of the bytes of the regular file `from`, in the
-// same way. The copy takes the permission bits of `from`.
+// same way, with the permission bits of `from`.
 FileError copyFile(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Why replacing `path` is bound to fail, judged without touching anything:

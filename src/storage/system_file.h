@@ -1,15 +1,40 @@
 #ifndef HABITATS_STORAGE_SYSTEM_FILE_H_
 #define HABITATS_STORAGE_SYSTEM_FILE_H_
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "storage/file_error.h"
 
-// The system calls on files that storage makes, each checked, each failure
-// carrying the reason of the call that failed.
+// Every system call on files that storage makes, each checked, each failure
+// carrying the reason of the call that failed. Nothing else in storage calls
+// the system directly.
+
+// An open file descriptor that closes itself; moved, never copied.
+class Descriptor {
+ public:
+  Descriptor() = default;
+  explicit Descriptor(int fd) : fd(fd) {}
+  Descriptor(Descriptor&& other) noexcept;
+  Descriptor& operator=(Descriptor&& other) noexcept;
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor();
+
+  int get() const { return fd; }
+  bool isOpen() const { return fd >= 0; }
+
+  // Closes it now, for the caller that must know whether the close failed.
+  FileError close();
+
+ private:
+  int fd = -1;
+};
 
 // The file that `path` finally names: links are followed one by one, each
 // relative to the folder of the link, so a dangling link gives the file that
@@ -19,25 +44,53 @@ std::filesystem::path resolveLinks(std::filesystem::path path);
 // The folder that holds `path`, "." for a bare name.
 std::filesystem::path folderOf(const std::filesystem::path& path);
 
-// Opens the regular file that `path` names for reading, into `fd`. Nothing
-// else is opened, so a FIFO or a device can neither block nor be read: they
-// give kNotRegularFile. A missing file or a dangling link gives kMissing, any
+// Opens the regular file that `path` names for reading. Nothing else is
+// opened, so a FIFO or a device can neither block nor be read: they give
+// kNotRegularFile. A missing file or a dangling link gives kMissing, any
 // other failure kUnreadable.
-FileError openForReading(const std::filesystem::path& path, int& fd);
+FileError openForReading(const std::filesystem::path& path, Descriptor& file);
 
-// Locks the folder that holds `path` for this process alone, until it ends,
-// however it ends. kInUse when another process holds the lock; kFailed when
-// the folder cannot be opened or its file system cannot lock.
-FileError lockFolderOf(const std::filesystem::path& path);
+// Opens the existing file `path` for writing over its bytes, without
+// emptying it.
+FileError openForWriting(const std::filesystem::path& path, Descriptor& file);
 
-// Appends to `bytes` up to `size` bytes read from `fd`; none at the end of
-// the file. `file` names it in a failure.
-FileError readInto(int fd, const std::string& file, std::string& bytes, size_t size);
+// Creates the new, empty file `path` for writing; EEXIST when the name is
+// taken, whatever takes it.
+FileError createExclusively(const std::filesystem::path& path, Descriptor& file);
 
-// Writes all of `bytes` at the position of `fd`.
-FileError writeAll(int fd, const std::string& file, std::string_view bytes);
+// Takes the lock of `folder` for this process, for as long as `lock` stays
+// open. kInUse when another process holds it.
+FileError lockFolder(const std::filesystem::path& folder, Descriptor& lock);
 
-// Makes what was written to `fd` durable, then closes it; closes it either way.
-FileError syncAndClose(int fd, const std::string& file);
+// Appends to `bytes` up to `size` bytes read from `file`; none at its end.
+FileError readInto(const Descriptor& file, std::string& bytes, size_t size);
+
+// Writes all of `bytes` at the position of `file`.
+FileError writeAll(const Descriptor& file, std::string_view bytes);
+
+// Makes what was written to `file` durable, then closes it.
+FileError syncAndClose(Descriptor file);
+
+// Makes the names in `folder` durable, a rename among them included.
+FileError syncFolder(const std::filesystem::path& folder);
+
+// The permission bits of what `path` names, if it exists.
+std::optional<mode_t> permissionBits(const std::filesystem::path& path);
+
+FileError setPermissions(const Descriptor& file, mode_t bits);
+
+// Fails before a byte is written when `size` bytes cannot fit in `file`:
+// beyond the process's file size limit, or beyond the space that the file
+// system can reserve, where it can reserve space at all.
+FileError reserveSpace(const Descriptor& file, size_t size);
+
+FileError truncateTo(const Descriptor& file, size_t size);
+
+FileError renameFile(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Whether this user may write the existing `path`, or create files in the
+// folder `folder`.
+FileError mayWrite(const std::filesystem::path& path);
+FileError mayCreateIn(const std::filesystem::path& folder);
 
 #endif  // HABITATS_STORAGE_SYSTEM_FILE_H_

@@ -85,7 +85,7 @@ TEST(ReplaceFileTest, FailedWriteLeavesTheOldFileAndRemovesTheNewOne) {
       first = false;
       return FileError();
     }
-    return systemFailure("read", "source", EIO);
+    return systemFailure(EIO);
   });
   EXPECT_EQ(reasonOf(failure), "Input/output error");
   EXPECT_EQ(readFile("data"), "old");
@@ -130,7 +130,7 @@ TEST(RemoveLeftoverTemporariesTest, RemovesOnlyTheTemporaryFilesOfThatFile) {
     writeFile(name, "x");
   }
   fs::create_directory(".data.tmp-7-0");
-  removeLeftoverTemporaries("data");
+  ASSERT_FALSE(removeLeftoverTemporaries("data").failed());
   std::set<std::string> left;
   for (const fs::directory_entry& entry : fs::directory_iterator(".")) {
     left.insert(entry.path().filename().string());

@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "app/listing.h"
 #include "model/acquarium.h"
 #include "model/coop.h"
+#include "model/home_list.h"
 #include "model/kennel.h"
 #include "model/stable.h"
 #include "model/web.h"
+#include "storage/register_text.h"
 #include "working_directory.h"
 
 namespace {
@@ -36,17 +37,11 @@ class SaveFileTest : public testing::Test {
     return descriptions();
   }
 
-  std::string descriptions() const {
-    std::string text;
-    for (const Habitat* home : homes) {
-      text += home->toString() + "\n\n";
-    }
-    return text;
-  }
+  std::string descriptions() const { return descriptionsOf(homes); }
 
   ScratchWorkingDirectory directory;
   HomeList homes;
-  FileError loaded;
+  LoadOutcome loaded;
   std::string warnings;
 };
 
@@ -62,12 +57,12 @@ TEST_F(SaveFileTest, EmptyRegisterIsTheSingleLineZeroAndLoadsNothing) {
   ASSERT_FALSE(saveHomes(homes, false).failed());
   EXPECT_EQ(readFile("save.dat"), "0\n");
   EXPECT_EQ(load("0\n"), "");
-  EXPECT_EQ(loaded.kind, FileError::kNone);
+  EXPECT_EQ(loaded.damage, LoadOutcome::kNone);
 }
 
 TEST_F(SaveFileTest, MissingFileLoadsNothingAndSaysNothing) {
   testing::internal::CaptureStderr();
-  EXPECT_EQ(loadHomes(homes).kind, FileError::kMissing);
+  EXPECT_EQ(loadHomes(homes).readFailure.kind, FileError::kMissing);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_TRUE(homes.empty());
 }
@@ -96,40 +91,10 @@ TEST_F(SaveFileTest, RoundTripKeepsKindsOrderAndFieldsWithRealsAtSixDigits) {
   releaseHomes(expected);
 
   EXPECT_EQ(load(firstSave), expectedText);
-  EXPECT_EQ(loaded.kind, FileError::kNone);
+  EXPECT_EQ(loaded.damage, LoadOutcome::kNone);
   EXPECT_EQ(warnings, "");
   ASSERT_FALSE(saveHomes(homes, false).failed());
   EXPECT_EQ(readFile("save.dat"), firstSave) << "the saved text is stable";
-}
-
-TEST_F(SaveFileTest, CountLineAcceptsTextAfterTheNumber) {
-  std::string records = std::string(kExampleFile).substr(2);
-  load("3 homes\n" + records);
-  EXPECT_EQ(homes.size(), 3u);
-  EXPECT_EQ(loaded.kind, FileError::kRewritten) << "the save writes the count alone";
-}
-
-TEST_F(SaveFileTest, NumberLinesTakeTheLeadingNumberAndDefaultToZero) {
-  EXPECT_EQ(load("1\nSTABLE\n12 kg\nnone\nBarn\nStalls\n99999999999\n"),
-            Stable("Barn", "Stalls", 2147483647, 12, 0).toString() + "\n\n");
-}
-
-TEST_F(SaveFileTest, YesNoLinesAreTrueOnlyForExactlyYes) {
-  EXPECT_EQ(load("2\nKENNEL\nYes\nyes\n\n\n0\nACQUARIUM\n1.5\nyes \n\n\n0\n"),
-            Kennel("", "", 0, false, true).toString() + "\n\n" +
-                Acquarium("", "", 0, 1.5, false).toString() + "\n\n");
-}
-
-TEST_F(SaveFileTest, CrLfLineEndsLoadTheSame) {
-  std::string crlf;
-  for (char c : std::string(kExampleFile)) {
-    crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  }
-  std::string fromLf = load(kExampleFile);
-  releaseHomes(homes);
-  homes.clear();
-  EXPECT_EQ(load(crlf), fromLf);
-  EXPECT_EQ(loaded.kind, FileError::kNone);
 }
 
 // The reader takes a carriage return before a line feed for part of a CR LF
@@ -140,71 +105,26 @@ TEST_F(SaveFileTest, TextEndingInACarriageReturnLosesItAtTheNextLoad) {
   releaseHomes(homes);
   homes.clear();
   EXPECT_EQ(load(readFile("save.dat")), Coop("Hen house", "\r", 1, 2, 3).toString() + "\n\n");
-  EXPECT_EQ(loaded.kind, FileError::kNone);
-}
-
-TEST_F(SaveFileTest, LastLineWithoutLineEndStillCounts) {
-  load("1\nCOOP\n3\n4\nHen house\nBehind the barn\n12");
-  EXPECT_EQ(descriptions(), Coop("Hen house", "Behind the barn", 12, 3, 4).toString() + "\n\n");
-  EXPECT_EQ(loaded.kind, FileError::kNone);
-  EXPECT_EQ(warnings, "");
-}
-
-TEST_F(SaveFileTest, EmptyFileLoadsNothingWithoutWarning) {
-  EXPECT_EQ(load(""), "");
-  EXPECT_EQ(loaded.kind, FileError::kNone);
-  EXPECT_EQ(warnings, "");
-}
-
-// Files whose content the load cannot wholly turn into homes: what is loaded,
-// and the one warning that says where and what was left.
-struct DamagedCase {
-  const char* what;
-  std::string content;
-  size_t homesLoaded;
-  std::string warning;
-  friend void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.what; }
-};
-
-class DamagedFileTest : public SaveFileTest, public testing::WithParamInterface<DamagedCase> {};
-
-TEST_P(DamagedFileTest, LoadsWhatPrecedesTheDamageAndWarnsOnce) {
-  load(GetParam().content);
-  EXPECT_EQ(homes.size(), GetParam().homesLoaded);
-  EXPECT_TRUE(mustKeepOldFile(loaded));
-  EXPECT_EQ(warnings, "habitats: warning: save.dat:" + GetParam().warning +
-                          "; the file will be kept as save.dat.bak when the register is saved\n");
+  EXPECT_EQ(loaded.damage, LoadOutcome::kNone);
 }
 
 const std::string kKennelRecord = "KENNEL\nyes\nno\nRex\nDogs\n2\n";
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, DamagedFileTest,
-    testing::Values(
-        DamagedCase{"count below the records",
-                    "2\n" + kKennelRecord + kKennelRecord + kKennelRecord, 2,
-                    "14: line 1 counts 2 homes; the lines from here on were not loaded"},
-        DamagedCase{"zero count over records", "0\n" + kKennelRecord, 0,
-                    "2: line 1 counts 0 homes; the lines from here on were not loaded"},
-        DamagedCase{"negative count over records", "-2\n" + kKennelRecord, 0,
-                    "2: line 1 counts 0 homes; the lines from here on were not loaded"},
-        DamagedCase{"count line without a number", "three\n" + kKennelRecord, 0,
-                    "2: line 1 counts 0 homes; the lines from here on were not loaded"},
-        DamagedCase{
-            "unknown tag", "3\n" + kKennelRecord + "kennel\nyes\nno\nA\nB\n1\n" + kKennelRecord, 1,
-            "8: unknown kind of home \"kennel\"; this record and all after it were not loaded"},
-        DamagedCase{
-            "tag with a blank", "1\nWEB \n1\n1\nA\nB\n1\n", 0,
-            "2: unknown kind of home \"WEB \"; this record and all after it were not loaded"},
-        DamagedCase{"file ends before the count", "3\n" + kKennelRecord, 1,
-                    "8: the file ends after 1 of the 3 homes it counts"},
-        DamagedCase{"file ends inside a record", "2\n" + kKennelRecord + "STABLE\n400\n250\nBarn\n",
-                    1, "8: the file ends inside this record, home 2 of 2, which was not loaded"}));
+// Each warning of the load is one line on standard error, in line order,
+// saying where the file will be kept.
+TEST_F(SaveFileTest, DamageIsSaidOnStandardErrorWithWhereTheFileWillBeKept) {
+  load("2\n" + kKennelRecord + kKennelRecord + kKennelRecord);
+  EXPECT_EQ(homes.size(), 2u);
+  EXPECT_TRUE(mustKeepOldFile(loaded));
+  EXPECT_EQ(warnings,
+            "habitats: warning: save.dat:14: line 1 counts 2 homes; the lines from here on were "
+            "not loaded; the file will be kept as save.dat.bak when the register is saved\n");
+}
 
 TEST_F(SaveFileTest, KeepingTheOldFileCopiesItsBytesBeforeReplacingIt) {
   std::string damaged = "1\n" + kKennelRecord + "left over\n";
   load(damaged);
-  ASSERT_EQ(loaded.kind, FileError::kDamaged);
+  ASSERT_EQ(loaded.damage, LoadOutcome::kDamaged);
   ASSERT_FALSE(saveHomes(homes, true).failed());
   EXPECT_EQ(readFile("save.dat.bak"), damaged);
   EXPECT_EQ(readFile("save.dat"), "1\n" + kKennelRecord);
@@ -250,7 +170,7 @@ class RewrittenLineTest : public SaveFileTest, public testing::WithParamInterfac
 
 TEST_P(RewrittenLineTest, WarnsOnceAndKeepsTheOldBytesAtTheSave) {
   load(GetParam().content);
-  EXPECT_EQ(loaded.kind, FileError::kRewritten);
+  EXPECT_EQ(loaded.damage, LoadOutcome::kRewritten);
   EXPECT_EQ(warnings, "habitats: warning: save.dat:" + GetParam().warning +
                           "; the file will be kept as save.dat.bak when the register is saved\n");
   ASSERT_FALSE(saveHomes(homes, mustKeepOldFile(loaded)).failed());
@@ -296,56 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
         RewrittenCase{"CR LF line ends", "1\r\nKENNEL\r\nYes\r\nno\r\nRex\r\nDogs\r\n2\r\n",
                       "3: \"Yes\" will be saved as \"no\"", "1\nKENNEL\nno\nno\nRex\nDogs\n2\n"}));
 
-TEST_F(SaveFileTest, FileAsTheProgramWritesItNeedsNoBackupWithEitherLineEnd) {
-  std::string crlf;
-  for (char c : std::string(kExampleFile)) {
-    crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  }
-  for (const std::string& content : {std::string(kExampleFile), crlf}) {
-    releaseHomes(homes);
-    homes.clear();
-    load(content);
-    EXPECT_EQ(loaded.kind, FileError::kNone);
-    EXPECT_EQ(warnings, "");
-    EXPECT_EQ(homes.size(), 3u);
-  }
-}
-
-TEST_F(SaveFileTest, RewrittenLineWarningComesBeforeTheDamageAfterIt) {
-  load("2\nKENNEL\nYes\nno\nRex\nDogs\n2\nkennel\n");
-  EXPECT_EQ(loaded.kind, FileError::kDamaged);
-  EXPECT_EQ(warnings,
-            "habitats: warning: save.dat:3: \"Yes\" will be saved as \"no\"; the file will be kept "
-            "as save.dat.bak when the register is saved\n"
-            "habitats: warning: save.dat:8: unknown kind of home \"kennel\"; this record and all "
-            "after it were not loaded; the file will be kept as save.dat.bak when the register is "
-            "saved\n");
-}
-
 // A register of many pieces: records that straddle the reads load whole.
-TEST_F(SaveFileTest, LargeRegisterLoadsWholeAcrossItsPieces) {
-  std::string content = "30000\n";
-  for (int i = 0; i < 30000; ++i) {
-    content += "COOP\n" + std::to_string(i) + "\n4\nHen house " + std::to_string(i) +
-               "\nBehind the barn\n12\n";
-  }
-  load(content);
-  EXPECT_EQ(loaded.kind, FileError::kNone);
-  EXPECT_EQ(warnings, "");
-  ASSERT_EQ(homes.size(), 30000u);
-  EXPECT_EQ(homes.back()->toString(),
-            Coop("Hen house 29999", "Behind the barn", 12, 29999, 4).toString());
-  ASSERT_FALSE(saveHomes(homes, false).failed());
-  EXPECT_EQ(readFile("save.dat"), content);
-}
-
-TEST_F(SaveFileTest, RecordLongerThanAReadLoadsWhole) {
-  std::string description(3 << 20, 'x');
-  std::string content = "1\nCOOP\n3\n4\nHen house\n" + description + "\n12\n";
-  load(content);
-  EXPECT_EQ(loaded.kind, FileError::kNone);
-  EXPECT_EQ(descriptions(), Coop("Hen house", description, 12, 3, 4).toString() + "\n\n");
-}
 
 // What is not a regular file is never read: a folder, a FIFO (which would
 // block), a link to either. The load says why and loads nothing.
@@ -356,7 +227,7 @@ TEST_F(SaveFileTest, RefusesWhatIsNotARegularFile) {
     std::filesystem::remove("save.dat");
     std::filesystem::create_symlink(target, "save.dat");
     testing::internal::CaptureStderr();
-    EXPECT_EQ(loadHomes(homes).kind, FileError::kNotRegularFile) << target;
+    EXPECT_EQ(loadHomes(homes).readFailure.kind, FileError::kNotRegularFile) << target;
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "habitats: cannot read save.dat: not a regular file\n");
     EXPECT_TRUE(homes.empty());
@@ -366,7 +237,7 @@ TEST_F(SaveFileTest, RefusesWhatIsNotARegularFile) {
 TEST_F(SaveFileTest, DanglingLinkIsAMissingFile) {
   std::filesystem::create_symlink("elsewhere", "save.dat");
   testing::internal::CaptureStderr();
-  EXPECT_EQ(loadHomes(homes).kind, FileError::kMissing);
+  EXPECT_EQ(loadHomes(homes).readFailure.kind, FileError::kMissing);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
@@ -397,7 +268,7 @@ TEST_F(SaveFileTest, LeftoversOfAKilledSaveAreRemovedAndNothingElse) {
   writeFile(".save.dat.tmp-4242-0", "half a register");
   writeFile(".save.dat.bak.tmp-4242-0", "half a backup");
   writeFile(".save.dat.notes", "the user's");
-  removeLeftoversOfKilledSaves();
+  ASSERT_FALSE(removeLeftoversOfKilledSaves().failed());
   EXPECT_FALSE(std::filesystem::exists(".save.dat.tmp-4242-0"));
   EXPECT_FALSE(std::filesystem::exists(".save.dat.bak.tmp-4242-0"));
   EXPECT_EQ(readFile(".save.dat.notes"), "the user's");

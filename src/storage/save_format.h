@@ -1,0 +1,49 @@
+#ifndef HABITATS_STORAGE_SAVE_FORMAT_H_
+#define HABITATS_STORAGE_SAVE_FORMAT_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/home_list.h"
+#include "storage/file_error.h"
+#include "storage/file_replace.h"
+#include "storage/record_reader.h"
+
+// The text of a save file: a line with the number of homes, then a six-line
+// record for each, starting with its kind's tag. Nothing here touches a file
+// or says anything; what a load finds comes back as values.
+
+// Something that a load found which the next save would not give back, at
+// `line` of the file (counted from 1).
+struct LoadWarning {
+  int64_t line;
+  std::string what;
+};
+
+// What a load did.
+struct LoadOutcome {
+  enum Damage {
+    kNone,
+    kRewritten,      // every home loaded, but some lines would be saved differently
+    kDamaged,        // lines that are no home's: an unknown kind, lines past the count
+    kPartlyWritten,  // the file ends before the homes that it counts
+  };
+
+  FileError readFailure;              // the input could not be read to its end
+  Damage damage = kNone;              // kRewritten gives way to the other two
+  std::vector<LoadWarning> warnings;  // in line order
+};
+
+// A new, empty home of the kind that `tag` names, or null for no kind.
+Habitat* newHomeOfKind(const std::string& tag);
+
+// Appends the homes that the save file given by `pieces` holds to `homes`,
+// up to the first line that is no part of a home.
+LoadOutcome parseSaveFile(const PieceSource& pieces, HomeList& homes);
+
+// The content of the save file for `homes`, some hundred records a chunk.
+// `homes` must outlive the source.
+ContentSource saveFileOf(const HomeList& homes);
+
+#endif  // HABITATS_STORAGE_SAVE_FORMAT_H_

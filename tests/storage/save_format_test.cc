@@ -1,0 +1,210 @@
+#include "storage/save_format.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "model/acquarium.h"
+#include "model/coop.h"
+#include "model/home_list.h"
+#include "model/kennel.h"
+#include "model/stable.h"
+#include "storage/register_text.h"
+
+namespace {
+
+const char kExampleFile[] =
+    "3\n"
+    "KENNEL\nyes\nno\nNorth kennel\nTwo dogs, heated floor\n2\n"
+    "STABLE\n400\n250\nOld barn\nStalls for the ponies\n6\n"
+    "ACQUARIUM\n123.457\nyes\nReef tank\nSalt water\n40\n";
+
+const std::string kKennelRecord = "KENNEL\nyes\nno\nRex\nDogs\n2\n";
+
+std::string withCrLf(const std::string& text) {
+  std::string crlf;
+  for (char c : text) {
+    crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  }
+  return crlf;
+}
+
+// Each test parses a save file held in memory and owns the homes it loads.
+class SaveFormatTest : public testing::Test {
+ protected:
+  ~SaveFormatTest() override { releaseHomes(homes); }
+
+  // Parses `content`; returns the listing of what was loaded.
+  std::string load(const std::string& content) { return loadFrom(recordPiecesOf(content)); }
+
+  std::string loadFrom(const PieceSource& pieces) {
+    releaseHomes(homes);
+    homes.clear();
+    loaded = parseSaveFile(pieces, homes);
+    warnings.clear();
+    for (const LoadWarning& warning : loaded.warnings) {
+      warnings.push_back(std::to_string(warning.line) + ": " + warning.what);
+    }
+    return descriptions();
+  }
+
+  std::string descriptions() const { return descriptionsOf(homes); }
+  std::string saved() const { return saveFileText(homes); }
+
+  HomeList homes;
+  LoadOutcome loaded;
+  std::vector<std::string> warnings;
+};
+
+TEST_F(SaveFormatTest, SavesTheCountThenARecordPerHomeInListOrder) {
+  homes = {new Kennel("North kennel", "Two dogs, heated floor", 2, true, false),
+           new Stable("Old barn", "Stalls for the ponies", 6, 400, 250),
+           new Acquarium("Reef tank", "Salt water", 40, 123.4567, true)};
+  EXPECT_EQ(saved(), kExampleFile);
+}
+
+TEST_F(SaveFormatTest, CountLineAcceptsTextAfterTheNumber) {
+  std::string records = std::string(kExampleFile).substr(2);
+  load("3 homes\n" + records);
+  EXPECT_EQ(homes.size(), 3u);
+  EXPECT_EQ(loaded.damage, LoadOutcome::kRewritten) << "the save writes the count alone";
+}
+
+TEST_F(SaveFormatTest, NumberLinesTakeTheLeadingNumberAndDefaultToZero) {
+  EXPECT_EQ(load("1\nSTABLE\n12 kg\nnone\nBarn\nStalls\n99999999999\n"),
+            Stable("Barn", "Stalls", 2147483647, 12, 0).toString() + "\n\n");
+}
+
+TEST_F(SaveFormatTest, YesNoLinesAreTrueOnlyForExactlyYes) {
+  EXPECT_EQ(load("2\nKENNEL\nYes\nyes\n\n\n0\nACQUARIUM\n1.5\nyes \n\n\n0\n"),
+            Kennel("", "", 0, false, true).toString() + "\n\n" +
+                Acquarium("", "", 0, 1.5, false).toString() + "\n\n");
+}
+
+TEST_F(SaveFormatTest, CrLfLineEndsLoadTheSame) {
+  std::string fromLf = load(kExampleFile);
+  EXPECT_EQ(load(withCrLf(kExampleFile)), fromLf);
+  EXPECT_EQ(loaded.damage, LoadOutcome::kNone);
+}
+
+TEST_F(SaveFormatTest, LastLineWithoutLineEndStillCounts) {
+  load("1\nCOOP\n3\n4\nHen house\nBehind the barn\n12");
+  EXPECT_EQ(descriptions(), Coop("Hen house", "Behind the barn", 12, 3, 4).toString() + "\n\n");
+  EXPECT_EQ(loaded.damage, LoadOutcome::kNone);
+  EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(SaveFormatTest, EmptyFileLoadsNothingWithoutWarning) {
+  EXPECT_EQ(load(""), "");
+  EXPECT_EQ(loaded.damage, LoadOutcome::kNone);
+  EXPECT_TRUE(warnings.empty());
+}
+
+// Files whose content the load cannot wholly turn into homes: what is loaded,
+// and the one warning that says where and what was left.
+struct DamagedCase {
+  const char* what;
+  std::string content;
+  size_t homesLoaded;
+  LoadOutcome::Damage damage;
+  std::string warning;
+  friend void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class DamagedFileTest : public SaveFormatTest, public testing::WithParamInterface<DamagedCase> {};
+
+TEST_P(DamagedFileTest, LoadsWhatPrecedesTheDamageAndWarnsOnce) {
+  load(GetParam().content);
+  EXPECT_EQ(homes.size(), GetParam().homesLoaded);
+  EXPECT_EQ(loaded.damage, GetParam().damage);
+  EXPECT_EQ(warnings, std::vector<std::string>{GetParam().warning});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedFileTest,
+    testing::Values(
+        DamagedCase{"count below the records",
+                    "2\n" + kKennelRecord + kKennelRecord + kKennelRecord, 2, LoadOutcome::kDamaged,
+                    "14: line 1 counts 2 homes; the lines from here on were not loaded"},
+        DamagedCase{"zero count over records", "0\n" + kKennelRecord, 0, LoadOutcome::kDamaged,
+                    "2: line 1 counts 0 homes; the lines from here on were not loaded"},
+        DamagedCase{"negative count over records", "-2\n" + kKennelRecord, 0, LoadOutcome::kDamaged,
+                    "2: line 1 counts 0 homes; the lines from here on were not loaded"},
+        DamagedCase{"count line without a number", "three\n" + kKennelRecord, 0,
+                    LoadOutcome::kDamaged,
+                    "2: line 1 counts 0 homes; the lines from here on were not loaded"},
+        DamagedCase{
+            "unknown tag", "3\n" + kKennelRecord + "kennel\nyes\nno\nA\nB\n1\n" + kKennelRecord, 1,
+            LoadOutcome::kDamaged,
+            "8: unknown kind of home \"kennel\"; this record and all after it were not loaded"},
+        DamagedCase{
+            "tag with a blank", "1\nWEB \n1\n1\nA\nB\n1\n", 0, LoadOutcome::kDamaged,
+            "2: unknown kind of home \"WEB \"; this record and all after it were not loaded"},
+        DamagedCase{"file ends before the count", "3\n" + kKennelRecord, 1,
+                    LoadOutcome::kPartlyWritten,
+                    "8: the file ends after 1 of the 3 homes it counts"},
+        DamagedCase{"file ends inside a record", "2\n" + kKennelRecord + "STABLE\n400\n250\nBarn\n",
+                    1, LoadOutcome::kPartlyWritten,
+                    "8: the file ends inside this record, home 2 of 2, which was not loaded"}));
+
+TEST_F(SaveFormatTest, FileAsTheProgramWritesItNeedsNoBackupWithEitherLineEnd) {
+  for (const std::string& content : {std::string(kExampleFile), withCrLf(kExampleFile)}) {
+    load(content);
+    EXPECT_EQ(loaded.damage, LoadOutcome::kNone);
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_EQ(homes.size(), 3u);
+  }
+}
+
+TEST_F(SaveFormatTest, RewrittenLineWarningComesBeforeTheDamageAfterIt) {
+  load("2\nKENNEL\nYes\nno\nRex\nDogs\n2\nkennel\n");
+  EXPECT_EQ(loaded.damage, LoadOutcome::kDamaged);
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          "3: \"Yes\" will be saved as \"no\"",
+                          "8: unknown kind of home \"kennel\"; this record and all after it "
+                          "were not loaded"}));
+}
+
+// A register of many pieces: records that straddle the reads load whole.
+TEST_F(SaveFormatTest, LargeRegisterLoadsWholeAcrossItsPieces) {
+  std::string content = "30000\n";
+  for (int i = 0; i < 30000; ++i) {
+    content += "COOP\n" + std::to_string(i) + "\n4\nHen house " + std::to_string(i) +
+               "\nBehind the barn\n12\n";
+  }
+  loadFrom(recordPiecesOf(readingAtMost(content, 4093), 4093));
+  EXPECT_EQ(loaded.damage, LoadOutcome::kNone);
+  EXPECT_TRUE(warnings.empty());
+  ASSERT_EQ(homes.size(), 30000u);
+  EXPECT_EQ(homes.back()->toString(),
+            Coop("Hen house 29999", "Behind the barn", 12, 29999, 4).toString());
+  EXPECT_EQ(saved(), content);
+}
+
+TEST_F(SaveFormatTest, RecordLongerThanAReadLoadsWhole) {
+  std::string description(3 << 20, 'x');
+  std::string content = "1\nCOOP\n3\n4\nHen house\n" + description + "\n12\n";
+  loadFrom(recordPiecesOf(readingAtMost(content, 65536), 65536));
+  EXPECT_EQ(loaded.damage, LoadOutcome::kNone);
+  EXPECT_EQ(descriptions(), Coop("Hen house", description, 12, 3, 4).toString() + "\n\n");
+}
+
+TEST_F(SaveFormatTest, FailedReadStopsTheLoadWithItsReason) {
+  std::string content = "2\n" + kKennelRecord + kKennelRecord;
+  size_t given = 0;
+  ByteSource failingAfterTheFirstRecord = [&](std::string& bytes, size_t) {
+    if (given > 0) {
+      return systemFailure(EIO, FileError::kUnreadable);
+    }
+    bytes += content.substr(0, 2 + kKennelRecord.size());
+    given = bytes.size();
+    return FileError();
+  };
+  loadFrom(recordPiecesOf(failingAfterTheFirstRecord, 16));
+  EXPECT_EQ(loaded.readFailure.kind, FileError::kUnreadable);
+  EXPECT_EQ(loaded.readFailure.reason, "Input/output error");
+  EXPECT_TRUE(warnings.empty());
+}
+
+}  // namespace
