@@ -6,7 +6,11 @@
 // a 1 MiB buffer, then synced and renamed as the program does. It writes the
 // same save.dat as the program, and lists the register K times first, as
 // option 6 does, with two write(2) per home.
-// Usage: design_floor [K]   (in the folder of save.dat)
+// With "streams", it is the stream floor instead: the thinnest streams that
+// the model's interface allows, one std::istream whose buffer is the whole
+// file with std::getline for every line, and one std::ostream whose buffer
+// goes out by write(2) a megabyte at a time.
+// Usage: design_floor [K [streams]]   (in the folder of save.dat)
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,6 +21,8 @@
 #include <cstring>
 #include <iostream>
 #include <list>
+#include <sstream>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -182,7 +188,15 @@ std::string nextLine(std::string_view& text) {
   return line;
 }
 
-Home* readHome(std::string_view& text) {
+// The next line of `in`, with std::getline.
+std::string nextLine(std::istream& in) {
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+template <typename Input>
+Home* readHome(Input& text) {
   std::string tag = nextLine(text);
   std::string first = nextLine(text);
   std::string second = nextLine(text);
@@ -217,10 +231,31 @@ void listHomes(Homes homes) {
   }
 }
 
-void saveHomes(Homes homes) {
-  const char temporary[] = ".save.dat.floor";
-  int fd = ::open(temporary, O_WRONLY | O_CREAT | O_EXCL, 0666);
-  if (fd < 0) die(temporary);
+// An output buffer of 1 MiB that goes to a descriptor with write(2).
+class DescriptorBuffer : public std::streambuf {
+ public:
+  explicit DescriptorBuffer(int fd) : fd(fd), buffer(size_t{1} << 20, '\0') {
+    setp(buffer.data(), buffer.data() + buffer.size());
+  }
+
+ protected:
+  int_type overflow(int_type c) override {
+    sync();
+    if (c != traits_type::eof()) sputc(traits_type::to_char_type(c));
+    return traits_type::not_eof(c);
+  }
+  int sync() override {
+    writeAll(fd, std::string_view(pbase(), static_cast<size_t>(pptr() - pbase())));
+    setp(buffer.data(), buffer.data() + buffer.size());
+    return 0;
+  }
+
+ private:
+  int fd;
+  std::string buffer;
+};
+
+void writeRecords(int fd, const Homes& homes) {
   std::string buffer;
   buffer.reserve(size_t{1} << 20);
   buffer = std::to_string(homes.size()) + "\n";
@@ -232,6 +267,32 @@ void saveHomes(Homes homes) {
     }
   }
   writeAll(fd, buffer);
+}
+
+// Each record is built, then written to the stream with one write, as the
+// model's save writes it.
+void writeRecordsToStream(int fd, const Homes& homes) {
+  DescriptorBuffer buffer(fd);
+  std::ostream out(&buffer);
+  out << homes.size() << '\n';
+  std::string record;
+  for (const Home* home : homes) {
+    record.clear();
+    home->save(record);
+    out.write(record.data(), static_cast<std::streamsize>(record.size()));
+  }
+  out.flush();
+}
+
+void saveHomes(Homes homes, bool streams) {
+  const char temporary[] = ".save.dat.floor";
+  int fd = ::open(temporary, O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (fd < 0) die(temporary);
+  if (streams) {
+    writeRecordsToStream(fd, homes);
+  } else {
+    writeRecords(fd, homes);
+  }
   if (::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(temporary, "save.dat") != 0) die("save");
   int folder = ::open(".", O_RDONLY | O_DIRECTORY);
   if (folder < 0 || ::fsync(folder) != 0) die("sync the folder");
@@ -240,20 +301,34 @@ void saveHomes(Homes homes) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  int listings = argc > 1 ? std::atoi(argv[1]) : 0;
-  std::string file = readWholeFile("save.dat");
-  std::string_view text = file;
+template <typename Input>
+Homes readHomes(Input& text) {
   Homes homes;
   int32_t count = parseInt(nextLine(text));
   for (int32_t i = 0; i < count; ++i) {
     homes.push_back(readHome(text));
   }
-  file = std::string();
+  return homes;
+}
+
+Homes loadHomes(bool streams) {
+  std::string file = readWholeFile("save.dat");
+  if (streams) {
+    std::istringstream in(std::move(file));
+    return readHomes(in);
+  }
+  std::string_view text = file;
+  return readHomes(text);
+}
+
+int main(int argc, char** argv) {
+  int listings = argc > 1 ? std::atoi(argv[1]) : 0;
+  bool streams = argc > 2 && std::string_view(argv[2]) == "streams";
+  Homes homes = loadHomes(streams);
   for (int i = 0; i < listings; ++i) {
     listHomes(homes);
   }
-  saveHomes(homes);
+  saveHomes(homes, streams);
   for (Home* home : homes) {
     delete home;
   }
