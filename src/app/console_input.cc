@@ -3,12 +3,20 @@
 #include <iostream>
 #include <utility>
 
+#include "app/console_output.h"
 #include "app/interruption.h"
 #include "model/field_text.h"
 
 namespace {
 
-bool cutShort = false;
+// Set once a signal has cut a read short. The end of input needs no flag of
+// its own: it leaves std::cin failed.
+bool interrupted = false;
+
+std::string interruptedRead() {
+  interrupted = true;
+  return "";
+}
 
 }  // namespace
 
@@ -18,19 +26,29 @@ double readDouble(std::string prompt) { return parseDouble(readLine(std::move(pr
 
 std::string readLine(std::string prompt) {
   if (interruption() != 0) {
-    cutShort = true;
+    return interruptedRead();
+  }
+  if (inputCutShort()) {
     return "";
   }
   std::cout << prompt << std::flush;
+  noteOutputFailure();
   std::string inputString;
-  std::getline(std::cin, inputString);
+  bool answered = static_cast<bool>(std::getline(std::cin, inputString));
   // A line that comes in after the signal, even one already buffered, is
   // not the user's answer any more.
   if (interruption() != 0) {
-    cutShort = true;
+    return interruptedRead();
+  }
+  if (!answered) {
+    if (outputIsTerminal()) {
+      std::cout << std::endl;
+      noteOutputFailure();
+    }
     return "";
   }
+  inputString.resize(withoutCarriageReturn(inputString).size());
   return inputString;
 }
 
-bool inputCutShort() { return cutShort; }
+bool inputCutShort() { return interrupted || std::cin.fail(); }

@@ -5,6 +5,7 @@
 
 // Writes every home's description to standard output, each followed by one
 // empty line; an empty list writes nothing. An interruption ends it early.
+// At a terminal, control characters in a description are shown, not sent.
 void listHomes(HomeList homes);
 
 #endif  // HABITATS_APP_LISTING_H_

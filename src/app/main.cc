@@ -1,11 +1,14 @@
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <optional>
 
 #include "app/command_line.h"
 #include "app/console_input.h"
+#include "app/console_output.h"
 #include "app/interruption.h"
 #include "app/listing.h"
 #include "create/dialogs.h"
@@ -23,10 +26,11 @@ void writeMenu() {
   std::cout << "5 - Create a Web" << std::endl;
   std::cout << "6 - List all created homes" << std::endl;
   std::cout << "0 - Exit" << std::endl;
+  noteOutputFailure();
 }
 
-// Appends the home that a dialog returned, unless an interruption cut the
-// dialog short: the user abandoned that home.
+// Appends the home that a dialog returned, unless an interruption or the end
+// of input cut the dialog short: the user abandoned that home.
 void addHome(Habitat* home, HomeList& homes) {
   if (inputCutShort()) {
     delete home;
@@ -61,11 +65,10 @@ void runOption(int32_t option, HomeList& homes) {
   }
 }
 
-// Runs the menu until "0 - Exit" or an interruption. An empty line, a word
-// and the end of input all read as 0, so it always ends once standard input
-// is exhausted.
+// Runs the menu until "0 - Exit", an interruption or the end of input, in a
+// dialog or at the menu.
 void runMenu(HomeList& homes) {
-  while (interruption() == 0) {
+  while (interruption() == 0 && !inputCutShort()) {
     writeMenu();
     int32_t option = readInt("Option: ");
     if (option == 0 || inputCutShort()) {
@@ -73,6 +76,17 @@ void runMenu(HomeList& homes) {
     }
     runOption(option, homes);
   }
+}
+
+// Says once why the dialogue did not all reach standard output; true if it
+// did not. A reader that has gone is no news: SIGPIPE ends the run.
+bool reportOutputFailure() {
+  std::string reason = outputFailure();
+  if (reason.empty() || reason == std::strerror(EPIPE)) {
+    return !reason.empty();
+  }
+  std::cerr << "habitats: cannot write to standard output: " << reason << std::endl;
+  return true;
 }
 
 // Says on standard error that the run was interrupted and the register saved,
@@ -87,8 +101,10 @@ void runMenu(HomeList& homes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  checkOutputIsOpen();
   if (std::optional<int> status = answerCommandLine(argc, argv)) {
-    return *status;
+    noteOutputFailure();
+    return reportOutputFailure() ? 1 : *status;
   }
   FileError locked = lockSaveFile();
   if (locked.kind == FileError::kInUse) {
@@ -118,11 +134,12 @@ int main(int argc, char** argv) {
   FileError saved = saveHomes(homes, keepOldFile);
   releaseHomes(homes);
   releaseInterruptions();
+  bool outputLost = reportOutputFailure();
   if (saved.failed()) {
     return 1;
   }
   if (int signal = interruption()) {
     endByInterruption(signal);
   }
-  return 0;
+  return outputLost ? 1 : 0;
 }

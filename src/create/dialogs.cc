@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/console_input.h"
+#include "app/console_output.h"
 #include "model/acquarium.h"
 #include "model/coop.h"
 #include "model/kennel.h"
@@ -18,6 +19,7 @@ namespace {
 // that every kind of home has.
 std::tuple<std::string, std::string, int32_t> askCommonFields(const char* title) {
   std::cout << title << std::endl;
+  noteOutputFailure();
   std::string name = readLine("Enter name: ");
   std::string description = readLine("Enter description: ");
   int32_t capacity = readInt("Enter capacity: ");

@@ -26,17 +26,32 @@ TEST(ConsoleInputTest, EachReaderConsumesExactlyOneLine) {
   EXPECT_EQ(console.unread(), "");
 }
 
-TEST(ConsoleInputTest, AfterTheEndOfInputEveryLineIsEmpty) {
+// The read that meets the end of input has written its prompt; the reads
+// after it write none, and every one gives an empty line.
+TEST(ConsoleInputTest, EndOfInputCutsTheReadsShortWithoutFurtherPrompts) {
   ScriptedConsole console("");
+  EXPECT_FALSE(inputCutShort());
   EXPECT_EQ(readLine("Enter name: "), "");
+  EXPECT_TRUE(inputCutShort());
   EXPECT_EQ(readInt("Enter capacity: "), 0);
   EXPECT_EQ(readDouble("Enter radius: "), 0.0);
-  EXPECT_EQ(console.output(), "Enter name: Enter capacity: Enter radius: ");
+  EXPECT_EQ(console.output(), "Enter name: ");
 }
 
-TEST(ConsoleInputTest, LineKeepsEveryByteButTheLineFeed) {
-  ScriptedConsole console("\t\xe9t\xe9 \r\n");
-  EXPECT_EQ(readLine(""), "\t\xe9t\xe9 \r");
+TEST(ConsoleInputTest, LastLineWithoutLineEndIsAnAnswer) {
+  ScriptedConsole console("Rex");
+  EXPECT_EQ(readLine("a: "), "Rex");
+  EXPECT_FALSE(inputCutShort());
+  EXPECT_EQ(readLine("b: "), "");
+  EXPECT_TRUE(inputCutShort());
+  EXPECT_EQ(console.output(), "a: b: ");
+}
+
+TEST(ConsoleInputTest, LineKeepsEveryByteButItsLineEnd) {
+  ScriptedConsole console("\t\xe9t\xe9 \r\n\rinside\r\r\nlf\n");
+  EXPECT_EQ(readLine(""), "\t\xe9t\xe9 ");
+  EXPECT_EQ(readLine(""), "\rinside\r");
+  EXPECT_EQ(readLine(""), "lf");
 }
 
 }  // namespace

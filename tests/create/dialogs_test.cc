@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 
+#include "app/console_input.h"
 #include "model/acquarium.h"
 #include "model/coop.h"
 #include "model/kennel.h"
@@ -16,18 +17,19 @@
 
 namespace {
 
-// Runs a dialog on scripted answers; returns its home, its output and what of
-// the input it left unread.
+// Runs a dialog on scripted answers; returns its home, its output, what of
+// the input it left unread, and whether the input was cut short.
 struct DialogRun {
   std::unique_ptr<Habitat> home;
   std::string output;
   std::string unread;
+  bool cutShort;
 };
 
 DialogRun run(const std::function<Habitat*()>& dialog, const std::string& input) {
   ScriptedConsole console(input);
   std::unique_ptr<Habitat> home(dialog());
-  return {std::move(home), console.output(), console.unread()};
+  return {std::move(home), console.output(), console.unread(), inputCutShort()};
 }
 
 TEST(DialogsTest, KennelAsksItsQuestionsInOrderAndBuildsTheHome) {
@@ -38,6 +40,7 @@ TEST(DialogsTest, KennelAsksItsQuestionsInOrderAndBuildsTheHome) {
             "With water station (1 - yes, 0 - no)?: With poop dispenser (1 - yes, 0 - no)?: ");
   EXPECT_EQ(kennel.home->toString(), Kennel("Rex's place", "Two dogs", 2, true, false).toString());
   EXPECT_EQ(kennel.unread, "rest\n");
+  EXPECT_FALSE(kennel.cutShort);
 }
 
 TEST(DialogsTest, StableReadsCapacitiesAsWholeNumbers) {
@@ -103,13 +106,12 @@ INSTANTIATE_TEST_SUITE_P(Answers, YesNoTest,
                                          YesNoCase{"2", false}, YesNoCase{"-1", false},
                                          YesNoCase{"yes", false}, YesNoCase{"", false}));
 
-TEST(DialogsTest, EndOfInputStillAsksEveryQuestionAndReturnsAHome) {
+// The caller drops the home of a dialog cut short; the dialog only stops
+// asking.
+TEST(DialogsTest, EndOfInputStopsTheQuestionsAndIsSeenAsCutShort) {
   DialogRun web = run(createWeb, "Half");
-  EXPECT_EQ(web.output,
-            "CREATE A WEB HOME\n"
-            "Enter name: Enter description: Enter capacity: "
-            "Enter space area in square meters: Enter radius: ");
-  EXPECT_EQ(web.home->toString(), Web("Half", "", 0, 0.0, 0.0).toString());
+  EXPECT_EQ(web.output, "CREATE A WEB HOME\nEnter name: Enter description: ");
+  EXPECT_TRUE(web.cutShort);
 }
 
 TEST(DialogsTest, SameAnswersTwiceGiveTwoDistinctHomes) {

@@ -1,0 +1,31 @@
+#ifndef HABITATS_APP_CONSOLE_OUTPUT_H_
+#define HABITATS_APP_CONSOLE_OUTPUT_H_
+
+#include <string>
+
+// Standard output carries the dialogue; a write to it that fails is not said
+// where it happens, which would only interleave with the dialogue, but once,
+// at exit.
+
+// Notes whether standard output is open at all; call at start-up, before any
+// file is opened.
+void checkOutputIsOpen();
+
+// Notes the reason of a write to standard output that has just failed; call
+// after each flush of it, while errno still holds the reason.
+void noteOutputFailure();
+
+// The reason of the first failed write to standard output, or of its being
+// closed at start-up; empty when every write went through.
+std::string outputFailure();
+
+// Whether standard output is a terminal, which obeys the control
+// characters written to it.
+bool outputIsTerminal();
+
+// `text` with every control character but the tab and the line feed in
+// caret notation, as `cat -v` shows them (ESC as ^[, DEL as ^?), so that no
+// stored byte can steer a terminal.
+std::string withVisibleControls(const std::string& text);
+
+#endif  // HABITATS_APP_CONSOLE_OUTPUT_H_

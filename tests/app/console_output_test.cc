@@ -1,0 +1,172 @@
+// What reaches standard output, and what the user learns when it does not:
+// the end of input in a dialog, answers with CR LF line ends, an output that
+// fails or was closed, and stored text listed at a terminal.
+
+#include "app/console_output.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "program_session.h"
+#include "working_directory.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kMenu[] =
+    "Menu: \n1 - Create a Kennel\n2 - Create a Stable\n3 - Create an Acquarium\n"
+    "4 - Create a Coop\n5 - Create a Web\n6 - List all created homes\n0 - Exit\nOption: ";
+const char kOneKennel[] = "1\nKENNEL\nyes\nno\nRex\nDogs\n2\n";
+const char kCoopSession[] = "4\nHen house\nBehind the barn\n12\n3\n4\n0\n";
+const char kKennelAndCoop[] =
+    "2\nKENNEL\nyes\nno\nRex\nDogs\n2\nCOOP\n3\n4\nHen house\nBehind the barn\n12\n";
+
+class ConsoleOutputTest : public testing::Test {
+ protected:
+  ConsoleOutputTest() { writeFile("save.dat", kOneKennel); }
+  const fs::path& folder() const { return directory.path(); }
+  ScratchWorkingDirectory directory;
+};
+
+TEST(VisibleControlsTest, ShowsControlCharactersInCaretNotation) {
+  EXPECT_EQ(withVisibleControls("a\x1b[2Jb"), "a^[[2Jb");
+  EXPECT_EQ(withVisibleControls(std::string("\x07\x7f\x01\x1f\r", 5)), "^G^?^A^_^M");
+  EXPECT_EQ(withVisibleControls(std::string("\0", 1)), "^@");
+  EXPECT_EQ(withVisibleControls("tab\tline\nend"), "tab\tline\nend");
+  EXPECT_EQ(withVisibleControls("\xc3\xa9t\xc3\xa9 \x80\xff"), "\xc3\xa9t\xc3\xa9 \x80\xff");
+}
+
+// A dialog and the prompts that it writes, in order.
+struct Dialog {
+  const char* option;
+  const char* title;
+  std::vector<std::string> prompts;
+};
+
+const Dialog kDialogs[] = {
+    {"1",
+     "CREATE A KENNEL HOME",
+     {"Enter name: ", "Enter description: ", "Enter capacity: ",
+      "With water station (1 - yes, 0 - no)?: ", "With poop dispenser (1 - yes, 0 - no)?: "}},
+    {"2",
+     "CREATE A STABLE HOME",
+     {"Enter name: ", "Enter description: ", "Enter capacity: ",
+      "Enter water capacity in kilograms: ", "Enter food capacity in kilograms: "}},
+    {"3",
+     "CREATE AN ACQUARIUM HOME",
+     {"Enter name: ", "Enter description: ", "Enter capacity: ",
+      "Enter water volume in cubic meters: ", "With ozonizer (1 - yes, 0 - no)?: "}},
+    {"4",
+     "CREATE A COOP HOME",
+     {"Enter name: ", "Enter description: ", "Enter capacity: ", "Enter number of divisions: ",
+      "Enter number of chickens per division: "}},
+    {"5",
+     "CREATE A WEB HOME",
+     {"Enter name: ", "Enter description: ", "Enter capacity: ",
+      "Enter space area in square meters: ", "Enter radius: "}},
+};
+
+// The end of input at each prompt of each dialog: that prompt is the last
+// byte written, the home is dropped, and the register is saved as at "0".
+TEST_F(ConsoleOutputTest, EndOfInputInADialogDropsTheHomeAndSaves) {
+  for (const Dialog& dialog : kDialogs) {
+    for (size_t answered = 0; answered < dialog.prompts.size(); ++answered) {
+      std::string input = std::string(dialog.option) + "\n";
+      std::string expected = std::string(kMenu) + dialog.title + "\n";
+      for (size_t prompt = 0; prompt <= answered; ++prompt) {
+        expected += dialog.prompts[prompt];
+        input += prompt < answered ? "1\n" : "";
+      }
+      ProgramRun run = runProgram(folder(), input);
+      SCOPED_TRACE(dialog.title + (" at " + dialog.prompts[answered]));
+      EXPECT_EQ(endOf(run.status), exitedWith(0));
+      EXPECT_EQ(run.output, expected);
+      EXPECT_EQ(run.errors, "");
+      EXPECT_EQ(readFile("save.dat"), kOneKennel);
+      EXPECT_EQ(filesIn(folder()), "save.dat");
+    }
+  }
+}
+
+// At a terminal the shell's prompt then starts on a line of its own.
+TEST_F(ConsoleOutputTest, EndOfInputAtATerminalEndsThePromptsLine) {
+  ProgramSession session(folder(), ProgramSession::kTerminal);
+  ASSERT_TRUE(session.waitForOutput("Option: "));
+  session.type("4\r");
+  ASSERT_TRUE(session.waitForOutput("Enter name: "));
+  session.type("Hen house\r");
+  ASSERT_TRUE(session.waitForOutput("Enter description: "));
+  session.type("\x04");
+  EXPECT_EQ(endOf(session.wait()), exitedWith(0));
+  const std::string& shown = session.output();
+  EXPECT_EQ(shown.substr(shown.rfind("Enter description: ")), "Enter description: \r\n");
+  EXPECT_EQ(readFile("save.dat"), kOneKennel);
+}
+
+TEST_F(ConsoleOutputTest, AnswersWithCrLfLineEndsSaveAsWithLineFeeds) {
+  std::string crlf;
+  for (char c : std::string(kCoopSession)) {
+    crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  }
+  ProgramRun run = runProgram(folder(), crlf);
+  EXPECT_EQ(endOf(run.status), exitedWith(0));
+  EXPECT_EQ(readFile("save.dat"), kKennelAndCoop);
+}
+
+// Runs kCoopSession with standard output replaced by `setUp` in the child.
+ProgramRun runWithOutput(const fs::path& folder, const std::function<void()>& setUp) {
+  ProgramSession session(folder, ProgramSession::kPipes, {}, setUp);
+  session.type(kCoopSession);
+  session.closeInput();
+  int status = session.wait();
+  return {status, session.output(), session.errors()};
+}
+
+TEST_F(ConsoleOutputTest, FullOutputIsSaidOnceAtExitAfterTheSave) {
+  // The device that /dev/full is, made in the test's folder where allowed.
+  fs::path full = "/dev/full";
+  if (::mknod("full", S_IFCHR | 0666, makedev(1, 7)) == 0) {
+    full = folder() / "full";
+  }
+  ProgramRun run = runWithOutput(folder(), [&full] {
+    int fd = ::open(full.c_str(), O_WRONLY);
+    ::dup2(fd, STDOUT_FILENO);
+  });
+  EXPECT_EQ(endOf(run.status), exitedWith(1));
+  EXPECT_EQ(run.errors, "habitats: cannot write to standard output: No space left on device\n");
+  EXPECT_EQ(readFile("save.dat"), kKennelAndCoop);
+}
+
+TEST_F(ConsoleOutputTest, ClosedOutputIsSaidOnceAtExitAfterTheSave) {
+  ProgramRun run = runWithOutput(folder(), [] { ::close(STDOUT_FILENO); });
+  EXPECT_EQ(endOf(run.status), exitedWith(1));
+  EXPECT_EQ(run.errors, "habitats: cannot write to standard output: Bad file descriptor\n");
+  EXPECT_EQ(readFile("save.dat"), kKennelAndCoop);
+}
+
+// A name that steers a terminal: shown at one, kept byte for byte elsewhere.
+TEST_F(ConsoleOutputTest, ListingShowsControlCharactersOnlyAtATerminal) {
+  writeFile("save.dat", "1\nKENNEL\nyes\nno\nA\x1b[2J\x07\x7f\tB\nDogs\n2\n");
+  ProgramRun piped = runProgram(folder(), "6\n0\n");
+  EXPECT_NE(piped.output.find("Name: A\x1b[2J\x07\x7f\tB\nDescription: Dogs\n"), std::string::npos);
+
+  ProgramSession session(folder(), ProgramSession::kTerminal);
+  ASSERT_TRUE(session.waitForOutput("Option: "));
+  session.type("6\r");
+  ASSERT_TRUE(session.waitForOutput("Option: "));
+  session.type("0\r");
+  EXPECT_EQ(endOf(session.wait()), exitedWith(0));
+  EXPECT_NE(session.output().find("Name: A^[[2J^G^?\tB\r\nDescription: Dogs\r\n"),
+            std::string::npos)
+      << session.output();
+}
+
+}  // namespace
