@@ -13,11 +13,20 @@ int firstFailure = 0;
 
 bool isControl(unsigned char c) { return (c < 0x20 && c != '\t' && c != '\n') || c == 0x7f; }
 
+bool isClosed(int fd) { return ::fcntl(fd, F_GETFD) == -1 && errno == EBADF; }
+
 }  // namespace
 
-void checkOutputIsOpen() {
-  if (::fcntl(STDOUT_FILENO, F_GETFD) == -1 && errno == EBADF) {
+void guardStandardDescriptors() {
+  if (isClosed(STDOUT_FILENO)) {
     firstFailure = EBADF;
+  }
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (isClosed(fd)) {
+      // open gives the lowest free descriptor: this one, as those below it
+      // are open by now. Where /dev/null cannot be had, nothing can be done.
+      static_cast<void>(::open("/dev/null", O_RDWR));
+    }
   }
 }
 

@@ -7,9 +7,10 @@
 // where it happens, which would only interleave with the dialogue, but once,
 // at exit.
 
-// Notes whether standard output is open at all; call at start-up, before any
-// file is opened.
-void checkOutputIsOpen();
+// Notes whether standard output is open at all, then opens /dev/null on each
+// of standard input, output and error that is closed, so that no file that
+// the program opens later takes its place. Call first, before any open.
+void guardStandardDescriptors();
 
 // Notes the reason of a write to standard output that has just failed; call
 // after each flush of it, while errno still holds the reason.

@@ -67,6 +67,8 @@ void releaseInterruptions() {
   ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
+void letFileSizeLimitFail() { ::signal(SIGXFSZ, SIG_IGN); }
+
 void endBySignal(int signal) {
   struct sigaction action = {};
   action.sa_handler = SIG_DFL;

@@ -18,6 +18,10 @@ int interruption();
 void holdInterruptions();
 void releaseInterruptions();
 
+// Ignores SIGXFSZ, so that a write beyond the file size limit fails with
+// EFBIG, as a failed save, instead of killing the process.
+void letFileSizeLimitFail();
+
 // Ends the process by `signal`, as it would have ended uncaught.
 [[noreturn]] void endBySignal(int signal);
 

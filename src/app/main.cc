@@ -98,24 +98,19 @@ bool reportOutputFailure() {
   endBySignal(signal);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  checkOutputIsOpen();
-  if (std::optional<int> status = answerCommandLine(argc, argv)) {
-    noteOutputFailure();
-    return reportOutputFailure() ? 1 : *status;
-  }
+// Takes the lock and loads the register into `homes`; whether the old file
+// must be kept at the save, or nothing when the run must end at once.
+std::optional<bool> openRegister(HomeList& homes) {
   FileError locked = lockSaveFile();
   if (locked.kind == FileError::kInUse) {
-    return 1;
+    return std::nullopt;
   }
   catchInterruptions();
-  HomeList homes;
   LoadOutcome loaded = loadHomes(homes);
   if (mustNotUse(loaded)) {
     releaseHomes(homes);
-    return 1;
+    unlockSaveFile();
+    return std::nullopt;
   }
   // A leftover that cannot be removed does no harm: each save makes a
   // temporary name of its own.
@@ -126,13 +121,18 @@ int main(int argc, char** argv) {
   // Only a warning: the user may still list homes, and the save at exit
   // reports its own failure.
   static_cast<void>(checkSaveHomes(keepOldFile));
-  runMenu(homes);
+  return keepOldFile;
+}
 
+// Saves the register, releases every home and the lock, and ends the run:
+// returns its exit status, or ends it by the signal that interrupted it.
+int closeRegister(HomeList& homes, bool keepOldFile) {
   // Saved from the live homes, before any of them is deleted, and never cut
   // short by a signal: one that comes now is let in after the save.
   holdInterruptions();
   FileError saved = saveHomes(homes, keepOldFile);
   releaseHomes(homes);
+  unlockSaveFile();
   releaseInterruptions();
   bool outputLost = reportOutputFailure();
   if (saved.failed()) {
@@ -142,4 +142,22 @@ int main(int argc, char** argv) {
     endByInterruption(signal);
   }
   return outputLost ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  guardStandardDescriptors();
+  if (std::optional<int> status = answerCommandLine(argc, argv)) {
+    noteOutputFailure();
+    return reportOutputFailure() ? 1 : *status;
+  }
+  letFileSizeLimitFail();
+  HomeList homes;
+  std::optional<bool> keepOldFile = openRegister(homes);
+  if (!keepOldFile) {
+    return 1;
+  }
+  runMenu(homes);
+  return closeRegister(homes, *keepOldFile);
 }

@@ -71,14 +71,47 @@ FileError writeContent(const Descriptor& file, const ContentSource& nextChunk) {
   }
 }
 
-// Gives the new file its permission bits and content and makes it durable.
-FileError fillTemporary(Descriptor file, std::optional<mode_t> mode,
+// Gives the new file the owner, where this user may, and the permission bits
+// of `like`, then its content, and makes it durable.
+FileError fillTemporary(Descriptor file, const std::optional<struct stat>& like,
                         const ContentSource& nextChunk) {
-  FileError failure = mode ? setPermissions(file, *mode) : FileError();
+  FileError failure;
+  if (like) {
+    // The owner first, since a change of owner may clear set-id bits.
+    FileError owned = setOwner(file, *like);
+    if (owned.failed() && owned.systemError != EPERM) {
+      failure = owned;
+    }
+  }
+  if (like && !failure.failed()) {
+    failure = setPermissions(file, like->st_mode & 07777);
+  }
   if (!failure.failed()) {
     failure = writeContent(file, nextChunk);
   }
   return failure.failed() ? failure : syncAndClose(std::move(file));
+}
+
+using Naming = FileError (*)(const fs::path& from, const fs::path& to);
+
+// Fills the new file `temporary`, made beside `target`, and gives it the
+// name `target` with `name`; on failure removes it.
+FileError fillAndName(Descriptor file, const fs::path& temporary, const fs::path& target,
+                      const std::optional<struct stat>& like, const ContentSource& nextChunk,
+                      Naming name) {
+  FileError failure = fillTemporary(std::move(file), like, nextChunk);
+  if (!failure.failed()) {
+    failure = name(temporary, target);
+  }
+  if (failure.failed()) {
+    std::error_code ignored;  // the failure already found is the one that matters
+    fs::remove(temporary, ignored);
+    return failure;
+  }
+  // The name is given: a folder that cannot be synced does not undo it, and
+  // the content is already durable, so the file stands.
+  static_cast<void>(syncFolder(folderOf(target)));
+  return {};
 }
 
 FileError wholeContent(const ContentSource& nextChunk, std::string& content) {
@@ -120,68 +153,99 @@ bool refusedForPermission(const FileError& failure) {
   return failure.systemError == EACCES || failure.systemError == EPERM;
 }
 
+// Why `target` cannot be replaced, whatever the folder allows: it is not a
+// regular file, or this user may not write it.
+FileError checkKindAndAccess(const fs::path& target) {
+  std::error_code error;
+  fs::file_status status = fs::status(target, error);
+  if (!fs::exists(status)) {
+    return {};
+  }
+  if (!fs::is_regular_file(status)) {
+    return notRegularFile();
+  }
+  // Renaming would replace a file that the user may not write; refuse as
+  // writing it in place would.
+  return mayWrite(target);
+}
+
 }  // namespace
 
 FileError replaceFile(const fs::path& path, const ContentSource& nextChunk,
                       const fs::path& permissionsFrom) {
-  FileError failure = checkReplaceable(path);
+  fs::path target;
+  FileError failure = followLinks(path, target);
+  if (!failure.failed()) {
+    failure = checkKindAndAccess(target);
+  }
   if (failure.failed()) {
     return failure;
   }
-  fs::path target = resolveLinks(path);
   fs::path temporary;
   Descriptor file;
   failure = createTemporary(target, temporary, file);
   if (failure.failed()) {
-    std::error_code error;
-    if (refusedForPermission(failure) && fs::exists(fs::status(target, error))) {
+    if (refusedForPermission(failure) && statusOf(target)) {
       return writeInPlace(target, nextChunk);
     }
     return failure;
   }
-
-  std::optional<mode_t> mode = permissionBits(permissionsFrom);
-  if (!mode) {
-    mode = permissionBits(target);
+  std::optional<struct stat> like = statusOf(permissionsFrom);
+  if (!like) {
+    like = statusOf(target);
   }
-  failure = fillTemporary(std::move(file), mode, nextChunk);
-  if (!failure.failed()) {
-    failure = renameFile(temporary, target);
-  }
-  if (failure.failed()) {
-    std::error_code ignored;  // the failure already reported is the one that matters
-    fs::remove(temporary, ignored);
-    return failure;
-  }
-  // The rename has happened: a folder that cannot be synced does not undo
-  // it, and the new content is already durable, so the save stands.
-  static_cast<void>(syncFolder(folderOf(target)));
-  return {};
+  return fillAndName(std::move(file), temporary, target, like, nextChunk, renameFile);
 }
 
-FileError copyFile(const fs::path& from, const fs::path& to) {
+FileError writeNewFile(const fs::path& path, const ContentSource& nextChunk,
+                       const std::optional<struct stat>& like) {
+  fs::path temporary;
+  Descriptor file;
+  FileError failure = createTemporary(path, temporary, file);
+  if (failure.failed()) {
+    return failure;
+  }
+  return fillAndName(std::move(file), temporary, path, like, nextChunk, renameWithoutReplacing);
+}
+
+FileError copyToNewFile(const fs::path& from, const fs::path& to) {
   Descriptor source;
   FileError failure = openForReading(from, source);
   if (failure.failed()) {
     return failure;
   }
-  return replaceFile(
-      to, [&source](std::string& chunk) { return readInto(source, chunk, kCopyChunkSize); }, from);
+  return writeNewFile(
+      to, [&source](std::string& chunk) { return readInto(source, chunk, kCopyChunkSize); },
+      statusOf(from));
+}
+
+FileError checkCreatable(const fs::path& path) {
+  fs::path temporary;
+  Descriptor file;
+  FileError failure = createTemporary(path, temporary, file);
+  if (!failure.failed()) {
+    std::error_code ignored;  // a leftover is removed by the next run
+    fs::remove(temporary, ignored);
+  }
+  return failure;
 }
 
 FileError checkReplaceable(const fs::path& path) {
-  fs::path target = resolveLinks(path);
-  std::error_code error;
-  fs::file_status status = fs::status(target, error);
-  if (fs::exists(status)) {
-    if (!fs::is_regular_file(status)) {
-      return notRegularFile();
-    }
-    // Renaming would replace a file that the user may not write; refuse as
-    // writing it in place would.
-    return mayWrite(target);
+  fs::path target;
+  FileError failure = followLinks(path, target);
+  if (!failure.failed()) {
+    failure = checkKindAndAccess(target);
   }
-  return mayCreateIn(folderOf(target));
+  if (failure.failed()) {
+    return failure;
+  }
+  failure = checkCreatable(target);
+  // A folder that refuses new files still lets an existing file be
+  // rewritten in place.
+  if (refusedForPermission(failure) && statusOf(target)) {
+    return {};
+  }
+  return failure;
 }
 
 FileError removeLeftoverTemporaries(const fs::path& path) {

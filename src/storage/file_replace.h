@@ -1,8 +1,11 @@
 #ifndef HABITATS_STORAGE_FILE_REPLACE_H_
 #define HABITATS_STORAGE_FILE_REPLACE_H_
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "storage/file_error.h"
@@ -14,22 +17,34 @@ using ContentSource = std::function<FileError(std::string& chunk)>;
 // Writes the content that `nextChunk` gives to a new file beside `path`,
 // syncs it, renames it over `path` and syncs the folder, so that after any
 // interruption `path` holds either its old bytes or the complete new ones. A
-// symbolic link at `path` stays and its target is replaced. The new file
-// takes the permission bits of `permissionsFrom` where that exists, else of
-// `path`, else the default. Where the folder refuses a new file for lack of
-// permission but `path` itself is writable, `path` is rewritten in place,
-// once the new content is known to fit, keeping its own permission bits. On
-// failure `path` is as it was, and no temporary file is left behind.
+// symbolic link at `path` stays and its target is replaced; a link that may
+// not be followed is a failure. The new file takes the owner (where this
+// user may set it) and the permission bits of `permissionsFrom` where that
+// exists, else of `path`. Where the folder refuses a new file for lack of
+// permission but `path` itself exists, `path` is rewritten in place, once
+// the new content is known to fit. On failure `path` is as it was, and no
+// temporary file is left behind.
 FileError replaceFile(const std::filesystem::path& path, const ContentSource& nextChunk,
                       const std::filesystem::path& permissionsFrom = {});
 
-// Replaces `to` with a copy of the bytes of the regular file `from`, in the
-// same way, with the permission bits of `from`.
-FileError copyFile(const std::filesystem::path& from, const std::filesystem::path& to);
+// Writes the content that `nextChunk` gives to a new regular file `path`,
+// made and synced beside it, then named without replacing anything at
+// `path` (EEXIST), never through a link; the folder is synced. It takes the
+// owner, where this user may, and the permission bits of `like`.
+FileError writeNewFile(const std::filesystem::path& path, const ContentSource& nextChunk,
+                       const std::optional<struct stat>& like);
 
-// Why replacing `path` is bound to fail, judged without touching anything:
-// it is not a regular file, or may not be written, or it is missing and its
-// folder refuses a new file. kNone when nothing stands in the way.
+// writeNewFile with the bytes, owner and permission bits of the regular
+// file `from`.
+FileError copyToNewFile(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Why a new file cannot be made beside `path`, proved by making one and
+// removing it.
+FileError checkCreatable(const std::filesystem::path& path);
+
+// Why replacing `path` is bound to fail: it is not a regular file, or may
+// not be written, or no new file can be made beside it (proved as
+// checkCreatable proves it) and it does not exist to be written in place.
 FileError checkReplaceable(const std::filesystem::path& path);
 
 // Removes the temporary files beside `path` that a replace cut short by a

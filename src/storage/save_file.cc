@@ -1,11 +1,15 @@
 #include "storage/save_file.h"
 
+#include <cerrno>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "storage/file_replace.h"
 #include "storage/record_reader.h"
 #include "storage/system_file.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -14,6 +18,11 @@ const size_t kReadSize = size_t{64} << 10;
 
 const std::string kBackupTail =
     std::string("; the file will be kept as ") + kBackupFile + " when the register is saved";
+
+// The lock, held for the life of the run; and the lock file, where the
+// folder could not be locked itself, removed at the end of the run.
+Descriptor heldLock;
+fs::path lockFile;
 
 void warn(const LoadWarning& warning) {
   std::cerr << "habitats: warning: " << kSaveFileName << ':' << warning.line << ": " << warning.what
@@ -32,16 +41,141 @@ void keptAsBackup(FileError& failure) {
   }
 }
 
+// ".NAME.lock" beside the file that save.dat finally names.
+fs::path lockFileFor(const fs::path& target) {
+  std::string name = ".";
+  return folderOf(target) / name.append(target.filename().string()).append(".lock");
+}
+
+// Why the backup cannot be kept whatever the folder allows: save.dat.bak is
+// save.dat's own file, or is neither a file nor a link that can be moved
+// aside.
+FileError checkBackupName() {
+  std::optional<struct stat> backup = linkStatusOf(kBackupFile);
+  if (!backup) {
+    return {};
+  }
+  if (linkChainReaches(kSaveFileName, *backup)) {
+    return {FileError::kFailed, std::string(kBackupFile) + " is " + kSaveFileName + "'s own file"};
+  }
+  if (!S_ISREG(backup->st_mode) && !S_ISLNK(backup->st_mode)) {
+    return notRegularFile();
+  }
+  return {};
+}
+
+// Whether save.dat.bak already holds exactly the bytes of save.dat.
+bool backupHoldsTheSameBytes() {
+  std::optional<struct stat> backup = linkStatusOf(kBackupFile);
+  std::optional<struct stat> saved = statusOf(kSaveFileName);
+  if (!backup || !saved || !S_ISREG(backup->st_mode) || backup->st_size != saved->st_size) {
+    return false;
+  }
+  std::error_code error;
+  Descriptor one;
+  Descriptor other;
+  if (openForReading(kBackupFile, one).failed() || openForReading(kSaveFileName, other).failed()) {
+    return false;
+  }
+  std::string a;
+  std::string b;
+  do {
+    a.clear();
+    b.clear();
+    if (readInto(one, a, kReadSize).failed() || readInto(other, b, kReadSize).failed() || a != b) {
+      return false;
+    }
+  } while (!a.empty());
+  return true;
+}
+
+// The highest N of the save.dat.bak.N in the folder, 0 for none.
+unsigned long highestBackupNumber() {
+  const std::string prefix = std::string(kBackupFile) + ".";
+  unsigned long highest = 0;
+  std::error_code error;
+  for (fs::directory_iterator entry(".", error); !error && entry != fs::directory_iterator();
+       entry.increment(error)) {
+    std::string name = entry->path().filename().string();
+    if (name.starts_with(prefix) && name.size() > prefix.size() &&
+        name.size() < prefix.size() + 10 &&
+        name.find_first_not_of("0123456789", prefix.size()) == std::string::npos) {
+      highest = std::max(highest, std::stoul(name.substr(prefix.size())));
+    }
+  }
+  return highest;
+}
+
+// Moves save.dat.bak aside to the next free save.dat.bak.N.
+FileError moveOldBackupAside() {
+  FileError failure;
+  for (unsigned long number = highestBackupNumber() + 1;; ++number) {
+    failure = renameWithoutReplacing(kBackupFile, kBackupFile + ("." + std::to_string(number)));
+    if (failure.systemError != EEXIST) {
+      return failure;
+    }
+  }
+}
+
+// Keeps the bytes of save.dat as a new save.dat.bak; an older backup with
+// other bytes is first moved aside, so that no backup is ever lost.
+FileError keepBackup() {
+  FileError failure = checkBackupName();
+  if (failure.failed() || backupHoldsTheSameBytes()) {
+    return failure;
+  }
+  if (linkStatusOf(kBackupFile)) {
+    failure = moveOldBackupAside();
+  }
+  return failure.failed() ? failure : copyToNewFile(kSaveFileName, kBackupFile);
+}
+
+void warnBoundToFail(const FileError& failure) {
+  std::cerr << "habitats: warning: " << kSaveFileName << " cannot be saved at exit ("
+            << failure.reason << "); the homes added in this run will be lost" << std::endl;
+}
+
+// A save replaces one name; the other names of a file with hard links go on
+// naming its old bytes.
+void warnOfOtherNames() {
+  std::optional<struct stat> saved = statusOf(kSaveFileName);
+  if (saved && S_ISREG(saved->st_mode) && saved->st_nlink > 1) {
+    std::cerr << "habitats: warning: " << kSaveFileName << " has " << saved->st_nlink - 1
+              << (saved->st_nlink == 2 ? " other name" : " other names")
+              << " (hard links); the save replaces this name only, and the other names keep the "
+                 "old register"
+              << std::endl;
+  }
+}
+
 }  // namespace
 
 FileError lockSaveFile() {
-  // Held for the life of the process: the lock lasts as long as the descriptor.
-  static Descriptor lock;
-  FileError locked = lockFolder(folderOf(resolveLinks(kSaveFileName)), lock);
+  fs::path target = resolveLinks(kSaveFileName);
+  FileError locked = lockFolder(folderOf(target), heldLock);
+  if (locked.systemError == EACCES) {
+    // A folder that may be written but not read cannot be opened to lock.
+    locked = lockThroughFile(lockFileFor(target), heldLock);
+    if (!locked.failed()) {
+      lockFile = lockFileFor(target);
+    }
+  }
   if (locked.kind == FileError::kInUse) {
     reportFailure("use", locked);
+  } else if (locked.failed()) {
+    std::cerr << "habitats: warning: cannot lock " << kSaveFileName << " (" << locked.reason
+              << "); another run on " << kSaveFileName << " would not be stopped" << std::endl;
   }
   return locked;
+}
+
+void unlockSaveFile() {
+  if (!lockFile.empty()) {
+    // Removed while still held, so that no other run can take it in between.
+    static_cast<void>(removeFile(lockFile));  // a lock file left behind does no harm
+    lockFile.clear();
+  }
+  heldLock = Descriptor();
 }
 
 FileError removeLeftoversOfKilledSaves() {
@@ -50,12 +184,14 @@ FileError removeLeftoversOfKilledSaves() {
 }
 
 LoadOutcome loadHomes(HomeList& homes) {
-  Descriptor file;
-  FileError opened = openForReading(kSaveFileName, file);
+  fs::path target;
   LoadOutcome loaded;
-  if (opened.failed()) {
-    loaded.readFailure = opened;
-  } else {
+  loaded.readFailure = followLinks(kSaveFileName, target);
+  Descriptor file;
+  if (!loaded.readFailure.failed()) {
+    loaded.readFailure = openForReading(target, file);
+  }
+  if (!loaded.readFailure.failed()) {
     auto readFile = [&file](std::string& bytes, size_t size) {
       return readInto(file, bytes, size);
     };
@@ -80,15 +216,19 @@ bool mustKeepOldFile(const LoadOutcome& loaded) { return loaded.damage != LoadOu
 FileError checkSaveHomes(bool keepOldFile) {
   FileError failure;
   if (keepOldFile) {
-    failure = checkReplaceable(kBackupFile);
+    failure = checkBackupName();
+    if (!failure.failed()) {
+      failure = checkCreatable(kBackupFile);
+    }
     keptAsBackup(failure);
   }
   if (!failure.failed()) {
     failure = checkReplaceable(kSaveFileName);
   }
   if (failure.failed()) {
-    std::cerr << "habitats: warning: " << kSaveFileName << " cannot be saved at exit ("
-              << failure.reason << "); the homes added in this run will be lost" << std::endl;
+    warnBoundToFail(failure);
+  } else {
+    warnOfOtherNames();
   }
   return failure;
 }
@@ -96,7 +236,7 @@ FileError checkSaveHomes(bool keepOldFile) {
 FileError saveHomes(HomeList homes, bool keepOldFile) {
   FileError failure;
   if (keepOldFile) {
-    failure = copyFile(kSaveFileName, kBackupFile);
+    failure = keepBackup();
     keptAsBackup(failure);
   }
   if (!failure.failed()) {

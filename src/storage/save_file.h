@@ -13,10 +13,14 @@
 inline constexpr char kSaveFileName[] = "save.dat";
 
 // Makes this process the only run of the program on the file that
-// "save.dat" names, for as long as it lives. kInUse, said on standard error,
-// when another run holds it; kFailed, said nowhere, where the file system
-// cannot lock, and the program then works without a lock.
+// "save.dat" names, until unlockSaveFile or its end, however it ends. The
+// folder of that file is locked, or, where the folder cannot be opened, a
+// lock file in it. kInUse, said on standard error, when another run holds
+// the lock; any other failure is warned of, and the run may go on unlocked.
 FileError lockSaveFile();
+
+// Gives the lock up, and removes the lock file if there is one.
+void unlockSaveFile();
 
 // Removes the temporary files that a run killed during its save left beside
 // "save.dat" or "save.dat.bak". Only for the holder of the lock. Says
@@ -36,13 +40,17 @@ bool mustNotUse(const LoadOutcome& loaded);
 bool mustKeepOldFile(const LoadOutcome& loaded);
 
 // Says on standard error when saving at exit is bound to fail, so that the
-// user knows before adding homes. `keepOldFile` as for saveHomes.
+// user knows before adding homes; that is proved, as far as it can be, by
+// making and removing a new file where the save will make one. Else warns
+// when save.dat has other names that the save will not replace.
+// `keepOldFile` as for saveHomes.
 FileError checkSaveHomes(bool keepOldFile);
 
 // Replaces "save.dat" with the records of every home in `homes`, whole or not
 // at all, and says on standard error why not. With `keepOldFile`, the file's
-// current bytes are first kept as "save.dat.bak". On failure "save.dat" is as
-// it was.
+// current bytes are first kept as a new "save.dat.bak", an older one with
+// other bytes being moved aside to "save.dat.bak.N", N one more than the
+// highest there. On failure "save.dat" is as it was.
 FileError saveHomes(HomeList homes, bool keepOldFile);
 
 #endif  // HABITATS_STORAGE_SAVE_FILE_H_

@@ -27,11 +27,45 @@ std::string homesText(int64_t count) {
 // Line number of the tag line of the record at `index`, counted from 0.
 int64_t recordLine(int64_t index) { return 2 + index * kLinesPerRecord; }
 
-// Built by appending: GCC 12 at -O3 misreads `"\"" + std::string` as an
-// overlapping copy and warns with -Wrestrict.
+// A quoted line is cut after this many bytes: a line can be megabytes long.
+const size_t kQuotedBytes = 60;
+
+// `text` between double quotes, its control bytes as \xHH, cut after
+// kQuotedBytes with a mark that says so. Built by appending: GCC 12 at -O3
+// misreads `"\"" + std::string` as an overlapping copy and warns with
+// -Wrestrict.
 std::string inQuotes(std::string_view text) {
+  static const char kHex[] = "0123456789abcdef";
   std::string result = "\"";
-  return result.append(text).append("\"");
+  for (char c : text.substr(0, kQuotedBytes)) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      result.append("\\x").push_back(kHex[byte >> 4]);
+      result.push_back(kHex[byte & 0xf]);
+    } else {
+      result.push_back(c);
+    }
+  }
+  result.append("\"");
+  if (text.size() > kQuotedBytes) {
+    result.append("... (cut; the line has ").append(std::to_string(text.size())).append(" bytes)");
+  }
+  return result;
+}
+
+// "; N of the M homes that line 1 counts were not loaded".
+std::string notLoaded(int64_t missing, int64_t counted) {
+  return "; " + std::to_string(missing) + " of the " + homesText(counted) + " that line 1 counts " +
+         (missing == 1 ? "was" : "were") + " not loaded";
+}
+
+// Whether `line` begins with a number, as the count line must.
+bool beginsWithNumber(std::string_view line) {
+  size_t at = line.find_first_not_of(" \t\n\v\f\r");
+  if (at != std::string_view::npos && (line[at] == '+' || line[at] == '-')) {
+    ++at;
+  }
+  return at < line.size() && line[at] >= '0' && line[at] <= '9';
 }
 
 // Cuts the first line off `text`, without its line end.
@@ -119,24 +153,24 @@ bool loadRecord(Parse& parse, int32_t index, int32_t numberOfHomes) {
   std::string tag;
   if (!readSavedLine(parse.in, tag)) {
     stopAtDamage(parse, LoadOutcome::kPartlyWritten, recordLine(index),
-                 "the file ends after " + std::to_string(index) + " of the " +
-                     homesText(numberOfHomes) + " it counts");
+                 "the file ends here, after " + homesText(index) +
+                     notLoaded(numberOfHomes - index, numberOfHomes));
     return false;
   }
   Habitat* home = newHomeOfKind(tag);
   if (home == nullptr) {
     stopAtDamage(
         parse, LoadOutcome::kDamaged, recordLine(index),
-        "unknown kind of home " + inQuotes(tag) + "; this record and all after it were not loaded");
+        "unknown kind of home " + inQuotes(tag) + notLoaded(numberOfHomes - index, numberOfHomes));
     return false;
   }
   long rewrittenBefore = rewrittenLines(parse.in);
   home->load(parse.in);
   if (parse.in.fail()) {
     delete home;
-    stopAtDamage(parse, LoadOutcome::kPartlyWritten, recordLine(index),
-                 "the file ends inside this record, home " + std::to_string(index + 1) + " of " +
-                     std::to_string(numberOfHomes) + ", which was not loaded");
+    stopAtDamage(
+        parse, LoadOutcome::kPartlyWritten, recordLine(index),
+        "the file ends inside this record" + notLoaded(numberOfHomes - index, numberOfHomes));
     return false;
   }
   parse.homes.push_back(home);
@@ -151,17 +185,50 @@ bool loadRecord(Parse& parse, int32_t index, int32_t numberOfHomes) {
   return true;
 }
 
-// Whether the file ends after the `loaded` homes, as it must to be whole.
-bool endsAfterTheRecords(Parse& parse, int32_t loaded) {
+// Whether the file ends after the `loaded` homes that `countLine` counts,
+// as it must to be whole.
+bool endsAfterTheRecords(Parse& parse, const std::string& countLine, int32_t loaded) {
   if (!refill(parse)) {
     return false;
   }
   std::string line;
-  if (readSavedLine(parse.in, line)) {
-    stopAtDamage(parse, LoadOutcome::kDamaged, recordLine(loaded),
-                 "line 1 counts " + homesText(loaded) + "; the lines from here on were not loaded");
+  if (!readSavedLine(parse.in, line)) {
+    return true;
+  }
+  std::string count = beginsWithNumber(countLine)
+                          ? "line 1 counts " + homesText(loaded)
+                          : "line 1, " + inQuotes(countLine) + ", holds no number of homes";
+  stopAtDamage(parse, LoadOutcome::kDamaged, recordLine(loaded),
+               count + "; the lines from here on were not loaded");
+  return false;
+}
+
+// The save writes the count of the homes loaded, known only once they are,
+// so the count line is compared last; being the file's first line, its
+// rewrite is the first to name. A byte-order mark before it is not saved.
+void compareCountLine(Parse& parse, const std::string& countLine, bool byteOrderMark,
+                      int32_t loaded) {
+  int64_t recordRewrites = std::exchange(parse.rewrittenLines, 0);
+  LoadWarning firstRecordRewrite = parse.firstRewrite;
+  compareLines(parse, countLine, std::to_string(loaded), 1);
+  if (byteOrderMark && parse.rewrittenLines == 0) {
+    parse.rewrittenLines = 1;
+    parse.firstRewrite = {
+        1, "the byte-order mark before " + inQuotes(countLine) + " will not be saved"};
+  }
+  if (parse.rewrittenLines == 0) {
+    parse.firstRewrite = firstRecordRewrite;
+  }
+  parse.rewrittenLines += recordRewrites;
+}
+
+// Skips the UTF-8 byte-order mark that some editors put before the first
+// line; false when there is none.
+bool skipByteOrderMark(std::istringstream& in) {
+  if (!in.view().starts_with("\xef\xbb\xbf")) {
     return false;
   }
+  in.ignore(3);
   return true;
 }
 
@@ -181,6 +248,7 @@ LoadOutcome parseSaveFile(const PieceSource& pieces, HomeList& homes) {
   if (!refill(parse)) {
     return std::move(parse.outcome);
   }
+  bool byteOrderMark = skipByteOrderMark(parse.in);
   std::string countLine;
   bool hasCountLine = readSavedLine(parse.in, countLine);
   int32_t numberOfHomes = parseInt(countLine);
@@ -190,20 +258,11 @@ LoadOutcome parseSaveFile(const PieceSource& pieces, HomeList& homes) {
     }
   }
   int32_t loaded = std::max(numberOfHomes, 0);
-  if (!endsAfterTheRecords(parse, loaded)) {
+  if (!endsAfterTheRecords(parse, countLine, loaded)) {
     return std::move(parse.outcome);
   }
-  // The save writes the count of the homes loaded, known only now, so the
-  // count line is compared last; being the file's first line, its rewrite
-  // is the first to name.
   if (hasCountLine) {
-    int64_t recordRewrites = std::exchange(parse.rewrittenLines, 0);
-    LoadWarning firstRecordRewrite = parse.firstRewrite;
-    compareLines(parse, countLine, std::to_string(loaded), 1);
-    if (parse.rewrittenLines == 0) {
-      parse.firstRewrite = firstRecordRewrite;
-    }
-    parse.rewrittenLines += recordRewrites;
+    compareCountLine(parse, countLine, byteOrderMark, loaded);
   }
   warnOfRewrites(parse);
   return std::move(parse.outcome);

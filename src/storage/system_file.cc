@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -56,19 +57,69 @@ FileError Descriptor::close() {
   return closed == 0 ? FileError() : lastFailure();
 }
 
-fs::path resolveLinks(fs::path path) {
+namespace {
+
+// The kernel's rule for protected symlinks: a link in a sticky folder that
+// others may write is followed only by its owner or the folder's.
+bool mayFollow(const struct stat& link, const fs::path& folder) {
+  std::optional<struct stat> status = statusOf(folder);
+  if (!status || (status->st_mode & S_ISVTX) == 0 || (status->st_mode & S_IWOTH) == 0) {
+    return true;
+  }
+  return link.st_uid == ::geteuid() || link.st_uid == status->st_uid;
+}
+
+}  // namespace
+
+FileError followLinks(const fs::path& path, fs::path& target) {
+  target = path;
   for (int hops = 0; hops < 40; ++hops) {
-    std::error_code error;
-    if (!fs::is_symlink(fs::symlink_status(path, error))) {
+    std::optional<struct stat> link = linkStatusOf(target);
+    if (!link || !S_ISLNK(link->st_mode)) {
       break;
     }
-    fs::path target = fs::read_symlink(path, error);
+    if (!mayFollow(*link, folderOf(target))) {
+      return {FileError::kUnreadable,
+              "a link of another user's in a folder that all may write is not followed"};
+    }
+    std::error_code error;
+    fs::path next = fs::read_symlink(target, error);
     if (error) {
       break;
     }
-    path = target.is_absolute() ? target : path.parent_path() / target;
+    target = next.is_absolute() ? next : target.parent_path() / next;
   }
-  return path;
+  return {};
+}
+
+bool linkChainReaches(const fs::path& path, const struct stat& name) {
+  fs::path hop = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    std::optional<struct stat> link = linkStatusOf(hop);
+    if (!link) {
+      return false;
+    }
+    if (isSameFile(*link, name)) {
+      return true;
+    }
+    if (!S_ISLNK(link->st_mode)) {
+      std::optional<struct stat> file = statusOf(hop);
+      return file && isSameFile(*file, name);
+    }
+    std::error_code error;
+    fs::path next = fs::read_symlink(hop, error);
+    if (error) {
+      return false;
+    }
+    hop = next.is_absolute() ? next : hop.parent_path() / next;
+  }
+  return false;
+}
+
+fs::path resolveLinks(const fs::path& path) {
+  fs::path target;
+  static_cast<void>(followLinks(path, target));  // stops at the link not to follow
+  return target;
 }
 
 fs::path folderOf(const fs::path& path) {
@@ -103,6 +154,32 @@ FileError openForWriting(const fs::path& path, Descriptor& file) {
 
 FileError createExclusively(const fs::path& path, Descriptor& file) {
   return openInto(path, O_WRONLY | O_CREAT | O_EXCL, file);
+}
+
+FileError lockThroughFile(const fs::path& lockFile, Descriptor& lock) {
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    Descriptor opened;
+    FileError failure = openInto(lockFile, O_RDONLY | O_CREAT, opened);
+    if (failure.failed()) {
+      return failure;
+    }
+    if (::flock(opened.get(), LOCK_EX | LOCK_NB) != 0) {
+      return errno == EWOULDBLOCK ? inUse() : lastFailure();
+    }
+    // The run that held it may have removed the name in the meantime; a
+    // lock on a file without that name keeps nobody out.
+    struct stat held;
+    std::optional<struct stat> named = statusOf(lockFile);
+    if (::fstat(opened.get(), &held) == 0 && named && isSameFile(held, *named)) {
+      lock = std::move(opened);
+      return {};
+    }
+  }
+  return systemFailure(EAGAIN);
+}
+
+FileError removeFile(const fs::path& path) {
+  return ::unlink(path.c_str()) == 0 ? FileError() : lastFailure();
 }
 
 FileError lockFolder(const fs::path& folder, Descriptor& lock) {
@@ -161,16 +238,32 @@ FileError syncFolder(const fs::path& folder) {
   return failure.failed() ? failure : syncAndClose(std::move(opened));
 }
 
-std::optional<mode_t> permissionBits(const fs::path& path) {
+std::optional<struct stat> statusOf(const fs::path& path) {
   struct stat status;
   if (path.empty() || ::stat(path.c_str(), &status) != 0) {
     return std::nullopt;
   }
-  return status.st_mode & 07777;
+  return status;
+}
+
+std::optional<struct stat> linkStatusOf(const fs::path& path) {
+  struct stat status;
+  if (path.empty() || ::lstat(path.c_str(), &status) != 0) {
+    return std::nullopt;
+  }
+  return status;
+}
+
+bool isSameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 FileError setPermissions(const Descriptor& file, mode_t bits) {
   return ::fchmod(file.get(), bits) == 0 ? FileError() : lastFailure();
+}
+
+FileError setOwner(const Descriptor& file, const struct stat& like) {
+  return ::fchown(file.get(), like.st_uid, like.st_gid) == 0 ? FileError() : lastFailure();
 }
 
 FileError reserveSpace(const Descriptor& file, size_t size) {
@@ -192,6 +285,21 @@ FileError truncateTo(const Descriptor& file, size_t size) {
 
 FileError renameFile(const fs::path& from, const fs::path& to) {
   return ::rename(from.c_str(), to.c_str()) == 0 ? FileError() : lastFailure();
+}
+
+FileError renameWithoutReplacing(const fs::path& from, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return {};
+  }
+  if (errno != EINVAL && errno != ENOSYS) {
+    return lastFailure();
+  }
+  // A file system that cannot rename without replacing: a second name made
+  // with link(2), which never replaces either, then the first one removed.
+  if (::link(from.c_str(), to.c_str()) != 0) {
+    return lastFailure();
+  }
+  return ::unlink(from.c_str()) == 0 ? FileError() : lastFailure();
 }
 
 FileError mayWrite(const fs::path& path) {

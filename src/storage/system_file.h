@@ -1,6 +1,7 @@
 #ifndef HABITATS_STORAGE_SYSTEM_FILE_H_
 #define HABITATS_STORAGE_SYSTEM_FILE_H_
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -36,10 +37,21 @@ class Descriptor {
   int fd = -1;
 };
 
-// The file that `path` finally names: links are followed one by one, each
-// relative to the folder of the link, so a dangling link gives the file that
-// it would create.
-std::filesystem::path resolveLinks(std::filesystem::path path);
+// Finds the file that `path` finally names: links are followed one by one,
+// each relative to the folder of the link, so a dangling link gives the file
+// that it would create. A link is followed only as the kernel's rule for
+// protected symlinks allows, whatever the machine's setting: in a sticky
+// folder that others may write, a link owned by neither this user nor the
+// folder's owner gives kUnreadable, with `target` the link itself.
+FileError followLinks(const std::filesystem::path& path, std::filesystem::path& target);
+
+// Whether `path`, or one of the links that it leads through, is the file
+// `name` (as linkStatusOf gives it).
+bool linkChainReaches(const std::filesystem::path& path, const struct stat& name);
+
+// The file that `path` finally names, as followLinks finds it; the link that
+// may not be followed, if there is one.
+std::filesystem::path resolveLinks(const std::filesystem::path& path);
 
 // The folder that holds `path`, "." for a bare name.
 std::filesystem::path folderOf(const std::filesystem::path& path);
@@ -62,6 +74,13 @@ FileError createExclusively(const std::filesystem::path& path, Descriptor& file)
 // open. kInUse when another process holds it.
 FileError lockFolder(const std::filesystem::path& folder, Descriptor& lock);
 
+// Takes the lock of the file `lockFile`, made if missing, for as long as
+// `lock` stays open: for a folder that cannot be opened to lock it itself.
+// kInUse when another process holds it.
+FileError lockThroughFile(const std::filesystem::path& lockFile, Descriptor& lock);
+
+FileError removeFile(const std::filesystem::path& path);
+
 // Appends to `bytes` up to `size` bytes read from `file`; none at its end.
 FileError readInto(const Descriptor& file, std::string& bytes, size_t size);
 
@@ -74,10 +93,18 @@ FileError syncAndClose(Descriptor file);
 // Makes the names in `folder` durable, a rename among them included.
 FileError syncFolder(const std::filesystem::path& folder);
 
-// The permission bits of what `path` names, if it exists.
-std::optional<mode_t> permissionBits(const std::filesystem::path& path);
+// What `path` names, after its links (stat), or the name itself (lstat);
+// nothing when it does not exist or cannot be examined.
+std::optional<struct stat> statusOf(const std::filesystem::path& path);
+std::optional<struct stat> linkStatusOf(const std::filesystem::path& path);
+
+// Whether `a` and `b` are one file.
+bool isSameFile(const struct stat& a, const struct stat& b);
 
 FileError setPermissions(const Descriptor& file, mode_t bits);
+
+// Gives `file` the owner and group of `like`; EPERM where this user may not.
+FileError setOwner(const Descriptor& file, const struct stat& like);
 
 // Fails before a byte is written when `size` bytes cannot fit in `file`:
 // beyond the process's file size limit, or beyond the space that the file
@@ -87,6 +114,11 @@ FileError reserveSpace(const Descriptor& file, size_t size);
 FileError truncateTo(const Descriptor& file, size_t size);
 
 FileError renameFile(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Gives the file `from` the new name `to`, failing with EEXIST when `to` is
+// taken, so that nothing at `to` is ever replaced.
+FileError renameWithoutReplacing(const std::filesystem::path& from,
+                                 const std::filesystem::path& to);
 
 // Whether this user may write the existing `path`, or create files in the
 // folder `folder`.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <set>
@@ -24,6 +25,14 @@ ContentSource writing(const std::string& content, size_t chunkSize = 3) {
 }
 
 std::string reasonOf(const FileError& error) { return error.failed() ? error.reason : "ok"; }
+
+std::set<std::string> filesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
 
 size_t entriesIn(const fs::path& folder) {
   return std::distance(fs::directory_iterator(folder), fs::directory_iterator());
@@ -139,30 +148,61 @@ TEST(RemoveLeftoverTemporariesTest, RemovesOnlyTheTemporaryFilesOfThatFile) {
                                          ".other.tmp-1-0", ".data.tmp-1-0.mine", ".data.tmp-7-0"}));
 }
 
-TEST(CopyFileTest, CopiesEveryByteAndThePermissions) {
+TEST(CopyToNewFileTest, CopiesEveryByteAndThePermissions) {
   ScratchWorkingDirectory directory;
   std::string bytes("a\r\nb\0c\n\xff", 8);
   writeFile("from", bytes);
   fs::permissions("from", fs::perms(0600));
-  writeFile("to", "older copy");
-  EXPECT_EQ(reasonOf(copyFile("from", "to")), "ok");
+  EXPECT_EQ(reasonOf(copyToNewFile("from", "to")), "ok");
   EXPECT_EQ(readFile("to"), bytes);
   EXPECT_EQ(permissionsOf("to"), fs::perms(0600));
 }
 
-TEST(CopyFileTest, CopiesAnEmptyFile) {
+TEST(CopyToNewFileTest, CopiesAnEmptyFile) {
   ScratchWorkingDirectory directory;
   writeFile("from", "");
-  EXPECT_EQ(reasonOf(copyFile("from", "to")), "ok");
+  EXPECT_EQ(reasonOf(copyToNewFile("from", "to")), "ok");
   EXPECT_TRUE(fs::exists("to"));
   EXPECT_EQ(readFile("to"), "");
 }
 
-TEST(CopyFileTest, MissingSourceIsAFailureAndTouchesNothing) {
+TEST(CopyToNewFileTest, MissingSourceIsAFailureAndTouchesNothing) {
   ScratchWorkingDirectory directory;
-  writeFile("to", "kept");
-  EXPECT_EQ(reasonOf(copyFile("from", "to")), "No such file or directory");
-  EXPECT_EQ(readFile("to"), "kept");
+  EXPECT_EQ(reasonOf(copyToNewFile("from", "to")), "No such file or directory");
+  EXPECT_EQ(filesIn("."), std::set<std::string>{});
+}
+
+// Whatever takes the name stays as it was, a link's target included, and no
+// temporary file is left.
+TEST(CopyToNewFileTest, NeverReplacesOrWritesThroughWhatIsAtTheName) {
+  ScratchWorkingDirectory directory;
+  writeFile("from", "new");
+  writeFile("file", "kept");
+  writeFile("target", "kept too");
+  fs::create_symlink("target", "link");
+  fs::create_symlink("nowhere", "dangling");
+  for (const char* to : {"file", "link", "dangling"}) {
+    EXPECT_EQ(reasonOf(copyToNewFile("from", to)), "File exists") << to;
+  }
+  EXPECT_EQ(readFile("file"), "kept");
+  EXPECT_EQ(readFile("target"), "kept too");
+  EXPECT_FALSE(fs::exists("nowhere"));
+  EXPECT_EQ(filesIn("."), (std::set<std::string>{"dangling", "file", "from", "link", "target"}));
+}
+
+TEST(ReplaceFileTest, KeepsTheOwnerAndGroupOfTheFileItReplaces) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "only root may give a file to another user";
+  }
+  ScratchWorkingDirectory directory;
+  writeFile("data", "old");
+  ASSERT_EQ(::chown("data", 65534, 65534), 0);
+  EXPECT_EQ(reasonOf(replaceFile("data", writing("new"))), "ok");
+  struct stat status;
+  ASSERT_EQ(::stat("data", &status), 0);
+  EXPECT_EQ(status.st_uid, 65534u);
+  EXPECT_EQ(status.st_gid, 65534u);
+  EXPECT_EQ(readFile("data"), "new");
 }
 
 }  // namespace

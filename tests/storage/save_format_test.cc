@@ -133,20 +133,67 @@ INSTANTIATE_TEST_SUITE_P(
                     "2: line 1 counts 0 homes; the lines from here on were not loaded"},
         DamagedCase{"count line without a number", "three\n" + kKennelRecord, 0,
                     LoadOutcome::kDamaged,
-                    "2: line 1 counts 0 homes; the lines from here on were not loaded"},
+                    "2: line 1, \"three\", holds no number of homes; the lines from here on were "
+                    "not loaded"},
+        DamagedCase{"empty line before the count", "\n5\n" + kKennelRecord, 0,
+                    LoadOutcome::kDamaged,
+                    "2: line 1, \"\", holds no number of homes; the lines from here on were not "
+                    "loaded"},
         DamagedCase{
             "unknown tag", "3\n" + kKennelRecord + "kennel\nyes\nno\nA\nB\n1\n" + kKennelRecord, 1,
             LoadOutcome::kDamaged,
-            "8: unknown kind of home \"kennel\"; this record and all after it were not loaded"},
-        DamagedCase{
-            "tag with a blank", "1\nWEB \n1\n1\nA\nB\n1\n", 0, LoadOutcome::kDamaged,
-            "2: unknown kind of home \"WEB \"; this record and all after it were not loaded"},
+            "8: unknown kind of home \"kennel\"; 2 of the 3 homes that line 1 counts were not "
+            "loaded"},
+        DamagedCase{"tag with a blank", "1\nWEB \n1\n1\nA\nB\n1\n", 0, LoadOutcome::kDamaged,
+                    "2: unknown kind of home \"WEB \"; 1 of the 1 home that line 1 counts was not "
+                    "loaded"},
+        DamagedCase{"control bytes in a tag", "1\nWEB\x1b[2J\x07\n1\n1\nA\nB\n1\n", 0,
+                    LoadOutcome::kDamaged,
+                    "2: unknown kind of home \"WEB\\x1b[2J\\x07\"; 1 of the 1 home that line 1 "
+                    "counts was not loaded"},
+        DamagedCase{"a line of NUL bytes", "1\n" + std::string(100000, '\0') + "\n", 0,
+                    LoadOutcome::kDamaged,
+                    "2: unknown kind of home \"" +
+                        [] {
+                          std::string escaped;
+                          for (int i = 0; i < 60; ++i) escaped += "\\x00";
+                          return escaped;
+                        }() +
+                        "\"... (cut; the line has 100000 bytes); 1 of the 1 home that line 1 "
+                        "counts was not loaded"},
         DamagedCase{"file ends before the count", "3\n" + kKennelRecord, 1,
                     LoadOutcome::kPartlyWritten,
-                    "8: the file ends after 1 of the 3 homes it counts"},
-        DamagedCase{"file ends inside a record", "2\n" + kKennelRecord + "STABLE\n400\n250\nBarn\n",
+                    "8: the file ends here, after 1 home; 2 of the 3 homes that line 1 counts "
+                    "were not loaded"},
+        DamagedCase{"file ends inside a record", "3\n" + kKennelRecord + "STABLE\n400\n250\nBarn\n",
                     1, LoadOutcome::kPartlyWritten,
-                    "8: the file ends inside this record, home 2 of 2, which was not loaded"}));
+                    "8: the file ends inside this record; 2 of the 3 homes that line 1 counts "
+                    "were not loaded"}));
+
+// The lines after a deleted one no longer fall into records: what they
+// become is said, and how many of the counted homes were lost.
+TEST_F(SaveFormatTest, LineDeletedFromARecordSaysHowManyHomesWereNotLoaded) {
+  load("5\n" + kKennelRecord + "KENNEL\nyes\nRex\nDogs\n2\n" + kKennelRecord + kKennelRecord +
+       kKennelRecord);
+  EXPECT_EQ(homes.size(), 2u);
+  EXPECT_EQ(loaded.damage, LoadOutcome::kDamaged);
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          "10: \"Rex\" will be saved as \"no\", and 1 more line will be saved "
+                          "differently",
+                          "14: unknown kind of home \"yes\"; 3 of the 5 homes that line 1 counts "
+                          "were not loaded"}));
+}
+
+// A byte-order mark, which some editors write, is no part of the count
+// line; the save writes none, so the file is kept as for a rewritten line.
+TEST_F(SaveFormatTest, ByteOrderMarkBeforeTheCountIsSkippedAndWarnedOf) {
+  load("\xef\xbb\xbf" + std::string(kExampleFile));
+  EXPECT_EQ(homes.size(), 3u);
+  EXPECT_EQ(loaded.damage, LoadOutcome::kRewritten);
+  EXPECT_EQ(warnings,
+            std::vector<std::string>{"1: the byte-order mark before \"3\" will not be saved"});
+  EXPECT_EQ(saved(), kExampleFile);
+}
 
 TEST_F(SaveFormatTest, FileAsTheProgramWritesItNeedsNoBackupWithEitherLineEnd) {
   for (const std::string& content : {std::string(kExampleFile), withCrLf(kExampleFile)}) {
@@ -162,8 +209,8 @@ TEST_F(SaveFormatTest, RewrittenLineWarningComesBeforeTheDamageAfterIt) {
   EXPECT_EQ(loaded.damage, LoadOutcome::kDamaged);
   EXPECT_EQ(warnings, (std::vector<std::string>{
                           "3: \"Yes\" will be saved as \"no\"",
-                          "8: unknown kind of home \"kennel\"; this record and all after it "
-                          "were not loaded"}));
+                          "8: unknown kind of home \"kennel\"; 1 of the 2 homes that line 1 "
+                          "counts was not loaded"}));
 }
 
 // A register of many pieces: records that straddle the reads load whole.
