@@ -1,8 +1,13 @@
 // The whole program at start-up: one run per register, and what it finds in
 // its folder.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <filesystem>
 #include <string>
@@ -87,6 +92,38 @@ TEST_F(MainTest, TemporaryFileOfAKilledSaveIsRemovedAndTheUsersFilesAreNot) {
   EXPECT_EQ(endOf(run.status), exitedWith(0));
   EXPECT_EQ(filesIn(folder()), ".save.dat.tmp-mine save.dat save.dat.tmp");
   EXPECT_EQ(readFile("save.dat"), kOneKennel);
+}
+
+// Whether a process holds the lock on `folder`, as a run of the program
+// takes it.
+bool folderIsLocked(const fs::path& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return locked;
+}
+
+// Started with standard output closed, the lock could have been descriptor
+// 1, which an interruption puts /dev/null on: the lock must hold all the
+// same, through a long load and save ended by SIGTERM.
+TEST_F(MainTest, LockHoldsThroughAnInterruptionWithStandardOutputClosed) {
+  std::string big = "200000\n";
+  for (int i = 0; i < 200000; ++i) {
+    big += "COOP\n3\n4\nHen house\nBehind the barn\n12\n";
+  }
+  writeFile("save.dat", big);
+  ProgramSession first(folder(), ProgramSession::kPipes, {}, [] { ::close(STDOUT_FILENO); });
+  for (int tries = 0; tries < 3000 && !folderIsLocked(folder()); ++tries) {
+    ::usleep(1000);
+  }
+  ASSERT_TRUE(folderIsLocked(folder()));
+  ::usleep(20000);  // past the handler's installation, into the load
+  first.sendSignal(SIGTERM);
+  ProgramRun second = runProgram(folder(), kCoopSession);
+  EXPECT_EQ(endOf(first.wait()), killedBy(SIGTERM));
+  EXPECT_EQ(endOf(second.status), exitedWith(1));
+  EXPECT_EQ(second.errors, kInUse);
+  EXPECT_EQ(readFile("save.dat"), big);
 }
 
 // Every prompt is out before the program waits for its answer: the session

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -154,6 +156,147 @@ TEST_F(SaveFileTest, FailedBackupFailsTheSaveAndKeepsTheFile) {
             0u)
       << error;
   EXPECT_EQ(readFile("save.dat"), damaged);
+}
+
+// Every entry under the working directory, each as "name: content", a link
+// as "name -> target", a folder as "name/".
+std::vector<std::string> everyFile() {
+  std::map<std::string, std::string> byName;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(".")) {
+    std::string name = entry.path().lexically_relative(".").string();
+    if (entry.is_symlink()) {
+      byName[name] = name + " -> " + std::filesystem::read_symlink(entry.path()).string();
+    } else if (entry.is_directory()) {
+      byName[name] = name + "/";
+    } else {
+      byName[name] = name + ": " + readFile(entry.path());
+    }
+  }
+  std::vector<std::string> entries;
+  for (const auto& [name, entry] : byName) {
+    entries.push_back(entry);
+  }
+  return entries;
+}
+
+// What is at save.dat.bak and around it before a save that must keep the old
+// file, and every file after it.
+struct BackupCase {
+  const char* what;
+  std::function<void()> setUp;
+  bool saved;
+  std::vector<std::string> after;
+  friend void PrintTo(const BackupCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class BackupTest : public SaveFileTest, public testing::WithParamInterface<BackupCase> {};
+
+const std::string kDamaged = "1\n" + kKennelRecord + "left over\n";
+const std::string kSaved = "1\n" + kKennelRecord;
+
+TEST_P(BackupTest, NeverLosesWhatItMustKeep) {
+  load(kDamaged);
+  GetParam().setUp();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(saveHomes(homes, true).failed(), !GetParam().saved);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(everyFile(), GetParam().after);
+}
+
+void noSetUp() {}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, BackupTest,
+    testing::Values(
+        BackupCase{
+            "no backup yet", noSetUp, true, {"save.dat: " + kSaved, "save.dat.bak: " + kDamaged}},
+        BackupCase{"an older backup",
+                   [] { writeFile("save.dat.bak", "older"); },
+                   true,
+                   {"save.dat: " + kSaved, "save.dat.bak: " + kDamaged, "save.dat.bak.1: older"}},
+        BackupCase{"a backup of the same bytes",
+                   [] { writeFile("save.dat.bak", kDamaged); },
+                   true,
+                   {"save.dat: " + kSaved, "save.dat.bak: " + kDamaged}},
+        BackupCase{"numbered backups",
+                   [] {
+                     writeFile("save.dat.bak", "older");
+                     writeFile("save.dat.bak.2", "old");
+                     writeFile("save.dat.bak.10", "oldest");
+                     writeFile("save.dat.bak.x", "the user's");
+                   },
+                   true,
+                   {"save.dat: " + kSaved, "save.dat.bak: " + kDamaged, "save.dat.bak.10: oldest",
+                    "save.dat.bak.11: older", "save.dat.bak.2: old", "save.dat.bak.x: the user's"}},
+        BackupCase{
+            "a link to save.dat",
+            [] { std::filesystem::create_symlink("save.dat", "save.dat.bak"); },
+            true,
+            {"save.dat: " + kSaved, "save.dat.bak: " + kDamaged, "save.dat.bak.1 -> save.dat"}},
+        BackupCase{"a link out of the folder",
+                   [] {
+                     std::filesystem::create_directory("other");
+                     writeFile("other/victim", "not the register's");
+                     std::filesystem::create_symlink("other/victim", "save.dat.bak");
+                   },
+                   true,
+                   {"other/", "other/victim: not the register's", "save.dat: " + kSaved,
+                    "save.dat.bak: " + kDamaged, "save.dat.bak.1 -> other/victim"}},
+        BackupCase{
+            "a dangling link",
+            [] { std::filesystem::create_symlink("nowhere", "save.dat.bak"); },
+            true,
+            {"save.dat: " + kSaved, "save.dat.bak: " + kDamaged, "save.dat.bak.1 -> nowhere"}},
+        BackupCase{"a folder",
+                   [] { std::filesystem::create_directory("save.dat.bak"); },
+                   false,
+                   {"save.dat: " + kDamaged, "save.dat.bak/"}},
+        BackupCase{"save.dat a link to the backup",
+                   [] {
+                     std::filesystem::rename("save.dat", "save.dat.bak");
+                     std::filesystem::create_symlink("save.dat.bak", "save.dat");
+                   },
+                   false,
+                   {"save.dat -> save.dat.bak", "save.dat.bak: " + kDamaged}},
+        BackupCase{"save.dat a hard link of the backup",
+                   [] { std::filesystem::create_hard_link("save.dat", "save.dat.bak"); },
+                   false,
+                   {"save.dat: " + kDamaged, "save.dat.bak: " + kDamaged}}));
+
+// Two damaged starts in a row: the first backup is not replaced by the second.
+TEST_F(SaveFileTest, SecondBackupMovesTheFirstAside) {
+  std::string fiveHomes = "5\n" + kKennelRecord + kKennelRecord + "x\n";
+  load(fiveHomes);
+  ASSERT_FALSE(saveHomes(homes, mustKeepOldFile(loaded)).failed());
+  std::string edited = readFile("save.dat") + "y\n";
+  releaseHomes(homes);
+  homes.clear();
+  load(edited);
+  ASSERT_FALSE(saveHomes(homes, mustKeepOldFile(loaded)).failed());
+  EXPECT_EQ(readFile("save.dat.bak.1"), fiveHomes);
+  EXPECT_EQ(readFile("save.dat.bak"), edited);
+}
+
+TEST_F(SaveFileTest, BackupThatIsSaveDatItselfIsBoundToFail) {
+  writeFile("save.dat.bak", kDamaged);
+  std::filesystem::create_symlink("save.dat.bak", "save.dat");
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(checkSaveHomes(true).failed());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "habitats: warning: save.dat cannot be saved at exit (keeping its old content as "
+            "save.dat.bak failed: save.dat.bak is save.dat's own file); the homes added in this "
+            "run will be lost\n");
+}
+
+TEST_F(SaveFileTest, OtherNamesOfSaveDatAreWarnedOf) {
+  writeFile("save.dat", kSaved);
+  std::filesystem::create_directory("elsewhere");
+  std::filesystem::create_hard_link("save.dat", "elsewhere/register");
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(checkSaveHomes(false).failed());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "habitats: warning: save.dat has 1 other name (hard links); the save replaces this "
+            "name only, and the other names keep the old register\n");
 }
 
 // Lines that load, but that the save would write back differently: the file
