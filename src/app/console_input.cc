@@ -1,5 +1,8 @@
 #include "app/console_input.h"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <iostream>
 #include <utility>
 
@@ -18,6 +21,15 @@ std::string interruptedRead() {
   return "";
 }
 
+void (*beforeWaiting)() = nullptr;
+
+// Whether a read of standard input would return at once: a line, or its
+// end, is there already.
+bool inputIsWaiting() {
+  struct pollfd input = {STDIN_FILENO, POLLIN, 0};
+  return ::poll(&input, 1, 0) > 0;
+}
+
 }  // namespace
 
 int32_t readInt(std::string prompt) { return parseInt(readLine(std::move(prompt))); }
@@ -33,6 +45,9 @@ std::string readLine(std::string prompt) {
   }
   std::cout << prompt << std::flush;
   noteOutputFailure();
+  if (beforeWaiting != nullptr && !inputIsWaiting()) {
+    beforeWaiting();
+  }
   std::string inputString;
   bool answered = static_cast<bool>(std::getline(std::cin, inputString));
   // A line that comes in after the signal, even one already buffered, is
@@ -50,5 +65,7 @@ std::string readLine(std::string prompt) {
   inputString.resize(withoutCarriageReturn(inputString).size());
   return inputString;
 }
+
+void callBeforeWaiting(void (*hook)()) { beforeWaiting = hook; }
 
 bool inputCutShort() { return interrupted || std::cin.fail(); }

@@ -25,4 +25,8 @@ std::string readLine(std::string prompt);
 // its own.
 bool inputCutShort();
 
+// Has every reader call `hook` after its prompt, before a read that would
+// wait: when no input is waiting already.
+void callBeforeWaiting(void (*hook)());
+
 #endif  // HABITATS_APP_CONSOLE_INPUT_H_

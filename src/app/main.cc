@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <optional>
 
 #include "app/command_line.h"
@@ -13,6 +14,7 @@
 #include "app/listing.h"
 #include "create/dialogs.h"
 #include "model/home_list.h"
+#include "storage/journal.h"
 #include "storage/save_file.h"
 
 namespace {
@@ -37,6 +39,7 @@ void addHome(Habitat* home, HomeList& homes) {
     return;
   }
   homes.push_back(home);
+  journalHome(*home);
 }
 
 // Carries out one menu option; any value without an action is ignored.
@@ -98,6 +101,26 @@ bool reportOutputFailure() {
   endBySignal(signal);
 }
 
+// Appends the homes of a journal that a run which did not end left, and saves
+// them at once; false, with every home released, when the journal must stop
+// the run. Once saved, the file that needed a backup is the program's own.
+bool recoverHomes(HomeList& homes, bool& keepOldFile) {
+  Recovery recovered = recoverJournal(homes);
+  if (recovered == Recovery::kRefused) {
+    releaseHomes(homes);
+    unlockSaveFile();
+    return false;
+  }
+  if (recovered == Recovery::kRecovered) {
+    startJournal(true, homes.size());
+    if (!saveHomes(homes, keepOldFile).failed()) {
+      removeJournal();
+      keepOldFile = false;
+    }
+  }
+  return true;
+}
+
 // Takes the lock and loads the register into `homes`; whether the old file
 // must be kept at the save, or nothing when the run must end at once.
 std::optional<bool> openRegister(HomeList& homes) {
@@ -112,12 +135,17 @@ std::optional<bool> openRegister(HomeList& homes) {
     unlockSaveFile();
     return std::nullopt;
   }
-  // A leftover that cannot be removed does no harm: each save makes a
-  // temporary name of its own.
-  if (!locked.failed()) {
-    static_cast<void>(removeLeftoversOfKilledSaves());
-  }
   bool keepOldFile = mustKeepOldFile(loaded);
+  if (!locked.failed()) {
+    // A leftover that cannot be removed does no harm: each save makes a
+    // temporary name of its own.
+    static_cast<void>(removeLeftoversOfKilledSaves());
+    if (!recoverHomes(homes, keepOldFile)) {
+      return std::nullopt;
+    }
+  }
+  startJournal(!locked.failed(), homes.size());
+  callBeforeWaiting(syncJournal);
   // Only a warning: the user may still list homes, and the save at exit
   // reports its own failure.
   static_cast<void>(checkSaveHomes(keepOldFile));
@@ -130,7 +158,11 @@ int closeRegister(HomeList& homes, bool keepOldFile) {
   // Saved from the live homes, before any of them is deleted, and never cut
   // short by a signal: one that comes now is let in after the save.
   holdInterruptions();
+  syncJournal();
   FileError saved = saveHomes(homes, keepOldFile);
+  if (!saved.failed()) {
+    removeJournal();
+  }
   releaseHomes(homes);
   unlockSaveFile();
   releaseInterruptions();
@@ -144,6 +176,17 @@ int closeRegister(HomeList& homes, bool keepOldFile) {
   return outputLost ? 1 : 0;
 }
 
+// Runs the register from start-up to exit; the exit status.
+int runRegister() {
+  HomeList homes;
+  std::optional<bool> keepOldFile = openRegister(homes);
+  if (!keepOldFile) {
+    return 1;
+  }
+  runMenu(homes);
+  return closeRegister(homes, *keepOldFile);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -153,11 +196,13 @@ int main(int argc, char** argv) {
     return reportOutputFailure() ? 1 : *status;
   }
   letFileSizeLimitFail();
-  HomeList homes;
-  std::optional<bool> keepOldFile = openRegister(homes);
-  if (!keepOldFile) {
+  try {
+    return runRegister();
+  } catch (const std::bad_alloc&) {
+    // No save: it would need memory too. Every home whose dialog ended is in
+    // the journal, for the next start.
+    syncJournal();
+    std::cerr << "habitats: out of memory" << std::endl;
     return 1;
   }
-  runMenu(homes);
-  return closeRegister(homes, *keepOldFile);
 }

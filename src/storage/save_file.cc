@@ -6,6 +6,7 @@
 #include <string>
 
 #include "storage/file_replace.h"
+#include "storage/journal.h"
 #include "storage/record_reader.h"
 #include "storage/system_file.h"
 
@@ -180,6 +181,9 @@ void unlockSaveFile() {
 
 FileError removeLeftoversOfKilledSaves() {
   FileError failure = removeLeftoverTemporaries(kSaveFileName);
+  if (!failure.failed()) {
+    failure = removeLeftoverTemporaries(journalName());
+  }
   return failure.failed() ? failure : removeLeftoverTemporaries(kBackupFile);
 }
 
@@ -243,7 +247,12 @@ FileError saveHomes(HomeList homes, bool keepOldFile) {
     failure = replaceFile(kSaveFileName, saveFileOf(homes));
   }
   if (failure.failed()) {
-    reportFailure("save", failure);
+    std::cerr << "habitats: cannot save " << kSaveFileName << ": " << failure.reason;
+    if (journalKeepsHomes()) {
+      std::cerr << "; the homes added in this run are kept in " << journalName().string()
+                << " for the next start";
+    }
+    std::cerr << std::endl;
   }
   return failure;
 }

@@ -152,6 +152,10 @@ FileError openForWriting(const fs::path& path, Descriptor& file) {
   return openInto(path, O_WRONLY | O_NONBLOCK, file);
 }
 
+FileError openForAppending(const fs::path& path, Descriptor& file) {
+  return openInto(path, O_WRONLY | O_APPEND | O_NOFOLLOW, file);
+}
+
 FileError createExclusively(const fs::path& path, Descriptor& file) {
   return openInto(path, O_WRONLY | O_CREAT | O_EXCL, file);
 }
@@ -230,6 +234,10 @@ FileError syncAndClose(Descriptor file) {
     return lastFailure();
   }
   return file.close();
+}
+
+FileError syncData(const Descriptor& file) {
+  return ::fdatasync(file.get()) == 0 ? FileError() : lastFailure();
 }
 
 FileError syncFolder(const fs::path& folder) {

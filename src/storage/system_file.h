@@ -66,6 +66,9 @@ FileError openForReading(const std::filesystem::path& path, Descriptor& file);
 // emptying it.
 FileError openForWriting(const std::filesystem::path& path, Descriptor& file);
 
+// Opens the existing regular file `path` for writing at its end only.
+FileError openForAppending(const std::filesystem::path& path, Descriptor& file);
+
 // Creates the new, empty file `path` for writing; EEXIST when the name is
 // taken, whatever takes it.
 FileError createExclusively(const std::filesystem::path& path, Descriptor& file);
@@ -89,6 +92,9 @@ FileError writeAll(const Descriptor& file, std::string_view bytes);
 
 // Makes what was written to `file` durable, then closes it.
 FileError syncAndClose(Descriptor file);
+
+// Makes the data written to `file` durable, and what reading it back needs.
+FileError syncData(const Descriptor& file);
 
 // Makes the names in `folder` durable, a rename among them included.
 FileError syncFolder(const std::filesystem::path& folder);

@@ -1,0 +1,168 @@
+// The journal through the real program: a run killed at a prompt loses no
+// home whose dialog had ended, and the next run recovers each once.
+
+#include "storage/journal.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "program_session.h"
+#include "working_directory.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kOldHome[] = "KENNEL\nyes\nno\nRex\nDogs\n2\n";
+
+// A home typed one answer at a time, each once its prompt has appeared.
+struct TypedHome {
+  std::vector<std::pair<std::string, std::string>> steps;
+  std::string record;
+};
+
+TypedHome coop(int number) {
+  std::string name = "Hen house " + std::to_string(number);
+  return {{{"Option: ", "4"},
+           {"Enter name: ", name},
+           {"Enter description: ", "Behind the barn"},
+           {"Enter capacity: ", "12"},
+           {"Enter number of divisions: ", "3"},
+           {"Enter number of chickens per division: ", std::to_string(number)}},
+          "COOP\n3\n" + std::to_string(number) + "\n" + name + "\nBehind the barn\n12\n"};
+}
+
+class JournalTest : public testing::Test {
+ protected:
+  JournalTest() { writeFile("save.dat", std::string("1\n") + kOldHome); }
+  const fs::path& folder() const { return directory.path(); }
+
+  // Types `count` homes, then kills the program with SIGKILL at the menu;
+  // returns the records of those homes.
+  std::string typeHomesThenKill(int count) {
+    ProgramSession session(folder(), ProgramSession::kPipes);
+    std::string records;
+    for (int number = 1; number <= count; ++number) {
+      TypedHome home = coop(number);
+      for (const auto& [prompt, answer] : home.steps) {
+        EXPECT_TRUE(session.waitForOutput(prompt)) << prompt;
+        session.type(answer + "\n");
+      }
+      records += home.record;
+    }
+    EXPECT_TRUE(session.waitForOutput("Option: "));
+    session.sendSignal(SIGKILL);
+    EXPECT_EQ(endOf(session.wait()), killedBy(SIGKILL));
+    return records;
+  }
+
+  ScratchWorkingDirectory directory;
+};
+
+std::string recovered(int count, const std::string& more = "") {
+  return "habitats: recovered " + std::to_string(count) + (count == 1 ? " home" : " homes") +
+         " from save.dat.journal, left by a run that did not end" + more + "\n";
+}
+
+TEST_F(JournalTest, KilledAtAPromptLosesNoCompletedHome) {
+  for (int count : {1, 2, 3}) {
+    writeFile("save.dat", std::string("1\n") + kOldHome);
+    std::string records = typeHomesThenKill(count);
+    EXPECT_TRUE(fs::exists("save.dat.journal"));
+    ProgramRun next = runProgram(folder(), "0\n");
+    EXPECT_EQ(endOf(next.status), exitedWith(0));
+    EXPECT_EQ(next.errors, recovered(count));
+    EXPECT_EQ(readFile("save.dat"), std::to_string(count + 1) + "\n" + kOldHome + records);
+    EXPECT_EQ(filesIn(folder()), "save.dat") << "the journal is gone after a clean end";
+  }
+}
+
+TEST_F(JournalTest, RecoveredHomesAreListedOnceAndTheRunGoesOn) {
+  std::string records = typeHomesThenKill(2);
+  ProgramRun next = runProgram(folder(), "6\n5\nCorner\nDoor\n1\n0.75\n0.5\n0\n");
+  EXPECT_EQ(endOf(next.status), exitedWith(0));
+  EXPECT_EQ(next.errors, recovered(2));
+  EXPECT_NE(next.output.find("Name: Hen house 2"), std::string::npos);
+  EXPECT_EQ(next.output.find("Name: Hen house 2"), next.output.rfind("Name: Hen house 2"));
+  EXPECT_EQ(readFile("save.dat"),
+            "4\n" + std::string(kOldHome) + records + "WEB\n0.75\n0.5\nCorner\nDoor\n1\n");
+  EXPECT_EQ(filesIn(folder()), "save.dat");
+}
+
+TEST_F(JournalTest, RunThatAddsNothingMakesNoJournal) {
+  ProgramSession session(folder(), ProgramSession::kPipes);
+  ASSERT_TRUE(session.waitForOutput("Option: "));
+  session.type("6\n");
+  ASSERT_TRUE(session.waitForOutput("Option: "));
+  EXPECT_EQ(filesIn(folder()), "save.dat");
+  session.type("0\n");
+  EXPECT_EQ(endOf(session.wait()), exitedWith(0));
+}
+
+TEST_F(JournalTest, JournalOfAChangedSaveFileIsAppendedAllTheSameAndSaid) {
+  std::string records = typeHomesThenKill(1);
+  std::string edited = std::string("2\n") + kOldHome + "STABLE\n400\n250\nBarn\nPonies\n6\n";
+  writeFile("save.dat", edited);
+  ProgramRun next = runProgram(folder(), "0\n");
+  EXPECT_EQ(next.errors,
+            recovered(1, "; save.dat had changed since, and they were added after its homes"));
+  EXPECT_EQ(readFile("save.dat"), "3" + edited.substr(1) + records);
+}
+
+// The run saved, then died before it could remove its journal: the journal's
+// homes are at save.dat's end already.
+TEST_F(JournalTest, JournalWhoseHomesWereSavedIsRemovedWithoutAddingThem) {
+  std::string records = typeHomesThenKill(2);
+  std::string saved = "3\n" + std::string(kOldHome) + records;
+  writeFile("save.dat", saved);
+  ProgramRun next = runProgram(folder(), "0\n");
+  EXPECT_EQ(endOf(next.status), exitedWith(0));
+  EXPECT_EQ(next.errors, "");
+  EXPECT_EQ(readFile("save.dat"), saved);
+  EXPECT_EQ(filesIn(folder()), "save.dat");
+}
+
+TEST_F(JournalTest, CutLastRecordIsLeftOutAndSaid) {
+  std::string records = typeHomesThenKill(2);
+  std::string journal = readFile("save.dat.journal");
+  writeFile("save.dat.journal", journal.substr(0, journal.size() - 5));
+  ProgramRun next = runProgram(folder(), "0\n");
+  EXPECT_EQ(next.errors,
+            recovered(1, "; its last record was cut short or damaged, and was left out"));
+  EXPECT_EQ(readFile("save.dat"), "2\n" + std::string(kOldHome) + coop(1).record);
+}
+
+TEST_F(JournalTest, ForeignFileAtTheJournalsNameIsRefusedAndNothingTouched) {
+  writeFile("save.dat.journal", "my notes\n");
+  ProgramRun run = runProgram(folder(), "4\nHen house\nBehind the barn\n12\n3\n4\n0\n");
+  EXPECT_EQ(endOf(run.status), exitedWith(1));
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.errors, "habitats: cannot read save.dat.journal: not a journal of habitats\n");
+  EXPECT_EQ(readFile("save.dat"), std::string("1\n") + kOldHome);
+  EXPECT_EQ(readFile("save.dat.journal"), "my notes\n");
+  EXPECT_EQ(filesIn(folder()), "save.dat save.dat.journal");
+}
+
+// The journal is beside the file that save.dat finally names.
+TEST_F(JournalTest, JournalIsBesideTheFileThatALinkNames) {
+  fs::create_directory("real");
+  fs::rename("save.dat", "real/register");
+  fs::create_symlink("real/register", "save.dat");
+  ProgramSession session(folder(), ProgramSession::kPipes);
+  for (const auto& [prompt, answer] : coop(1).steps) {
+    ASSERT_TRUE(session.waitForOutput(prompt));
+    session.type(answer + "\n");
+  }
+  ASSERT_TRUE(session.waitForOutput("Option: "));
+  EXPECT_TRUE(fs::exists("real/register.journal"));
+  session.type("0\n");
+  EXPECT_EQ(endOf(session.wait()), exitedWith(0));
+  EXPECT_FALSE(fs::exists("real/register.journal"));
+}
+
+}  // namespace
