@@ -30,7 +30,6 @@ struct Journal {
 
 Journal journal;
 
-
 SavedFileIdentity identityOfSaveFile(uint64_t homes) {
   SavedFileIdentity identity;
   identity.homes = homes;

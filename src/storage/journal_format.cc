@@ -41,8 +41,7 @@ bool parseIdentity(std::string_view line, SavedFileIdentity& identity) {
   line.remove_prefix(8);
   return readNumber(line, identity.device) && readNumber(line, identity.inode) &&
          readNumber(line, identity.size) && readNumber(line, identity.seconds) &&
-         readNumber(line, identity.nanoseconds) && readNumber(line, identity.homes) &&
-         line.empty();
+         readNumber(line, identity.nanoseconds) && readNumber(line, identity.homes) && line.empty();
 }
 
 // Whether `record` is six lines that load into a home of a known kind.
@@ -92,6 +91,8 @@ std::string journalHeader(const SavedFileIdentity& identity) {
 
 std::string journalRecord(const Habitat& home) {
   std::ostringstream lines;
+  // Out of memory, a stream would give a record cut short; let it out.
+  lines.exceptions(std::ios::badbit);
   home.save(lines);
   std::string record = lines.str();
   char frame[48];

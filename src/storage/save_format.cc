@@ -1,6 +1,8 @@
 #include "storage/save_format.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <new>
 #include <sstream>
 #include <string_view>
 #include <utility>
@@ -245,6 +247,9 @@ Habitat* newHomeOfKind(const std::string& tag) {
 
 LoadOutcome parseSaveFile(const PieceSource& pieces, HomeList& homes) {
   Parse parse{pieces, homes};
+  // A stream swallows a failed allocation as a failed read, which would pass
+  // for a file cut short; let it out instead.
+  parse.in.exceptions(std::ios::badbit);
   if (!refill(parse)) {
     return std::move(parse.outcome);
   }
@@ -272,12 +277,19 @@ ContentSource saveFileOf(const HomeList& homes) {
   return [&homes, countWritten = false, next = homes.begin()](std::string& chunk) mutable {
     // Written into the empty chunk's own buffer, which the previous chunk grew.
     std::ostringstream outFile(std::move(chunk));
-    if (!countWritten) {
-      outFile << homes.size() << '\n';
-      countWritten = true;
-    }
-    for (size_t written = 0; written < kHomesPerChunk && next != homes.end(); ++written, ++next) {
-      (*next)->save(outFile);
+    // A stream swallows a failed allocation and writes on, cut short; the
+    // save must fail instead.
+    outFile.exceptions(std::ios::badbit);
+    try {
+      if (!countWritten) {
+        outFile << homes.size() << '\n';
+        countWritten = true;
+      }
+      for (size_t written = 0; written < kHomesPerChunk && next != homes.end(); ++written, ++next) {
+        (*next)->save(outFile);
+      }
+    } catch (const std::bad_alloc&) {
+      return systemFailure(ENOMEM);
     }
     chunk = std::move(outFile).str();
     return FileError();
