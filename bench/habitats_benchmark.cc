@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/listing.h"
 #include "register_generator.h"
@@ -16,7 +17,9 @@ namespace {
 
 void writeRegister(int64_t count) {
   HomeList homes = generateHomes(count);
-  saveHomes(homes, false);
+  if (saveHomes(homes, false).failed()) {
+    std::abort();  // said on standard error; there is nothing to measure
+  }
   releaseHomes(homes);
 }
 
@@ -34,7 +37,10 @@ void BM_LoadHomes(benchmark::State& state) {
 void BM_SaveHomes(benchmark::State& state) {
   HomeList homes = generateHomes(state.range(0));
   for (auto _ : state) {
-    saveHomes(homes, false);
+    if (saveHomes(homes, false).failed()) {
+      state.SkipWithError("the save failed");
+      break;
+    }
   }
   releaseHomes(homes);
 }

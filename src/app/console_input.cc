@@ -1,8 +1,5 @@
 #include "app/console_input.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <iostream>
 #include <utility>
 
@@ -21,13 +18,16 @@ std::string interruptedRead() {
   return "";
 }
 
-void (*beforeWaiting)() = nullptr;
+void (*beforeEachRead)() = nullptr;
 
-// Whether a read of standard input would return at once: a line, or its
-// end, is there already.
-bool inputIsWaiting() {
-  struct pollfd input = {STDIN_FILENO, POLLIN, 0};
-  return ::poll(&input, 1, 0) > 0;
+// Reads one line of standard input; false at its end. A failed read, such as
+// that of a terminal hung up, ends the input as its end does.
+bool readAnswer(std::string& line) {
+  try {
+    return static_cast<bool>(std::getline(std::cin, line));
+  } catch (const std::ios_base::failure&) {
+    return false;
+  }
 }
 
 }  // namespace
@@ -43,13 +43,13 @@ std::string readLine(std::string prompt) {
   if (inputCutShort()) {
     return "";
   }
+  if (beforeEachRead != nullptr) {
+    beforeEachRead();
+  }
   std::cout << prompt << std::flush;
   noteOutputFailure();
-  if (beforeWaiting != nullptr && !inputIsWaiting()) {
-    beforeWaiting();
-  }
   std::string inputString;
-  bool answered = static_cast<bool>(std::getline(std::cin, inputString));
+  bool answered = readAnswer(inputString);
   // A line that comes in after the signal, even one already buffered, is
   // not the user's answer any more.
   if (interruption() != 0) {
@@ -66,6 +66,11 @@ std::string readLine(std::string prompt) {
   return inputString;
 }
 
-void callBeforeWaiting(void (*hook)()) { beforeWaiting = hook; }
+void callBeforeEachRead(void (*hook)()) { beforeEachRead = hook; }
+
+bool inputIsWaiting() {
+  // The characters buffered, or else those that the system says are waiting.
+  return std::cin.rdbuf()->in_avail() > 0;
+}
 
 bool inputCutShort() { return interrupted || std::cin.fail(); }

@@ -25,8 +25,11 @@ std::string readLine(std::string prompt);
 // its own.
 bool inputCutShort();
 
-// Has every reader call `hook` after its prompt, before a read that would
-// wait: when no input is waiting already.
-void callBeforeWaiting(void (*hook)());
+// Has every reader call `hook` before it writes its prompt and reads.
+void callBeforeEachRead(void (*hook)());
+
+// Whether a read of standard input would return at once, as far as can be
+// told without reading: input already buffered, or waiting in a pipe.
+bool inputIsWaiting();
 
 #endif  // HABITATS_APP_CONSOLE_INPUT_H_

@@ -101,6 +101,15 @@ bool reportOutputFailure() {
   endBySignal(signal);
 }
 
+// Every home journaled is made durable before the program waits for input;
+// while more input is waiting, as from a script, the sync waits too, so that
+// many homes share one.
+void syncJournalBeforeWaiting() {
+  if (journalIsUnsynced() && !inputIsWaiting()) {
+    syncJournal();
+  }
+}
+
 // Appends the homes of a journal that a run which did not end left, and saves
 // them at once; false, with every home released, when the journal must stop
 // the run. Once saved, the file that needed a backup is the program's own.
@@ -145,7 +154,7 @@ std::optional<bool> openRegister(HomeList& homes) {
     }
   }
   startJournal(!locked.failed(), homes.size());
-  callBeforeWaiting(syncJournal);
+  callBeforeEachRead(syncJournalBeforeWaiting);
   // Only a warning: the user may still list homes, and the save at exit
   // reports its own failure.
   static_cast<void>(checkSaveHomes(keepOldFile));
@@ -191,6 +200,9 @@ int runRegister() {
 
 int main(int argc, char** argv) {
   guardStandardDescriptors();
+  // Standard input keeps a buffer of its own, so that whether a line is
+  // waiting already can be told without a system call.
+  std::ios::sync_with_stdio(false);
   if (std::optional<int> status = answerCommandLine(argc, argv)) {
     noteOutputFailure();
     return reportOutputFailure() ? 1 : *status;

@@ -16,6 +16,9 @@ namespace fs = std::filesystem;
 namespace {
 
 const size_t kReadSize = size_t{64} << 10;
+// Records wait in memory until the program is about to wait for input, or
+// until this many bytes have gathered.
+const size_t kBufferedBytes = size_t{64} << 10;
 
 enum class State { kNotMade, kOpen, kOff };
 
@@ -25,6 +28,7 @@ struct Journal {
   size_t homesHeld = 0;
   bool homesWritten = false;
   bool unsynced = false;
+  std::string buffered;  // records not yet written
   Descriptor file;
 };
 
@@ -47,6 +51,7 @@ SavedFileIdentity identityOfSaveFile(uint64_t homes) {
 void turnOff(const char* what, const std::string& reason) {
   journal.state = State::kOff;
   journal.file = Descriptor();
+  journal.buffered = std::string();
   std::cerr << "habitats: warning: cannot " << what << ' ' << journalName().string() << " ("
             << reason << "); homes added from now on are kept only at exit" << std::endl;
 }
@@ -142,6 +147,25 @@ bool makeJournal() {
   return true;
 }
 
+// Writes the records gathered in memory, making the journal first if this
+// run has none yet; false when the journal is off.
+bool writeBuffered() {
+  if (journal.state == State::kNotMade && !makeJournal()) {
+    return false;
+  }
+  if (journal.state != State::kOpen) {
+    return false;
+  }
+  FileError failure = writeAll(journal.file, journal.buffered);
+  if (failure.failed()) {
+    turnOff("write", failure.reason);
+    return false;
+  }
+  journal.buffered.clear();
+  journal.homesWritten = true;
+  return true;
+}
+
 }  // namespace
 
 fs::path journalName() {
@@ -178,20 +202,20 @@ void startJournal(bool locked, size_t homesHeld) {
 }
 
 void journalHome(const Habitat& home) {
-  if (journal.state == State::kOff || (journal.state == State::kNotMade && !makeJournal())) {
+  if (journal.state == State::kOff) {
     return;
   }
-  FileError failure = writeAll(journal.file, journalRecord(home));
-  if (failure.failed()) {
-    turnOff("write", failure.reason);
-    return;
-  }
-  journal.homesWritten = true;
+  journal.buffered += journalRecord(home);
   journal.unsynced = true;
+  if (journal.buffered.size() >= kBufferedBytes) {
+    writeBuffered();
+  }
 }
 
+bool journalIsUnsynced() { return journal.state != State::kOff && journal.unsynced; }
+
 void syncJournal() {
-  if (journal.state != State::kOpen || !journal.unsynced) {
+  if (!journalIsUnsynced() || !writeBuffered()) {
     return;
   }
   FileError failure = syncData(journal.file);
@@ -202,10 +226,14 @@ void syncJournal() {
   journal.unsynced = false;
 }
 
-bool journalKeepsHomes() { return journal.state == State::kOpen && journal.homesWritten; }
+bool journalKeepsHomes() {
+  return journal.state == State::kOpen && journal.homesWritten && journal.buffered.empty();
+}
 
 void removeJournal() {
   journal.file = Descriptor();
+  journal.buffered.clear();
+  journal.unsynced = false;
   journal.state = State::kNotMade;
   journal.homesWritten = false;
   // Without the lock, a journal there may be another run's.

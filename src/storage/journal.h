@@ -35,6 +35,9 @@ void startJournal(bool locked, size_t homesHeld);
 // journal first if this is the run's first new home.
 void journalHome(const Habitat& home);
 
+// Whether homes were journaled since the last sync.
+bool journalIsUnsynced();
+
 // Makes every home journaled so far durable; call before waiting for input.
 // Many homes journaled between two waits cost one sync.
 void syncJournal();

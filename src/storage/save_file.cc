@@ -111,7 +111,11 @@ unsigned long highestBackupNumber() {
 FileError moveOldBackupAside() {
   FileError failure;
   for (unsigned long number = highestBackupNumber() + 1;; ++number) {
-    failure = renameWithoutReplacing(kBackupFile, kBackupFile + ("." + std::to_string(number)));
+    // Built by appending: GCC 12 at -O3 misreads `"." + std::string` as an
+    // overlapping copy and warns with -Wrestrict.
+    std::string numbered = kBackupFile;
+    numbered.append(".").append(std::to_string(number));
+    failure = renameWithoutReplacing(kBackupFile, numbered);
     if (failure.systemError != EEXIST) {
       return failure;
     }
