@@ -1,6 +1,7 @@
 #include "storage/journal.h"
 
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -81,9 +82,9 @@ bool alreadySaved(const HomeList& homes, const JournalContent& content) {
   if (homes.size() != content.extends.homes + content.records.size() || content.lastLeftOut) {
     return false;
   }
-  auto home = homes.end();
-  for (auto record = content.records.rbegin(); record != content.records.rend(); ++record) {
-    if (recordOf(*--home) != *record) {
+  auto home = std::prev(homes.end(), static_cast<long>(content.records.size()));
+  for (const std::string& record : content.records) {
+    if (recordOf(*home++) != record) {
       return false;
     }
   }

@@ -123,11 +123,11 @@ JournalContent parseJournal(std::string_view text) {
 }
 
 uint32_t crc32Of(std::string_view bytes) {
-  uint32_t crc = 0xffffffffu;
+  uint32_t crc = 0xffffffffU;
   for (char c : bytes) {
     crc ^= static_cast<unsigned char>(c);
     for (int bit = 0; bit < 8; ++bit) {
-      crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+      crc = (crc >> 1) ^ (0xedb88320U & (0U - (crc & 1U)));
     }
   }
   return ~crc;

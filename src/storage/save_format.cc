@@ -40,7 +40,7 @@ std::string inQuotes(std::string_view text) {
   static const char kHex[] = "0123456789abcdef";
   std::string result = "\"";
   for (char c : text.substr(0, kQuotedBytes)) {
-    unsigned char byte = static_cast<unsigned char>(c);
+    auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7f) {
       result.append("\\x").push_back(kHex[byte >> 4]);
       result.push_back(kHex[byte & 0xf]);
