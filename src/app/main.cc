@@ -214,9 +214,13 @@ int main(int argc, char** argv) {
   try {
     return runRegister();
   } catch (const std::bad_alloc&) {
-    // No save: it would need memory too. Every home whose dialog ended is in
-    // the journal, for the next start.
-    syncJournal();
+    // No save: it would need memory too. Every home whose dialog ended goes
+    // to the journal, for the next start, if that can still be done.
+    try {
+      syncJournal();
+    } catch (const std::bad_alloc&) {
+      // Nothing more can be kept; the homes already synced are safe.
+    }
     std::cerr << "habitats: out of memory" << std::endl;
     return 1;
   }

@@ -169,15 +169,19 @@ FileError checkKindAndAccess(const fs::path& target) {
   return mayWrite(target);
 }
 
+// Finds the file that `path` finally names, and why it cannot be replaced
+// whatever the folder allows.
+FileError findReplaceable(const fs::path& path, fs::path& target) {
+  FileError failure = followLinks(path, target);
+  return failure.failed() ? failure : checkKindAndAccess(target);
+}
+
 }  // namespace
 
 FileError replaceFile(const fs::path& path, const ContentSource& nextChunk,
                       const fs::path& permissionsFrom) {
   fs::path target;
-  FileError failure = followLinks(path, target);
-  if (!failure.failed()) {
-    failure = checkKindAndAccess(target);
-  }
+  FileError failure = findReplaceable(path, target);
   if (failure.failed()) {
     return failure;
   }
@@ -232,10 +236,7 @@ FileError checkCreatable(const fs::path& path) {
 
 FileError checkReplaceable(const fs::path& path) {
   fs::path target;
-  FileError failure = followLinks(path, target);
-  if (!failure.failed()) {
-    failure = checkKindAndAccess(target);
-  }
+  FileError failure = findReplaceable(path, target);
   if (failure.failed()) {
     return failure;
   }
