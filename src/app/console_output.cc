@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <iostream>
 
 namespace {
@@ -36,7 +35,7 @@ void noteOutputFailure() {
   }
 }
 
-std::string outputFailure() { return firstFailure == 0 ? "" : std::strerror(firstFailure); }
+int outputFailure() { return firstFailure; }
 
 bool outputIsTerminal() { return ::isatty(STDOUT_FILENO) != 0; }
 

@@ -16,9 +16,9 @@ void guardStandardDescriptors();
 // after each flush of it, while errno still holds the reason.
 void noteOutputFailure();
 
-// The reason of the first failed write to standard output, or of its being
-// closed at start-up; empty when every write went through.
-std::string outputFailure();
+// The errno of the first failed write to standard output, or EBADF for one
+// closed at start-up; 0 when every write went through.
+int outputFailure();
 
 // Whether standard output is a terminal, which obeys the control
 // characters written to it.

@@ -84,12 +84,11 @@ void runMenu(HomeList& homes) {
 // Says once why the dialogue did not all reach standard output; true if it
 // did not. A reader that has gone is no news: SIGPIPE ends the run.
 bool reportOutputFailure() {
-  std::string reason = outputFailure();
-  if (reason.empty() || reason == std::strerror(EPIPE)) {
-    return !reason.empty();
+  int error = outputFailure();
+  if (error != 0 && error != EPIPE) {
+    std::cerr << "habitats: cannot write to standard output: " << std::strerror(error) << std::endl;
   }
-  std::cerr << "habitats: cannot write to standard output: " << reason << std::endl;
-  return true;
+  return error != 0;
 }
 
 // Says on standard error that the run was interrupted and the register saved,

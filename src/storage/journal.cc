@@ -127,15 +127,15 @@ bool makeJournal() {
     chunk = std::exchange(header, std::string());
     return FileError();
   };
-  // Made whole, header and all, under a name of its own, so that a journal
-  // at its name always has a header that the next run can trust. Its folder
-  // is synced then, once.
   // The owner and permissions of save.dat, which it extends, but always
   // writable by its owner, since it is appended to after it is made.
   std::optional<struct stat> like = statusOf(kSaveFileName);
   if (like) {
     like->st_mode |= S_IRUSR | S_IWUSR;
   }
+  // Made whole, header and all, under a name of its own, so that a journal
+  // at its name always has a header that the next run can trust. Its folder
+  // is synced then, once.
   FileError failure = writeNewFile(path, content, like);
   if (!failure.failed()) {
     failure = openForAppending(path, journal.file);

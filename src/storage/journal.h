@@ -6,8 +6,9 @@
 #include "model/home_list.h"
 
 // Each home that a run adds is appended to a journal beside the file that
-// save.dat finally names ("save.dat.journal"), made at the run's first new
-// home and removed once the save at exit has replaced save.dat; so a run
+// save.dat finally names ("save.dat.journal"), made when the run's first new
+// home is first made durable and removed once the save at exit has replaced
+// save.dat; so a run
 // that a crash, a kill or a power cut ends loses no home whose dialog had
 // ended, and the next run recovers them. Says on standard error what goes
 // wrong; a journal that fails never stops the run.
