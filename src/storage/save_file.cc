@@ -72,21 +72,22 @@ bool backupHoldsTheSameBytes() {
   if (!backup || !saved || !S_ISREG(backup->st_mode) || backup->st_size != saved->st_size) {
     return false;
   }
-  std::error_code error;
-  Descriptor one;
-  Descriptor other;
-  if (openForReading(kBackupFile, one).failed() || openForReading(kSaveFileName, other).failed()) {
+  Descriptor backupFile;
+  Descriptor savedFile;
+  if (openForReading(kBackupFile, backupFile).failed() ||
+      openForReading(kSaveFileName, savedFile).failed()) {
     return false;
   }
-  std::string a;
-  std::string b;
+  std::string backupBytes;
+  std::string savedBytes;
   do {
-    a.clear();
-    b.clear();
-    if (readInto(one, a, kReadSize).failed() || readInto(other, b, kReadSize).failed() || a != b) {
+    backupBytes.clear();
+    savedBytes.clear();
+    if (readInto(backupFile, backupBytes, kReadSize).failed() ||
+        readInto(savedFile, savedBytes, kReadSize).failed() || backupBytes != savedBytes) {
       return false;
     }
-  } while (!a.empty());
+  } while (!backupBytes.empty());
   return true;
 }
 
