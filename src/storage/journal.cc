@@ -3,13 +3,13 @@
 #include <iostream>
 #include <iterator>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <utility>
 
 #include "storage/file_replace.h"
 #include "storage/journal_format.h"
 #include "storage/save_file.h"
+#include "storage/save_format.h"
 #include "storage/system_file.h"
 
 namespace fs = std::filesystem;
@@ -70,12 +70,6 @@ FileError readWhole(const fs::path& path, std::string& text) {
   return failure;
 }
 
-std::string recordOf(const Habitat* home) {
-  std::ostringstream record;
-  home->save(record);
-  return record.str();
-}
-
 // Whether save.dat ends with the journal's homes: the run that wrote it
 // saved, and was ended before it could remove the journal.
 bool alreadySaved(const HomeList& homes, const JournalContent& content) {
@@ -84,7 +78,7 @@ bool alreadySaved(const HomeList& homes, const JournalContent& content) {
   }
   auto home = std::prev(homes.end(), static_cast<long>(content.records.size()));
   for (const std::string& record : content.records) {
-    if (recordOf(*home++) != record) {
+    if (recordOf(**home++) != record) {
       return false;
     }
   }

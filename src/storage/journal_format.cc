@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <sstream>
 
 #include "storage/save_format.h"
 
@@ -90,11 +89,7 @@ std::string journalHeader(const SavedFileIdentity& identity) {
 }
 
 std::string journalRecord(const Habitat& home) {
-  std::ostringstream lines;
-  // Out of memory, a stream would give a record cut short; let it out.
-  lines.exceptions(std::ios::badbit);
-  home.save(lines);
-  std::string record = lines.str();
+  std::string record = recordOf(home);
   char frame[48];
   std::snprintf(frame, sizeof frame, "record %zu %08x\n", record.size(), crc32Of(record));
   return frame + record;

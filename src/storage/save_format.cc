@@ -178,11 +178,9 @@ bool loadRecord(Parse& parse, int32_t index, int32_t numberOfHomes) {
   parse.homes.push_back(home);
   if (rewrittenLines(parse.in) != rewrittenBefore) {
     // Only a record with such lines is written back, to tell which they are.
-    std::ostringstream saved;
-    home->save(saved);
     std::string_view read = parse.in.view().substr(
         static_cast<size_t>(start), static_cast<size_t>(positionIn(parse.in) - start));
-    compareLines(parse, read, saved.view(), recordLine(index));
+    compareLines(parse, read, recordOf(*home), recordLine(index));
   }
   return true;
 }
@@ -235,6 +233,14 @@ bool skipByteOrderMark(std::istringstream& in) {
 }
 
 }  // namespace
+
+std::string recordOf(const Habitat& home) {
+  std::ostringstream record;
+  // Out of memory, a stream would give a record cut short; let it out.
+  record.exceptions(std::ios::badbit);
+  home.save(record);
+  return std::move(record).str();
+}
 
 Habitat* newHomeOfKind(const std::string& tag) {
   if (tag == "KENNEL") return new Kennel();

@@ -35,6 +35,9 @@ struct LoadOutcome {
   std::vector<LoadWarning> warnings;  // in line order
 };
 
+// The six-line record of `home`, as the save writes it.
+std::string recordOf(const Habitat& home);
+
 // A new, empty home of the kind that `tag` names, or null for no kind.
 Habitat* newHomeOfKind(const std::string& tag);
 

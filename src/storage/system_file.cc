@@ -31,6 +31,21 @@ FileError openInto(const fs::path& path, int flags, Descriptor& file) {
   return {};
 }
 
+// Opens `path` and takes its lock, for this process alone; kInUse when
+// another process holds it. `lock` is left as it was on failure.
+FileError openAndLock(const fs::path& path, int flags, Descriptor& lock) {
+  Descriptor opened;
+  FileError failure = openInto(path, flags, opened);
+  if (failure.failed()) {
+    return failure;
+  }
+  if (::flock(opened.get(), LOCK_EX | LOCK_NB) != 0) {
+    return errno == EWOULDBLOCK ? inUse() : lastFailure();
+  }
+  lock = std::move(opened);
+  return {};
+}
+
 }  // namespace
 
 Descriptor::Descriptor(Descriptor&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
@@ -69,11 +84,25 @@ bool mayFollow(const struct stat& link, const fs::path& folder) {
   return link.st_uid == ::geteuid() || link.st_uid == status->st_uid;
 }
 
+// Where the link `link` points, relative to the folder of the link; nothing
+// when it cannot be read.
+std::optional<fs::path> linkTarget(const fs::path& link) {
+  std::error_code error;
+  fs::path next = fs::read_symlink(link, error);
+  if (error) {
+    return std::nullopt;
+  }
+  return next.is_absolute() ? next : link.parent_path() / next;
+}
+
+// Past this many links, a chain is taken for a loop, as the kernel does.
+const int kMostLinks = 40;
+
 }  // namespace
 
 FileError followLinks(const fs::path& path, fs::path& target) {
   target = path;
-  for (int hops = 0; hops < 40; ++hops) {
+  for (int hops = 0; hops < kMostLinks; ++hops) {
     std::optional<struct stat> link = linkStatusOf(target);
     if (!link || !S_ISLNK(link->st_mode)) {
       break;
@@ -82,19 +111,18 @@ FileError followLinks(const fs::path& path, fs::path& target) {
       return {FileError::kUnreadable,
               "a link of another user's in a folder that all may write is not followed"};
     }
-    std::error_code error;
-    fs::path next = fs::read_symlink(target, error);
-    if (error) {
+    std::optional<fs::path> next = linkTarget(target);
+    if (!next) {
       break;
     }
-    target = next.is_absolute() ? next : target.parent_path() / next;
+    target = *next;
   }
   return {};
 }
 
 bool linkChainReaches(const fs::path& path, const struct stat& name) {
   fs::path hop = path;
-  for (int hops = 0; hops < 40; ++hops) {
+  for (int hops = 0; hops < kMostLinks; ++hops) {
     std::optional<struct stat> link = linkStatusOf(hop);
     if (!link) {
       return false;
@@ -106,12 +134,11 @@ bool linkChainReaches(const fs::path& path, const struct stat& name) {
       std::optional<struct stat> file = statusOf(hop);
       return file && isSameFile(*file, name);
     }
-    std::error_code error;
-    fs::path next = fs::read_symlink(hop, error);
-    if (error) {
+    std::optional<fs::path> next = linkTarget(hop);
+    if (!next) {
       return false;
     }
-    hop = next.is_absolute() ? next : hop.parent_path() / next;
+    hop = *next;
   }
   return false;
 }
@@ -163,12 +190,9 @@ FileError createExclusively(const fs::path& path, Descriptor& file) {
 FileError lockThroughFile(const fs::path& lockFile, Descriptor& lock) {
   for (int attempt = 0; attempt < 10; ++attempt) {
     Descriptor opened;
-    FileError failure = openInto(lockFile, O_RDONLY | O_CREAT, opened);
+    FileError failure = openAndLock(lockFile, O_RDONLY | O_CREAT, opened);
     if (failure.failed()) {
       return failure;
-    }
-    if (::flock(opened.get(), LOCK_EX | LOCK_NB) != 0) {
-      return errno == EWOULDBLOCK ? inUse() : lastFailure();
     }
     // The run that held it may have removed the name in the meantime; a
     // lock on a file without that name keeps nobody out.
@@ -187,16 +211,7 @@ FileError removeFile(const fs::path& path) {
 }
 
 FileError lockFolder(const fs::path& folder, Descriptor& lock) {
-  Descriptor opened;
-  FileError failure = openInto(folder, O_RDONLY | O_DIRECTORY, opened);
-  if (failure.failed()) {
-    return failure;
-  }
-  if (::flock(opened.get(), LOCK_EX | LOCK_NB) != 0) {
-    return errno == EWOULDBLOCK ? inUse() : lastFailure();
-  }
-  lock = std::move(opened);
-  return {};
+  return openAndLock(folder, O_RDONLY | O_DIRECTORY, lock);
 }
 
 FileError readInto(const Descriptor& file, std::string& bytes, size_t size) {

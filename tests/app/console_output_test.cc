@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "program_session.h"
+#include "session_texts.h"
 #include "working_directory.h"
 
 namespace fs = std::filesystem;
@@ -24,10 +25,6 @@ namespace {
 const char kMenu[] =
     "Menu: \n1 - Create a Kennel\n2 - Create a Stable\n3 - Create an Acquarium\n"
     "4 - Create a Coop\n5 - Create a Web\n6 - List all created homes\n0 - Exit\nOption: ";
-const char kOneKennel[] = "1\nKENNEL\nyes\nno\nRex\nDogs\n2\n";
-const char kCoopSession[] = "4\nHen house\nBehind the barn\n12\n3\n4\n0\n";
-const char kKennelAndCoop[] =
-    "2\nKENNEL\nyes\nno\nRex\nDogs\n2\nCOOP\n3\n4\nHen house\nBehind the barn\n12\n";
 
 class ConsoleOutputTest : public testing::Test {
  protected:

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "program_session.h"
+#include "session_texts.h"
 #include "working_directory.h"
 
 namespace fs = std::filesystem;
@@ -20,10 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const char kInUse[] = "habitats: cannot use save.dat: another run of habitats is using it\n";
-const char kOneKennel[] = "1\nKENNEL\nyes\nno\nRex\nDogs\n2\n";
-const char kCoopSession[] = "4\nHen house\nBehind the barn\n12\n3\n4\n0\n";
-const char kKennelAndCoop[] =
-    "2\nKENNEL\nyes\nno\nRex\nDogs\n2\nCOOP\n3\n4\nHen house\nBehind the barn\n12\n";
 
 class MainTest : public testing::Test {
  protected:
