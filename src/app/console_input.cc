@@ -18,7 +18,7 @@ std::string interruptedRead() {
   return "";
 }
 
-void (*beforeEachRead)() = nullptr;
+std::function<void()> beforeEachRead;
 
 // Reads one line of standard input; false at its end. A failed read, such as
 // that of a terminal hung up, ends the input as its end does.
@@ -43,7 +43,7 @@ std::string readLine(std::string prompt) {
   if (inputCutShort()) {
     return "";
   }
-  if (beforeEachRead != nullptr) {
+  if (beforeEachRead) {
     beforeEachRead();
   }
   std::cout << prompt << std::flush;
@@ -62,11 +62,14 @@ std::string readLine(std::string prompt) {
     }
     return "";
   }
-  inputString.resize(withoutCarriageReturn(inputString).size());
+  // A CR LF line end, as from a file made on another system.
+  if (inputString.ends_with('\r')) {
+    inputString.pop_back();
+  }
   return inputString;
 }
 
-void callBeforeEachRead(void (*hook)()) { beforeEachRead = hook; }
+void callBeforeEachRead(std::function<void()> hook) { beforeEachRead = std::move(hook); }
 
 bool inputIsWaiting() {
   // The characters buffered, or else those that the system says are waiting.

@@ -2,6 +2,7 @@
 #define HABITATS_APP_CONSOLE_INPUT_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // Each reader writes its prompt to standard output, flushes it, and reads one
@@ -26,7 +27,7 @@ std::string readLine(std::string prompt);
 bool inputCutShort();
 
 // Has every reader call `hook` before it writes its prompt and reads.
-void callBeforeEachRead(void (*hook)());
+void callBeforeEachRead(std::function<void()> hook);
 
 // Whether a read of standard input would return at once, as far as can be
 // told without reading: input already buffered, or waiting in a pipe.

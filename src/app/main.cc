@@ -6,6 +6,7 @@
 #include <iostream>
 #include <new>
 #include <optional>
+#include <string>
 
 #include "app/command_line.h"
 #include "app/console_input.h"
@@ -14,8 +15,7 @@
 #include "app/listing.h"
 #include "create/dialogs.h"
 #include "model/home_list.h"
-#include "storage/journal.h"
-#include "storage/save_file.h"
+#include "storage/run_storage.h"
 
 namespace {
 
@@ -31,34 +31,43 @@ void writeMenu() {
   noteOutputFailure();
 }
 
+// Says on standard error what a step of the storage found; the status to
+// end the run with, if it must end.
+std::optional<int> say(const StorageReport& report) {
+  for (const std::string& message : report.messages) {
+    std::cerr << message << std::endl;
+  }
+  return report.endStatus;
+}
+
 // Appends the home that a dialog returned, unless an interruption or the end
 // of input cut the dialog short: the user abandoned that home.
-void addHome(Habitat* home, HomeList& homes) {
+void addHome(Habitat* home, HomeList& homes, RunStorage& storage) {
   if (inputCutShort()) {
     delete home;
     return;
   }
   homes.push_back(home);
-  journalHome(*home);
+  say(storage.homeAdded(*home));
 }
 
 // Carries out one menu option; any value without an action is ignored.
-void runOption(int32_t option, HomeList& homes) {
+void runOption(int32_t option, HomeList& homes, RunStorage& storage) {
   switch (option) {
     case 1:
-      addHome(createKennel(), homes);
+      addHome(createKennel(), homes, storage);
       break;
     case 2:
-      addHome(createStable(), homes);
+      addHome(createStable(), homes, storage);
       break;
     case 3:
-      addHome(createAcquarium(), homes);
+      addHome(createAcquarium(), homes, storage);
       break;
     case 4:
-      addHome(createCoop(), homes);
+      addHome(createCoop(), homes, storage);
       break;
     case 5:
-      addHome(createWeb(), homes);
+      addHome(createWeb(), homes, storage);
       break;
     case 6:
       listHomes(homes);
@@ -70,14 +79,14 @@ void runOption(int32_t option, HomeList& homes) {
 
 // Runs the menu until "0 - Exit", an interruption or the end of input, in a
 // dialog or at the menu.
-void runMenu(HomeList& homes) {
+void runMenu(HomeList& homes, RunStorage& storage) {
   while (interruption() == 0 && !inputCutShort()) {
     writeMenu();
     int32_t option = readInt("Option: ");
     if (option == 0 || inputCutShort()) {
       return;
     }
-    runOption(option, homes);
+    runOption(option, homes, storage);
   }
 }
 
@@ -96,87 +105,22 @@ bool reportOutputFailure() {
 [[noreturn]] void endByInterruption(int signal) {
   // At a terminal the cursor may still stand after a prompt.
   std::cerr << (::isatty(STDERR_FILENO) != 0 ? "\n" : "")
-            << "habitats: interrupted; the register was saved to " << kSaveFileName << std::endl;
+            << "habitats: interrupted; the register was saved to save.dat" << std::endl;
   endBySignal(signal);
-}
-
-// Every home journaled is made durable before the program waits for input;
-// while more input is waiting, as from a script, the sync waits too, so that
-// many homes share one.
-void syncJournalBeforeWaiting() {
-  if (journalIsUnsynced() && !inputIsWaiting()) {
-    syncJournal();
-  }
-}
-
-// Appends the homes of a journal that a run which did not end left, and saves
-// them at once; false, with every home released, when the journal must stop
-// the run. Once saved, the file that needed a backup is the program's own.
-bool recoverHomes(HomeList& homes, bool& keepOldFile) {
-  Recovery recovered = recoverJournal(homes);
-  if (recovered == Recovery::kRefused) {
-    releaseHomes(homes);
-    unlockSaveFile();
-    return false;
-  }
-  if (recovered == Recovery::kRecovered) {
-    startJournal(true, homes.size());
-    if (!saveHomes(homes, keepOldFile).failed()) {
-      removeJournal();
-      keepOldFile = false;
-    }
-  }
-  return true;
-}
-
-// Takes the lock and loads the register into `homes`; whether the old file
-// must be kept at the save, or nothing when the run must end at once.
-std::optional<bool> openRegister(HomeList& homes) {
-  FileError locked = lockSaveFile();
-  if (locked.kind == FileError::kInUse) {
-    return std::nullopt;
-  }
-  catchInterruptions();
-  LoadOutcome loaded = loadHomes(homes);
-  if (mustNotUse(loaded)) {
-    releaseHomes(homes);
-    unlockSaveFile();
-    return std::nullopt;
-  }
-  bool keepOldFile = mustKeepOldFile(loaded);
-  if (!locked.failed()) {
-    // A leftover that cannot be removed does no harm: each save makes a
-    // temporary name of its own.
-    static_cast<void>(removeLeftoversOfKilledSaves());
-    if (!recoverHomes(homes, keepOldFile)) {
-      return std::nullopt;
-    }
-  }
-  startJournal(!locked.failed(), homes.size());
-  callBeforeEachRead(syncJournalBeforeWaiting);
-  // Only a warning: the user may still list homes, and the save at exit
-  // reports its own failure.
-  static_cast<void>(checkSaveHomes(keepOldFile));
-  return keepOldFile;
 }
 
 // Saves the register, releases every home and the lock, and ends the run:
 // returns its exit status, or ends it by the signal that interrupted it.
-int closeRegister(HomeList& homes, bool keepOldFile) {
+int closeRegister(HomeList& homes, RunStorage& storage) {
   // Saved from the live homes, before any of them is deleted, and never cut
   // short by a signal: one that comes now is let in after the save.
   holdInterruptions();
-  syncJournal();
-  FileError saved = saveHomes(homes, keepOldFile);
-  if (!saved.failed()) {
-    removeJournal();
-  }
+  int status = say(storage.close(homes)).value_or(0);
   releaseHomes(homes);
-  unlockSaveFile();
   releaseInterruptions();
   bool outputLost = reportOutputFailure();
-  if (saved.failed()) {
-    return 1;
+  if (status != 0) {
+    return status;
   }
   if (int signal = interruption()) {
     endByInterruption(signal);
@@ -185,14 +129,26 @@ int closeRegister(HomeList& homes, bool keepOldFile) {
 }
 
 // Runs the register from start-up to exit; the exit status.
-int runRegister() {
-  HomeList homes;
-  std::optional<bool> keepOldFile = openRegister(homes);
-  if (!keepOldFile) {
-    return 1;
+int runRegister(RunStorage& storage) {
+  if (std::optional<int> status = say(storage.lock())) {
+    return *status;
   }
-  runMenu(homes);
-  return closeRegister(homes, *keepOldFile);
+  catchInterruptions();
+  HomeList homes;
+  if (std::optional<int> status = say(storage.open(homes))) {
+    releaseHomes(homes);
+    return *status;
+  }
+  // Every home journaled is made durable before the program waits for
+  // input; while more input is waiting, as from a script, the sync waits
+  // too, so that many homes share one.
+  callBeforeEachRead([&storage] {
+    if (storage.unsynced() && !inputIsWaiting()) {
+      say(storage.sync());
+    }
+  });
+  runMenu(homes, storage);
+  return closeRegister(homes, storage);
 }
 
 }  // namespace
@@ -210,13 +166,14 @@ int main(int argc, char** argv) {
   // A read that runs out of memory would otherwise look like the end of
   // input, and the run would go on to a save that has no memory either.
   std::cin.exceptions(std::ios::badbit);
+  RunStorage storage;
   try {
-    return runRegister();
+    return runRegister(storage);
   } catch (const std::bad_alloc&) {
     // No save: it would need memory too. Every home whose dialog ended goes
     // to the journal, for the next start, if that can still be done.
     try {
-      syncJournal();
+      say(storage.sync());
     } catch (const std::bad_alloc&) {
       // Nothing more can be kept; the homes already synced are safe.
     }

@@ -24,6 +24,6 @@ void Acquarium::saveDetails(std::ostream& out) const {
 }
 
 void Acquarium::loadDetails(std::istream& in) {
-  waterVolume = readSavedReal(in);
-  withOzonizer = readSavedYesNo(in);
+  waterVolume = parseDouble(nextLineOf(in));
+  withOzonizer = parseSavedYesNo(nextLineOf(in));
 }

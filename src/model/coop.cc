@@ -24,6 +24,6 @@ void Coop::saveDetails(std::ostream& out) const {
 }
 
 void Coop::loadDetails(std::istream& in) {
-  numberOfDivisions = readSavedInt(in);
-  chickensPerDivision = readSavedInt(in);
+  numberOfDivisions = parseInt(nextLineOf(in));
+  chickensPerDivision = parseInt(nextLineOf(in));
 }

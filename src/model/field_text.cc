@@ -5,6 +5,7 @@
 #include <istream>
 #include <limits>
 #include <ostream>
+#include <string>
 
 // The parsers give, for every line, the value that formatted extraction with
 // `>>` from a string stream on the line gives in the classic locale, without
@@ -138,58 +139,8 @@ void writeLines(std::ostream& out, std::initializer_list<std::string_view> lines
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
-std::string_view withoutCarriageReturn(std::string_view line) {
-  if (line.ends_with('\r')) {
-    line.remove_suffix(1);
-  }
+std::string nextLineOf(std::istream& in) {
+  std::string line;
+  std::getline(in, line);
   return line;
 }
-
-bool readSavedLine(std::istream& in, std::string& line) {
-  if (!std::getline(in, line)) {
-    return false;
-  }
-  line.resize(withoutCarriageReturn(line).size());
-  return true;
-}
-
-namespace {
-
-// The count of rewritten lines rides on the stream itself, in the slot that
-// streams keep for such per-stream data.
-const int kRewrittenLinesSlot = std::ios_base::xalloc();
-
-// Counts `line` on `in` when the save writes its value back as `savedAs`.
-void noteRewrite(std::istream& in, const std::string& line, std::string_view savedAs) {
-  if (line != savedAs) {
-    ++in.iword(kRewrittenLinesSlot);
-  }
-}
-
-}  // namespace
-
-int32_t readSavedInt(std::istream& in) {
-  std::string line;
-  readSavedLine(in, line);
-  int32_t value = parseInt(line);
-  noteRewrite(in, line, std::to_string(value));
-  return value;
-}
-
-double readSavedReal(std::istream& in) {
-  std::string line;
-  readSavedLine(in, line);
-  double value = parseDouble(line);
-  noteRewrite(in, line, formatDouble(value));
-  return value;
-}
-
-bool readSavedYesNo(std::istream& in) {
-  std::string line;
-  readSavedLine(in, line);
-  bool value = parseSavedYesNo(line);
-  noteRewrite(in, line, savedYesNo(value));
-  return value;
-}
-
-long rewrittenLines(std::istream& in) { return in.iword(kRewrittenLinesSlot); }

@@ -35,23 +35,8 @@ bool parseSavedYesNo(const std::string& line);
 // Writes each of `lines` followed by a line feed, with one write to `out`.
 void writeLines(std::ostream& out, std::initializer_list<std::string_view> lines);
 
-// `line` without the carriage return of a CR LF line end.
-std::string_view withoutCarriageReturn(std::string_view line);
-
-// Reads the next line of a save file into `line`, dropping the carriage return
-// of a CR LF line end. False once the file has ended.
-bool readSavedLine(std::istream& in, std::string& line);
-
-// Each reads the next line of a save file, as readSavedLine reads it, as a
-// field of its type; once the file has ended they give 0 or false and leave
-// `in` failed for the caller to see. A line that the save would write back
-// differently ("Yes", "007", "12abc", "1.50") is counted on `in`.
-int32_t readSavedInt(std::istream& in);
-double readSavedReal(std::istream& in);
-bool readSavedYesNo(std::istream& in);
-
-// How many of the lines read from `in` so far the save would write back
-// differently.
-long rewrittenLines(std::istream& in);
+// The next line of `in`, without its line feed; empty, with `in` failed for
+// the caller to see, once `in` has ended.
+std::string nextLineOf(std::istream& in);
 
 #endif  // HABITATS_MODEL_FIELD_TEXT_H_

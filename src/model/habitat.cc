@@ -25,7 +25,7 @@ void Habitat::save(std::ostream& out) const {
 
 void Habitat::load(std::istream& in) {
   loadDetails(in);
-  readSavedLine(in, name);
-  readSavedLine(in, description);
-  capacity = readSavedInt(in);
+  name = nextLineOf(in);
+  description = nextLineOf(in);
+  capacity = parseInt(nextLineOf(in));
 }

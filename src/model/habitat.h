@@ -23,7 +23,8 @@ class Habitat {
   // Reads the kind's two own fields; the caller has read the tag line.
   virtual void loadDetails(std::istream& in) = 0;
 
-  // Writes the home's six-line save-file record.
+  // Writes the home's save-file record: the kind's lines, then the name,
+  // the description and the capacity, a line each.
   void save(std::ostream& out) const;
 
   // Reads the five lines that follow a record's tag line into this home. A

@@ -24,6 +24,6 @@ void Kennel::saveDetails(std::ostream& out) const {
 }
 
 void Kennel::loadDetails(std::istream& in) {
-  withWaterStation = readSavedYesNo(in);
-  withPoopDispenser = readSavedYesNo(in);
+  withWaterStation = parseSavedYesNo(nextLineOf(in));
+  withPoopDispenser = parseSavedYesNo(nextLineOf(in));
 }

@@ -24,6 +24,6 @@ void Stable::saveDetails(std::ostream& out) const {
 }
 
 void Stable::loadDetails(std::istream& in) {
-  waterCapacity = readSavedInt(in);
-  foodCapacity = readSavedInt(in);
+  waterCapacity = parseInt(nextLineOf(in));
+  foodCapacity = parseInt(nextLineOf(in));
 }

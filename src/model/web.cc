@@ -23,6 +23,6 @@ void Web::saveDetails(std::ostream& out) const {
 }
 
 void Web::loadDetails(std::istream& in) {
-  spaceArea = readSavedReal(in);
-  radius = readSavedReal(in);
+  spaceArea = parseDouble(nextLineOf(in));
+  radius = parseDouble(nextLineOf(in));
 }

@@ -1,13 +1,13 @@
 #include "storage/file_replace.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "storage/system_file.h"
+#include "storage/text_lines.h"
 
 namespace fs = std::filesystem;
 
@@ -16,11 +16,8 @@ namespace {
 const size_t kCopyChunkSize = size_t{1} << 20;
 
 // Temporary files are named ".NAME.tmp-PID-ATTEMPT", NAME being the file's.
-// Built by appending: GCC 12 at -O3 misreads `"." + std::string` as an
-// overlapping copy and warns with -Wrestrict.
 std::string temporaryPrefix(const fs::path& target) {
-  std::string prefix = ".";
-  return prefix.append(target.filename().string()).append(".tmp-");
+  return joined({".", target.filename().string(), ".tmp-"});
 }
 
 bool isDigits(std::string_view text) {
@@ -40,7 +37,7 @@ bool isTemporaryName(std::string_view name, std::string_view prefix) {
 
 // Creates a new, empty file with a unique name beside `target`.
 FileError createTemporary(const fs::path& target, fs::path& created, Descriptor& file) {
-  std::string prefix = temporaryPrefix(target) + std::to_string(::getpid()) + "-";
+  std::string prefix = temporaryPrefix(target) + std::to_string(processId()) + "-";
   FileError failure;
   for (int attempt = 0; attempt < 100; ++attempt) {
     fs::path candidate = folderOf(target) / (prefix + std::to_string(attempt));
@@ -104,8 +101,8 @@ FileError fillAndName(Descriptor file, const fs::path& temporary, const fs::path
     failure = name(temporary, target);
   }
   if (failure.failed()) {
-    std::error_code ignored;  // the failure already found is the one that matters
-    fs::remove(temporary, ignored);
+    // The failure already found is the one that matters.
+    static_cast<void>(removeIfPresent(temporary));
     return failure;
   }
   // The name is given: a folder that cannot be synced does not undo it, and
@@ -149,19 +146,21 @@ FileError writeInPlace(const fs::path& target, const ContentSource& nextChunk) {
   return failure.failed() ? failure : syncAndClose(std::move(file));
 }
 
-bool refusedForPermission(const FileError& failure) {
-  return failure.systemError == EACCES || failure.systemError == EPERM;
+// Whether `target` may be rewritten in place after the failure to make a new
+// file beside it: the folder refuses new files, but the file exists.
+bool mayRewriteInPlace(const FileError& creation, const fs::path& target) {
+  bool refused = creation.systemError == EACCES || creation.systemError == EPERM;
+  return refused && statusOf(target).has_value();
 }
 
 // Why `target` cannot be replaced, whatever the folder allows: it is not a
 // regular file, or this user may not write it.
 FileError checkKindAndAccess(const fs::path& target) {
-  std::error_code error;
-  fs::file_status status = fs::status(target, error);
-  if (!fs::exists(status)) {
+  std::optional<struct stat> status = statusOf(target);
+  if (!status) {
     return {};
   }
-  if (!fs::is_regular_file(status)) {
+  if (!S_ISREG(status->st_mode)) {
     return notRegularFile();
   }
   // Renaming would replace a file that the user may not write; refuse as
@@ -189,7 +188,7 @@ FileError replaceFile(const fs::path& path, const ContentSource& nextChunk,
   Descriptor file;
   failure = createTemporary(target, temporary, file);
   if (failure.failed()) {
-    if (refusedForPermission(failure) && statusOf(target)) {
+    if (mayRewriteInPlace(failure, target)) {
       return writeInPlace(target, nextChunk);
     }
     return failure;
@@ -228,8 +227,8 @@ FileError checkCreatable(const fs::path& path) {
   Descriptor file;
   FileError failure = createTemporary(path, temporary, file);
   if (!failure.failed()) {
-    std::error_code ignored;  // a leftover is removed by the next run
-    fs::remove(temporary, ignored);
+    // A leftover is removed by the next run.
+    static_cast<void>(removeIfPresent(temporary));
   }
   return failure;
 }
@@ -241,27 +240,20 @@ FileError checkReplaceable(const fs::path& path) {
     return failure;
   }
   failure = checkCreatable(target);
-  // A folder that refuses new files still lets an existing file be
-  // rewritten in place.
-  if (refusedForPermission(failure) && statusOf(target)) {
-    return {};
-  }
-  return failure;
+  return mayRewriteInPlace(failure, target) ? FileError() : failure;
 }
 
 FileError removeLeftoverTemporaries(const fs::path& path) {
   fs::path target = resolveLinks(path);
   std::string prefix = temporaryPrefix(target);
-  std::error_code error;
-  fs::directory_iterator entry(folderOf(target), error);
-  for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
-    const fs::path& name = entry->path();
-    std::error_code removal;
-    if (isTemporaryName(name.filename().string(), prefix) &&
-        fs::is_regular_file(fs::symlink_status(name, removal)) && !fs::remove(name, removal) &&
-        removal) {
-      return systemFailure(removal.value());
+  std::vector<std::string> names;
+  FileError failure = namesIn(folderOf(target), names);
+  for (const std::string& name : names) {
+    fs::path leftover = folderOf(target) / name;
+    std::optional<struct stat> status = linkStatusOf(leftover);
+    if (!failure.failed() && isTemporaryName(name, prefix) && status && S_ISREG(status->st_mode)) {
+      failure = removeIfPresent(leftover);
     }
   }
-  return error ? systemFailure(error.value()) : FileError();
+  return failure;
 }

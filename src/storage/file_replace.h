@@ -4,15 +4,10 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <functional>
 #include <optional>
-#include <string>
 
+#include "storage/byte_source.h"
 #include "storage/file_error.h"
-
-// Fills `chunk`, empty on entry, with the next part of a file's new content;
-// leaves it empty when there is no more.
-using ContentSource = std::function<FileError(std::string& chunk)>;
 
 // Writes the content that `nextChunk` gives to a new file beside `path`,
 // syncs it, renames it over `path` and syncs the folder, so that after any

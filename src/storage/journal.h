@@ -1,53 +1,52 @@
 #ifndef HABITATS_STORAGE_JOURNAL_H_
 #define HABITATS_STORAGE_JOURNAL_H_
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
 
-#include "model/home_list.h"
+#include "storage/file_error.h"
+#include "storage/system_file.h"
 
-// Each home that a run adds is appended to a journal beside the file that
-// save.dat finally names ("save.dat.journal"), made when the run's first new
-// home is first made durable and removed once the save at exit has replaced
-// save.dat; so a run
-// that a crash, a kill or a power cut ends loses no home whose dialog had
-// ended, and the next run recovers them. Says on standard error what goes
-// wrong; a journal that fails never stops the run.
+// A journal file, to which records are appended as they come and made
+// durable in groups. What the records hold, and when to make, sync or
+// remove the file, is the caller's.
 
-// The journal's name: "NAME.journal" beside the file NAME that save.dat
-// finally names.
-std::filesystem::path journalName();
+struct JournalFile {
+  enum State { kNotMade, kOpen, kOff };
 
-enum class Recovery {
-  kNothing,    // no journal, or one whose homes save.dat already holds
-  kRecovered,  // homes were appended; save.dat must be saved, then removeJournal
-  kRefused,    // a file at the journal's name that is not a journal: end the run
+  State state = kNotMade;
+  Descriptor file;        // open for appending while kOpen
+  std::string unwritten;  // records appended but not yet written
+  bool unsynced = false;  // records appended since the last sync
+  bool written = false;   // some record has reached the file
 };
 
-// Under the lock, once save.dat has loaded into `homes`: appends the homes of
-// a journal that a run which did not end left behind, and says so.
-Recovery recoverJournal(HomeList& homes);
+// Makes the new file `path` holding `header`, made whole under a name of
+// its own and named without replacing anything, then opens it to append;
+// the owner, where this user may, and the permission bits of `like`.
+FileError createJournal(JournalFile& journal, const std::filesystem::path& path,
+                        const std::string& header, const std::optional<struct stat>& like);
 
-// Journals the homes that this run adds from now on to `homes`, which holds
-// `homesHeld` homes so far; `locked` whether this run holds the lock, without
-// which no journal is made.
-void startJournal(bool locked, size_t homesHeld);
+// Adds `record` to the records to write.
+void appendToJournal(JournalFile& journal, std::string_view record);
 
-// Appends `home`, just added to the register, to the journal, making the
-// journal first if this is the run's first new home.
-void journalHome(const Habitat& home);
+// Whether enough records wait in memory to be written now.
+bool journalBufferIsFull(const JournalFile& journal);
 
-// Whether homes were journaled since the last sync.
-bool journalIsUnsynced();
+// Writes the records that wait in memory.
+FileError writeJournal(JournalFile& journal);
 
-// Makes every home journaled so far durable; call before waiting for input.
-// Many homes journaled between two waits cost one sync.
-void syncJournal();
+// Makes every record written durable.
+FileError syncJournal(JournalFile& journal);
 
-// Whether the journal holds every home added in this run.
-bool journalKeepsHomes();
+// Forgets the file: closes it and drops what waits, with `state`.
+void closeJournal(JournalFile& journal, JournalFile::State state);
 
-// Removes the journal, once save.dat holds every home that it held; only
-// for the holder of the lock.
-void removeJournal();
+// The whole text of the journal `path`.
+FileError readJournal(const std::filesystem::path& path, std::string& text);
 
 #endif  // HABITATS_STORAGE_JOURNAL_H_

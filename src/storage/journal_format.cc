@@ -1,25 +1,16 @@
 #include "storage/journal_format.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
-#include "storage/save_format.h"
+#include "storage/text_lines.h"
 
 namespace {
 
 const char kMagic[] = "habitats journal 1";
-const int kLinesPerRecord = 6;
 
-std::string_view nextLine(std::string_view& text, bool& whole) {
-  size_t end = text.find('\n');
-  whole = end != std::string_view::npos;
-  std::string_view line = text.substr(0, whole ? end : text.size());
-  text.remove_prefix(whole ? end + 1 : text.size());
-  return line;
-}
-
-// Reads the next number of `line`, after one blank unless it is the first.
+// Reads the number at the start of `line` in `base`, then one blank if
+// there is one.
 template <typename Number>
 bool readNumber(std::string_view& line, Number& number, int base = 10) {
   auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), number, base);
@@ -27,40 +18,16 @@ bool readNumber(std::string_view& line, Number& number, int base = 10) {
     return false;
   }
   line.remove_prefix(static_cast<size_t>(end - line.data()));
-  if (!line.empty() && (line.front() == ' ' || line.front() == '.')) {
+  if (line.starts_with(' ')) {
     line.remove_prefix(1);
   }
   return true;
 }
 
-bool parseIdentity(std::string_view line, SavedFileIdentity& identity) {
-  if (!line.starts_with("extends ")) {
-    return false;
-  }
-  line.remove_prefix(8);
-  return readNumber(line, identity.device) && readNumber(line, identity.inode) &&
-         readNumber(line, identity.size) && readNumber(line, identity.seconds) &&
-         readNumber(line, identity.nanoseconds) && readNumber(line, identity.homes) && line.empty();
-}
-
-// Whether `record` is six lines that load into a home of a known kind.
-bool isWholeRecord(const std::string& record) {
-  if (std::count(record.begin(), record.end(), '\n') != kLinesPerRecord ||
-      !record.ends_with('\n')) {
-    return false;
-  }
-  HomeList homes;
-  LoadOutcome loaded = parseSaveFile(recordPiecesOf("1\n" + record), homes);
-  bool whole = homes.size() == 1 && loaded.damage != LoadOutcome::kDamaged &&
-               loaded.damage != LoadOutcome::kPartlyWritten;
-  releaseHomes(homes);
-  return whole;
-}
-
 // Takes the next framed record off `text`; false when none whole is left.
 bool takeRecord(std::string_view& text, std::string& record) {
   bool whole = false;
-  std::string_view frame = nextLine(text, whole);
+  std::string_view frame = cutLine(text, &whole);
   size_t length = 0;
   uint32_t crc = 0;
   if (!whole || !frame.starts_with("record ")) {
@@ -73,36 +40,27 @@ bool takeRecord(std::string_view& text, std::string& record) {
   }
   record = std::string(text.substr(0, length));
   text.remove_prefix(length);
-  return crc32Of(record) == crc && isWholeRecord(record);
+  return crc32Of(record) == crc;
 }
 
 }  // namespace
 
-std::string journalHeader(const SavedFileIdentity& identity) {
-  char nanoseconds[16];
-  std::snprintf(nanoseconds, sizeof nanoseconds, "%09lld",
-                static_cast<long long>(identity.nanoseconds));
-  return std::string(kMagic) + "\nextends " + std::to_string(identity.device) + " " +
-         std::to_string(identity.inode) + " " + std::to_string(identity.size) + " " +
-         std::to_string(identity.seconds) + "." + nanoseconds + " " +
-         std::to_string(identity.homes) + "\n";
-}
+std::string journalHeader(std::string_view header) { return joined({kMagic, "\n", header, "\n"}); }
 
-std::string journalRecord(const Habitat& home) {
-  std::string record = recordOf(home);
+std::string framedRecord(std::string_view record) {
   char frame[48];
   std::snprintf(frame, sizeof frame, "record %zu %08x\n", record.size(), crc32Of(record));
-  return frame + record;
+  return joined({frame, record});
 }
 
-JournalContent parseJournal(std::string_view text) {
-  JournalContent content;
+JournalText parseJournal(std::string_view text) {
+  JournalText content;
   bool whole = false;
-  if (nextLine(text, whole) != kMagic || !whole) {
+  if (cutLine(text, &whole) != kMagic || !whole) {
     return content;
   }
-  std::string_view identity = nextLine(text, whole);
-  if (!whole || !parseIdentity(identity, content.extends)) {
+  content.header = std::string(cutLine(text, &whole));
+  if (!whole) {
     return content;
   }
   content.known = true;

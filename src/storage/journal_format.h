@@ -6,49 +6,33 @@
 #include <string_view>
 #include <vector>
 
-#include "model/habitat.h"
-
-// The text of a journal: the homes that a run added to save.dat, each as its
-// six-line save-file record, readable by a person, framed so that a record
-// that a crash cut or garbled can be told from a whole one:
+// The text of a journal: a line that names the format, one header line of
+// the writer's, then records, each framed with its length and checksum so
+// that one that a crash cut or garbled can be told from a whole one:
 //
 //   habitats journal 1
-//   extends DEVICE INODE SIZE SECONDS.NANOSECONDS HOMES
+//   HEADER
 //   record LENGTH CRC32
-//   ...the record's six lines, LENGTH bytes in all...
+//   ...the record's LENGTH bytes...
 //
-// The second line names the save.dat that the journal extends, as it was
-// when the journal was made (all 0 for none), and the number of homes that
-// the register then held.
+// What the header and the records hold is the writer's: they are bytes here.
 
-// The save.dat that a journal extends.
-struct SavedFileIdentity {
-  uint64_t device = 0;
-  uint64_t inode = 0;
-  int64_t size = 0;
-  int64_t seconds = 0;
-  int64_t nanoseconds = 0;
-  uint64_t homes = 0;
-
-  bool operator==(const SavedFileIdentity&) const = default;
-};
-
-// What a journal holds.
-struct JournalContent {
-  bool known = false;                // the header is a journal's of this program
-  SavedFileIdentity extends;         // as its second line names it
-  std::vector<std::string> records;  // the whole records, in order, each six lines
+// What a journal's text holds.
+struct JournalText {
+  bool known = false;                // it starts as a journal of this format
+  std::string header;                // the writer's header line
+  std::vector<std::string> records;  // the whole records, in order
   bool lastLeftOut = false;          // the records end with one cut short or garbled
 };
 
-// The two header lines of a journal that extends `identity`.
-std::string journalHeader(const SavedFileIdentity& identity);
+// The first two lines of a journal whose header line is `header`.
+std::string journalHeader(std::string_view header);
 
-// The framed record of `home`.
-std::string journalRecord(const Habitat& home);
+// `record` framed, to be appended to a journal.
+std::string framedRecord(std::string_view record);
 
 // Parses a journal's whole text.
-JournalContent parseJournal(std::string_view text);
+JournalText parseJournal(std::string_view text);
 
 // The CRC-32 (as zlib and PNG compute it) of `bytes`.
 uint32_t crc32Of(std::string_view bytes);

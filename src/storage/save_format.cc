@@ -13,10 +13,10 @@
 #include "model/kennel.h"
 #include "model/stable.h"
 #include "model/web.h"
+#include "storage/text_lines.h"
 
 namespace {
 
-const int kLinesPerRecord = 6;
 // A register of a million homes is some 80 MB; written 256 records (some
 // 20 KB) at a time, the buffer stays small beside the homes while the
 // system calls stay few.
@@ -33,9 +33,7 @@ int64_t recordLine(int64_t index) { return 2 + index * kLinesPerRecord; }
 const size_t kQuotedBytes = 60;
 
 // `text` between double quotes, its control bytes as \xHH, cut after
-// kQuotedBytes with a mark that says so. Built by appending: GCC 12 at -O3
-// misreads `"\"" + std::string` as an overlapping copy and warns with
-// -Wrestrict.
+// kQuotedBytes with a mark that says so.
 std::string inQuotes(std::string_view text) {
   static const char kHex[] = "0123456789abcdef";
   std::string result = "\"";
@@ -70,19 +68,13 @@ bool beginsWithNumber(std::string_view line) {
   return at < line.size() && line[at] >= '0' && line[at] <= '9';
 }
 
-// Cuts the first line off `text`, without its line end.
-std::string_view nextLine(std::string_view& text) {
-  size_t end = std::min(text.find('\n'), text.size());
-  std::string_view line = withoutCarriageReturn(text.substr(0, end));
-  text.remove_prefix(std::min(end + 1, text.size()));
-  return line;
-}
-
 // A load in progress: the piece being read, and what has been found so far.
 struct Parse {
   const PieceSource& pieces;
   HomeList& homes;
   std::istringstream in{};
+  std::ostringstream saved{};  // reused for each record that the save would write
+  std::string savedText{};     // its buffer between two records
   LoadOutcome outcome{};
   int64_t rewrittenLines = 0;
   LoadWarning firstRewrite{};
@@ -112,8 +104,8 @@ std::streamoff positionIn(std::istringstream& in) {
 // differs is counted, and the first of all kept.
 void compareLines(Parse& parse, std::string_view read, std::string_view saved, int64_t firstLine) {
   for (int64_t lineNumber = firstLine; !read.empty() || !saved.empty(); ++lineNumber) {
-    std::string_view readLine = nextLine(read);
-    std::string_view savedLine = nextLine(saved);
+    std::string_view readLine = cutLine(read);
+    std::string_view savedLine = cutLine(saved);
     if (readLine != savedLine && parse.rewrittenLines++ == 0) {
       parse.firstRewrite = {lineNumber,
                             inQuotes(readLine) + " will be saved as " + inQuotes(savedLine)};
@@ -145,6 +137,18 @@ void stopAtDamage(Parse& parse, LoadOutcome::Damage damage, int64_t line, std::s
   parse.outcome.damage = damage;
 }
 
+// Compares the record of `home` as read, `read`, with the record that the
+// save would write for it, from line `firstLine` of the file on.
+void compareRecord(Parse& parse, std::string_view read, const Habitat& home, int64_t firstLine) {
+  parse.savedText.clear();
+  parse.saved.str(std::move(parse.savedText));
+  home.save(parse.saved);
+  parse.savedText = std::move(parse.saved).str();
+  if (read != parse.savedText) {
+    compareLines(parse, read, parse.savedText, firstLine);
+  }
+}
+
 // Loads the record at `index` of the `numberOfHomes` counted; false when the
 // load must stop there.
 bool loadRecord(Parse& parse, int32_t index, int32_t numberOfHomes) {
@@ -153,7 +157,7 @@ bool loadRecord(Parse& parse, int32_t index, int32_t numberOfHomes) {
   }
   std::streamoff start = positionIn(parse.in);
   std::string tag;
-  if (!readSavedLine(parse.in, tag)) {
+  if (!std::getline(parse.in, tag)) {
     stopAtDamage(parse, LoadOutcome::kPartlyWritten, recordLine(index),
                  "the file ends here, after " + homesText(index) +
                      notLoaded(numberOfHomes - index, numberOfHomes));
@@ -166,7 +170,6 @@ bool loadRecord(Parse& parse, int32_t index, int32_t numberOfHomes) {
         "unknown kind of home " + inQuotes(tag) + notLoaded(numberOfHomes - index, numberOfHomes));
     return false;
   }
-  long rewrittenBefore = rewrittenLines(parse.in);
   home->load(parse.in);
   if (parse.in.fail()) {
     delete home;
@@ -176,12 +179,9 @@ bool loadRecord(Parse& parse, int32_t index, int32_t numberOfHomes) {
     return false;
   }
   parse.homes.push_back(home);
-  if (rewrittenLines(parse.in) != rewrittenBefore) {
-    // Only a record with such lines is written back, to tell which they are.
-    std::string_view read = parse.in.view().substr(
-        static_cast<size_t>(start), static_cast<size_t>(positionIn(parse.in) - start));
-    compareLines(parse, read, recordOf(*home), recordLine(index));
-  }
+  std::string_view read = parse.in.view().substr(static_cast<size_t>(start),
+                                                 static_cast<size_t>(positionIn(parse.in) - start));
+  compareRecord(parse, read, *home, recordLine(index));
   return true;
 }
 
@@ -192,7 +192,7 @@ bool endsAfterTheRecords(Parse& parse, const std::string& countLine, int32_t loa
     return false;
   }
   std::string line;
-  if (!readSavedLine(parse.in, line)) {
+  if (!std::getline(parse.in, line)) {
     return true;
   }
   std::string count = beginsWithNumber(countLine)
@@ -256,12 +256,13 @@ LoadOutcome parseSaveFile(const PieceSource& pieces, HomeList& homes) {
   // A stream swallows a failed allocation as a failed read, which would pass
   // for a file cut short; let it out instead.
   parse.in.exceptions(std::ios::badbit);
+  parse.saved.exceptions(std::ios::badbit);
   if (!refill(parse)) {
     return std::move(parse.outcome);
   }
   bool byteOrderMark = skipByteOrderMark(parse.in);
   std::string countLine;
-  bool hasCountLine = readSavedLine(parse.in, countLine);
+  bool hasCountLine = static_cast<bool>(std::getline(parse.in, countLine));
   int32_t numberOfHomes = parseInt(countLine);
   for (int32_t index = 0; index < numberOfHomes; ++index) {
     if (!loadRecord(parse, index, numberOfHomes)) {

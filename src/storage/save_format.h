@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "model/home_list.h"
+#include "storage/byte_source.h"
 #include "storage/file_error.h"
-#include "storage/file_replace.h"
-#include "storage/record_reader.h"
+#include "storage/record_pieces.h"
 
-// The text of a save file: a line with the number of homes, then a six-line
-// record for each, starting with its kind's tag. Nothing here touches a file
-// or says anything; what a load finds comes back as values.
+// The text of a save file: a line with the number of homes, then a record
+// for each, starting with its kind's tag. Nothing here touches a file or
+// says anything; what a load finds comes back as values, among them each
+// line that the next save would write back differently.
 
 // Something that a load found which the next save would not give back, at
 // `line` of the file (counted from 1).
@@ -35,7 +36,7 @@ struct LoadOutcome {
   std::vector<LoadWarning> warnings;  // in line order
 };
 
-// The six-line record of `home`, as the save writes it.
+// The record of `home`, as the save writes it.
 std::string recordOf(const Habitat& home);
 
 // A new, empty home of the kind that `tag` names, or null for no kind.

@@ -1,13 +1,16 @@
 #include "storage/system_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -98,49 +101,47 @@ std::optional<fs::path> linkTarget(const fs::path& link) {
 // Past this many links, a chain is taken for a loop, as the kernel does.
 const int kMostLinks = 40;
 
-}  // namespace
-
-FileError followLinks(const fs::path& path, fs::path& target) {
-  target = path;
-  for (int hops = 0; hops < kMostLinks; ++hops) {
-    std::optional<struct stat> link = linkStatusOf(target);
-    if (!link || !S_ISLNK(link->st_mode)) {
-      break;
-    }
-    if (!mayFollow(*link, folderOf(target))) {
-      return {FileError::kUnreadable,
-              "a link of another user's in a folder that all may write is not followed"};
-    }
-    std::optional<fs::path> next = linkTarget(target);
-    if (!next) {
-      break;
-    }
-    target = *next;
-  }
-  return {};
-}
-
-bool linkChainReaches(const fs::path& path, const struct stat& name) {
+// Calls `visit` with each name of the chain that starts at `path` and with
+// what lstat says of it, link after link, until `visit` returns false or a
+// name is no link; returns the last name reached, which may not exist.
+fs::path walkLinks(const fs::path& path,
+                   const std::function<bool(const fs::path&, const struct stat&)>& visit) {
   fs::path hop = path;
   for (int hops = 0; hops < kMostLinks; ++hops) {
     std::optional<struct stat> link = linkStatusOf(hop);
-    if (!link) {
-      return false;
-    }
-    if (isSameFile(*link, name)) {
-      return true;
-    }
-    if (!S_ISLNK(link->st_mode)) {
-      std::optional<struct stat> file = statusOf(hop);
-      return file && isSameFile(*file, name);
+    if (!link || !visit(hop, *link) || !S_ISLNK(link->st_mode)) {
+      break;
     }
     std::optional<fs::path> next = linkTarget(hop);
     if (!next) {
-      return false;
+      break;
     }
     hop = *next;
   }
-  return false;
+  return hop;
+}
+
+}  // namespace
+
+FileError followLinks(const fs::path& path, fs::path& target) {
+  FileError refused;
+  target = walkLinks(path, [&refused](const fs::path& hop, const struct stat& link) {
+    if (S_ISLNK(link.st_mode) && !mayFollow(link, folderOf(hop))) {
+      refused = {FileError::kUnreadable,
+                 "a link of another user's in a folder that all may write is not followed"};
+    }
+    return !refused.failed();
+  });
+  return refused;
+}
+
+bool linkChainReaches(const fs::path& path, const struct stat& name) {
+  bool reached = false;
+  walkLinks(path, [&reached, &name](const fs::path&, const struct stat& link) {
+    reached = isSameFile(link, name);
+    return !reached;
+  });
+  return reached;
 }
 
 fs::path resolveLinks(const fs::path& path) {
@@ -210,6 +211,29 @@ FileError removeFile(const fs::path& path) {
   return ::unlink(path.c_str()) == 0 ? FileError() : lastFailure();
 }
 
+FileError removeIfPresent(const fs::path& path) {
+  return ::unlink(path.c_str()) == 0 || errno == ENOENT ? FileError() : lastFailure();
+}
+
+FileError namesIn(const fs::path& folder, std::vector<std::string>& names) {
+  DIR* listing = ::opendir(folder.c_str());
+  if (listing == nullptr) {
+    return lastFailure();
+  }
+  errno = 0;
+  while (const struct dirent* entry = ::readdir(listing)) {
+    std::string_view name = entry->d_name;
+    if (name != "." && name != "..") {
+      names.emplace_back(name);
+    }
+  }
+  int error = errno;
+  ::closedir(listing);
+  return error == 0 ? FileError() : systemFailure(error);
+}
+
+long processId() { return static_cast<long>(::getpid()); }
+
 FileError lockFolder(const fs::path& folder, Descriptor& lock) {
   return openAndLock(folder, O_RDONLY | O_DIRECTORY, lock);
 }
@@ -228,6 +252,40 @@ FileError readInto(const Descriptor& file, std::string& bytes, size_t size) {
   }
   bytes.resize(before + static_cast<size_t>(count));
   return {};
+}
+
+FileError readToEnd(const Descriptor& file, std::string& bytes, size_t limit) {
+  size_t before = 0;
+  do {
+    before = bytes.size();
+    if (before >= limit) {
+      return {};
+    }
+    FileError failure = readInto(file, bytes, std::min(kReadSize, limit - before));
+    if (failure.failed()) {
+      return failure;
+    }
+  } while (bytes.size() != before);
+  return {};
+}
+
+bool holdSameBytes(const fs::path& a, const fs::path& b) {
+  Descriptor fileA;
+  Descriptor fileB;
+  if (openForReading(a, fileA).failed() || openForReading(b, fileB).failed()) {
+    return false;
+  }
+  std::string bytesA;
+  std::string bytesB;
+  do {
+    bytesA.clear();
+    bytesB.clear();
+    if (readInto(fileA, bytesA, kReadSize).failed() ||
+        readInto(fileB, bytesB, kReadSize).failed() || bytesA != bytesB) {
+      return false;
+    }
+  } while (!bytesA.empty());
+  return true;
 }
 
 FileError writeAll(const Descriptor& file, std::string_view bytes) {

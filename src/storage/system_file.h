@@ -9,12 +9,17 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "storage/file_error.h"
 
-// Every system call on files that storage makes, each checked, each failure
-// carrying the reason of the call that failed. Nothing else in storage calls
-// the system directly.
+// Every system call and std::filesystem call that storage makes, each
+// checked, each failure carrying the reason of the call that failed. Nothing
+// else in storage calls the system; src/app makes its own few (signals,
+// descriptors, isatty).
+
+// How many bytes storage reads from a file at a time.
+inline constexpr size_t kReadSize = size_t{64} << 10;
 
 // An open file descriptor that closes itself; moved, never copied.
 class Descriptor {
@@ -84,8 +89,24 @@ FileError lockThroughFile(const std::filesystem::path& lockFile, Descriptor& loc
 
 FileError removeFile(const std::filesystem::path& path);
 
+// removeFile, where a name already gone is no failure.
+FileError removeIfPresent(const std::filesystem::path& path);
+
+// The names of the entries of `folder`, "." and ".." aside.
+FileError namesIn(const std::filesystem::path& folder, std::vector<std::string>& names);
+
+// This process's id, which makes a temporary name its own.
+long processId();
+
 // Appends to `bytes` up to `size` bytes read from `file`; none at its end.
 FileError readInto(const Descriptor& file, std::string& bytes, size_t size);
+
+// Appends to `bytes` what is left of `file`, up to `limit` bytes in all.
+FileError readToEnd(const Descriptor& file, std::string& bytes, size_t limit);
+
+// Whether the regular files `a` and `b` hold the same bytes; false when
+// either cannot be read.
+bool holdSameBytes(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // Writes all of `bytes` at the position of `file`.
 FileError writeAll(const Descriptor& file, std::string_view bytes);

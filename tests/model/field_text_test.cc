@@ -159,49 +159,19 @@ TEST(YesNoTest, OnlyTheExactWordYesReadsAsTrue) {
   }
 }
 
-TEST(ReadSavedLineTest, DropsTheCarriageReturnOfACrLfLineEnd) {
-  std::istringstream in("one\r\n\r\ntwo\r\r\n three \nlast");
-  std::string line;
+TEST(NextLineOfTest, GivesEachLineWhole) {
+  std::istringstream in(" one \n\ntwo\r\nlast");
   std::vector<std::string> lines;
-  while (readSavedLine(in, line)) {
-    lines.push_back(line);
+  for (int read = 0; read < 4; ++read) {
+    lines.push_back(nextLineOf(in));
   }
-  EXPECT_EQ(lines, (std::vector<std::string>{"one", "", "two\r", " three ", "last"}));
-  EXPECT_EQ(line, "last") << "a read past a last line without line end leaves it";
-}
-
-// The field readers of the save file count the lines that the save would
-// write back as other text; a file that the program wrote has none.
-TEST(ReadSavedFieldTest, CountsTheLinesThatTheSaveWouldWriteDifferently) {
-  std::istringstream in(
-      "12\n-3\n0\n2.5\n1e-05\n2.34568e+06\nyes\nno\r\n"             // as saved
-      "007\n12abc\n+4\n-0\n99999999999\n1.50\n3.14159265\nYes\n");  // rewritten
-  EXPECT_EQ(readSavedInt(in), 12);
-  EXPECT_EQ(readSavedInt(in), -3);
-  EXPECT_EQ(readSavedInt(in), 0);
-  EXPECT_EQ(readSavedReal(in), 2.5);
-  EXPECT_EQ(readSavedReal(in), 1e-05);
-  EXPECT_EQ(readSavedReal(in), 2.34568e+06);
-  EXPECT_TRUE(readSavedYesNo(in));
-  EXPECT_FALSE(readSavedYesNo(in));
-  EXPECT_EQ(rewrittenLines(in), 0);
-
-  EXPECT_EQ(readSavedInt(in), 7);
-  EXPECT_EQ(rewrittenLines(in), 1);
-  EXPECT_EQ(readSavedInt(in), 12);
-  EXPECT_EQ(readSavedInt(in), 4);
-  EXPECT_EQ(readSavedInt(in), 0);
-  EXPECT_EQ(readSavedInt(in), 2147483647);
-  EXPECT_EQ(readSavedReal(in), 1.5);
-  EXPECT_EQ(readSavedReal(in), 3.14159265);
-  EXPECT_FALSE(readSavedYesNo(in));
-  EXPECT_EQ(rewrittenLines(in), 8);
+  EXPECT_EQ(lines, (std::vector<std::string>{" one ", "", "two\r", "last"}));
   EXPECT_FALSE(in.fail());
 }
 
-TEST(ReadSavedFieldTest, PastTheEndGivesZeroAndLeavesTheStreamFailed) {
+TEST(NextLineOfTest, PastTheEndGivesAnEmptyLineAndLeavesTheStreamFailed) {
   std::istringstream in("");
-  EXPECT_EQ(readSavedInt(in), 0);
+  EXPECT_EQ(nextLineOf(in), "");
   EXPECT_TRUE(in.fail());
 }
 

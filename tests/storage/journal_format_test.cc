@@ -2,20 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include <string>
 #include <vector>
 
-#include "model/coop.h"
-#include "model/kennel.h"
-#include "model/web.h"
-
 namespace {
 
-const SavedFileIdentity kIdentity{2049, 1234567, 27, 1766400000, 5, 1};
+const char kHeader[] = "extends 2049 1234567 27 1766400000.000000005 1";
 
-// A journal of three homes, and the text of its last framed record.
+// A journal of three records, and the text of its last framed record.
 struct SampleJournal {
   std::string text;
   std::string lastFramed;
@@ -23,33 +17,29 @@ struct SampleJournal {
 };
 
 SampleJournal sampleJournal() {
-  Kennel kennel("Rex", "Dogs", 2, true, false);
-  Coop coop("Hen house", "Behind the barn", 12, 3, 4);
-  Web web("Corner", "Above the door", 1, 0.75, 0.5);
   SampleJournal sample;
-  sample.text = journalHeader(kIdentity);
-  for (const Habitat* home : std::vector<const Habitat*>{&kennel, &coop, &web}) {
-    sample.lastFramed = journalRecord(*home);
+  sample.text = journalHeader(kHeader);
+  sample.records = {"KENNEL\nyes\nno\nRex\nDogs\n2\n", std::string("bytes\0without a line end", 24),
+                    "COOP\n3\n4\nHen house\nBehind the barn\n12\n"};
+  for (const std::string& record : sample.records) {
+    sample.lastFramed = framedRecord(record);
     sample.text += sample.lastFramed;
-    sample.records.push_back(sample.lastFramed.substr(sample.lastFramed.find('\n') + 1));
   }
   return sample;
 }
 
 TEST(JournalFormatTest, ReadsBackItsHeaderAndEveryRecord) {
   SampleJournal sample = sampleJournal();
-  JournalContent content = parseJournal(sample.text);
+  JournalText content = parseJournal(sample.text);
   EXPECT_TRUE(content.known);
-  EXPECT_EQ(content.extends, kIdentity);
+  EXPECT_EQ(content.header, kHeader);
   EXPECT_EQ(content.records, sample.records);
   EXPECT_FALSE(content.lastLeftOut);
-  EXPECT_EQ(sample.records[1], "COOP\n3\n4\nHen house\nBehind the barn\n12\n");
 }
 
-TEST(JournalFormatTest, RecordsArePlainSaveFileRecordsWithAFrame) {
-  EXPECT_EQ(journalHeader(kIdentity),
-            "habitats journal 1\nextends 2049 1234567 27 1766400000.000000005 1\n");
-  EXPECT_EQ(journalRecord(Kennel("Rex", "Dogs", 2, true, false)),
+TEST(JournalFormatTest, RecordsArePlainTextWithAFrame) {
+  EXPECT_EQ(journalHeader(kHeader), "habitats journal 1\n" + std::string(kHeader) + "\n");
+  EXPECT_EQ(framedRecord("KENNEL\nyes\nno\nRex\nDogs\n2\n"),
             "record 25 fb3f5cf7\nKENNEL\nyes\nno\nRex\nDogs\n2\n");
 }
 
@@ -59,7 +49,7 @@ TEST(JournalFormatTest, CrcIsTheStandardOne) {
 }
 
 TEST(JournalFormatTest, HeaderOnlyHoldsNoRecord) {
-  JournalContent content = parseJournal(journalHeader(kIdentity));
+  JournalText content = parseJournal(journalHeader(kHeader));
   EXPECT_TRUE(content.known);
   EXPECT_TRUE(content.records.empty());
   EXPECT_FALSE(content.lastLeftOut);
@@ -68,7 +58,7 @@ TEST(JournalFormatTest, HeaderOnlyHoldsNoRecord) {
 TEST(JournalFormatTest, WhatIsNotAJournalIsUnknown) {
   for (const char* text :
        {"", "hello\n", "habitats journal 2\nextends 1 2 3 4.5 6\n", "habitats journal 1\n",
-        "habitats journal 1\nextends 1 2 3\n", "1\nKENNEL\nyes\nno\nRex\nDogs\n2\n"}) {
+        "habitats journal 1\nheader without a line end", "1\nKENNEL\nyes\nno\nRex\nDogs\n2\n"}) {
     EXPECT_FALSE(parseJournal(text).known) << text;
   }
 }
@@ -80,11 +70,11 @@ TEST(JournalFormatTest, LastRecordCutAtAnyByteIsLeftOut) {
   size_t lastStart = sample.text.size() - sample.lastFramed.size();
   std::vector<std::string> before(sample.records.begin(), sample.records.end() - 1);
   for (size_t kept = 1; kept < sample.lastFramed.size(); ++kept) {
-    JournalContent content = parseJournal(sample.text.substr(0, lastStart + kept));
+    JournalText content = parseJournal(sample.text.substr(0, lastStart + kept));
     EXPECT_EQ(content.records, before) << kept;
     EXPECT_TRUE(content.lastLeftOut) << kept;
   }
-  JournalContent content = parseJournal(sample.text.substr(0, lastStart));
+  JournalText content = parseJournal(sample.text.substr(0, lastStart));
   EXPECT_EQ(content.records, before);
   EXPECT_FALSE(content.lastLeftOut);
 }
@@ -96,7 +86,7 @@ TEST(JournalFormatTest, LastRecordWithAnyByteChangedIsLeftOut) {
   for (size_t at = lastStart; at < sample.text.size(); ++at) {
     std::string garbled = sample.text;
     garbled[at] = static_cast<char>(garbled[at] ^ 0x04);
-    JournalContent content = parseJournal(garbled);
+    JournalText content = parseJournal(garbled);
     EXPECT_EQ(content.records, before) << at;
     EXPECT_TRUE(content.lastLeftOut) << at;
   }

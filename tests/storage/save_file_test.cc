@@ -33,9 +33,11 @@ class SaveFileTest : public testing::Test {
   // Loads `content` as save.dat; returns the listing of what was loaded.
   std::string load(const std::string& content) {
     writeFile("save.dat", content);
-    testing::internal::CaptureStderr();
     loaded = loadHomes(homes);
-    warnings = testing::internal::GetCapturedStderr();
+    warnings.clear();
+    for (const LoadWarning& warning : loaded.warnings) {
+      warnings += std::to_string(warning.line) + ": " + warning.what + "\n";
+    }
     return descriptions();
   }
 
@@ -62,10 +64,11 @@ TEST_F(SaveFileTest, EmptyRegisterIsTheSingleLineZeroAndLoadsNothing) {
   EXPECT_EQ(loaded.damage, LoadOutcome::kNone);
 }
 
-TEST_F(SaveFileTest, MissingFileLoadsNothingAndSaysNothing) {
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(loadHomes(homes).readFailure.kind, FileError::kMissing);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+TEST_F(SaveFileTest, MissingFileLoadsNothingAndFindsNothingWrong) {
+  LoadOutcome missing = loadHomes(homes);
+  EXPECT_EQ(missing.readFailure.kind, FileError::kMissing);
+  EXPECT_FALSE(mustNotUse(missing));
+  EXPECT_FALSE(mustKeepOldFile(missing));
   EXPECT_TRUE(homes.empty());
 }
 
@@ -112,15 +115,11 @@ TEST_F(SaveFileTest, TextEndingInACarriageReturnLosesItAtTheNextLoad) {
 
 const std::string kKennelRecord = "KENNEL\nyes\nno\nRex\nDogs\n2\n";
 
-// Each warning of the load is one line on standard error, in line order,
-// saying where the file will be kept.
-TEST_F(SaveFileTest, DamageIsSaidOnStandardErrorWithWhereTheFileWillBeKept) {
+TEST_F(SaveFileTest, DamageIsFoundAtItsLineAndTheOldFileMustBeKept) {
   load("2\n" + kKennelRecord + kKennelRecord + kKennelRecord);
   EXPECT_EQ(homes.size(), 2u);
   EXPECT_TRUE(mustKeepOldFile(loaded));
-  EXPECT_EQ(warnings,
-            "habitats: warning: save.dat:14: line 1 counts 2 homes; the lines from here on were "
-            "not loaded; the file will be kept as save.dat.bak when the register is saved\n");
+  EXPECT_EQ(warnings, "14: line 1 counts 2 homes; the lines from here on were not loaded\n");
 }
 
 TEST_F(SaveFileTest, KeepingTheOldFileCopiesItsBytesBeforeReplacingIt) {
@@ -134,10 +133,7 @@ TEST_F(SaveFileTest, KeepingTheOldFileCopiesItsBytesBeforeReplacingIt) {
 
 TEST_F(SaveFileTest, FailedSaveLeavesTheFileAndSaysWhy) {
   std::filesystem::create_directory("save.dat");
-  testing::internal::CaptureStderr();
-  EXPECT_TRUE(saveHomes(homes, false).failed());
-  std::string error = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(error.rfind("habitats: cannot save save.dat: ", 0), 0u) << error;
+  EXPECT_EQ(saveHomes(homes, false).reason, "not a regular file");
   EXPECT_TRUE(std::filesystem::is_directory("save.dat"));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1)
       << "no temporary file is left";
@@ -147,14 +143,8 @@ TEST_F(SaveFileTest, FailedBackupFailsTheSaveAndKeepsTheFile) {
   std::string damaged = "1\n" + kKennelRecord + "left over\n";
   load(damaged);
   std::filesystem::create_directory("save.dat.bak");
-  testing::internal::CaptureStderr();
-  EXPECT_TRUE(saveHomes(homes, true).failed());
-  std::string error = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(error.rfind("habitats: cannot save save.dat: keeping its old content as save.dat.bak "
-                        "failed: ",
-                        0),
-            0u)
-      << error;
+  EXPECT_EQ(saveHomes(homes, true).reason,
+            "keeping its old content as save.dat.bak failed: not a regular file");
   EXPECT_EQ(readFile("save.dat"), damaged);
 }
 
@@ -197,9 +187,7 @@ const std::string kSaved = "1\n" + kKennelRecord;
 TEST_P(BackupTest, NeverLosesWhatItMustKeep) {
   load(kDamaged);
   GetParam().setUp();
-  testing::internal::CaptureStderr();
   EXPECT_EQ(saveHomes(homes, true).failed(), !GetParam().saved);
-  testing::internal::GetCapturedStderr();
   EXPECT_EQ(everyFile(), GetParam().after);
 }
 
@@ -280,23 +268,17 @@ TEST_F(SaveFileTest, SecondBackupMovesTheFirstAside) {
 TEST_F(SaveFileTest, BackupThatIsSaveDatItselfIsBoundToFail) {
   writeFile("save.dat.bak", kDamaged);
   std::filesystem::create_symlink("save.dat.bak", "save.dat");
-  testing::internal::CaptureStderr();
-  EXPECT_TRUE(checkSaveHomes(true).failed());
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "habitats: warning: save.dat cannot be saved at exit (keeping its old content as "
-            "save.dat.bak failed: save.dat.bak is save.dat's own file); the homes added in this "
-            "run will be lost\n");
+  EXPECT_EQ(checkSaveHomes(true).reason,
+            "keeping its old content as save.dat.bak failed: save.dat.bak is save.dat's own file");
 }
 
 TEST_F(SaveFileTest, OtherNamesOfSaveDatAreWarnedOf) {
   writeFile("save.dat", kSaved);
   std::filesystem::create_directory("elsewhere");
+  EXPECT_EQ(otherNamesOfSaveFile(), 0u);
   std::filesystem::create_hard_link("save.dat", "elsewhere/register");
-  testing::internal::CaptureStderr();
   EXPECT_FALSE(checkSaveHomes(false).failed());
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "habitats: warning: save.dat has 1 other name (hard links); the save replaces this "
-            "name only, and the other names keep the old register\n");
+  EXPECT_EQ(otherNamesOfSaveFile(), 1u);
 }
 
 // Lines that load, but that the save would write back differently: the file
@@ -314,8 +296,7 @@ class RewrittenLineTest : public SaveFileTest, public testing::WithParamInterfac
 TEST_P(RewrittenLineTest, WarnsOnceAndKeepsTheOldBytesAtTheSave) {
   load(GetParam().content);
   EXPECT_EQ(loaded.damage, LoadOutcome::kRewritten);
-  EXPECT_EQ(warnings, "habitats: warning: save.dat:" + GetParam().warning +
-                          "; the file will be kept as save.dat.bak when the register is saved\n");
+  EXPECT_EQ(warnings, GetParam().warning + "\n");
   ASSERT_FALSE(saveHomes(homes, mustKeepOldFile(loaded)).failed());
   EXPECT_EQ(readFile("save.dat.bak"), GetParam().content);
   EXPECT_EQ(readFile("save.dat"), GetParam().saved);
@@ -359,8 +340,6 @@ INSTANTIATE_TEST_SUITE_P(
         RewrittenCase{"CR LF line ends", "1\r\nKENNEL\r\nYes\r\nno\r\nRex\r\nDogs\r\n2\r\n",
                       "3: \"Yes\" will be saved as \"no\"", "1\nKENNEL\nno\nno\nRex\nDogs\n2\n"}));
 
-// A register of many pieces: records that straddle the reads load whole.
-
 // What is not a regular file is never read: a folder, a FIFO (which would
 // block), a link to either. The load says why and loads nothing.
 TEST_F(SaveFileTest, RefusesWhatIsNotARegularFile) {
@@ -369,42 +348,29 @@ TEST_F(SaveFileTest, RefusesWhatIsNotARegularFile) {
   for (const char* target : {"folder", "fifo"}) {
     std::filesystem::remove("save.dat");
     std::filesystem::create_symlink(target, "save.dat");
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(loadHomes(homes).readFailure.kind, FileError::kNotRegularFile) << target;
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "habitats: cannot read save.dat: not a regular file\n");
+    LoadOutcome refused = loadHomes(homes);
+    EXPECT_EQ(refused.readFailure.kind, FileError::kNotRegularFile) << target;
+    EXPECT_TRUE(mustNotUse(refused)) << target;
     EXPECT_TRUE(homes.empty());
   }
 }
 
 TEST_F(SaveFileTest, DanglingLinkIsAMissingFile) {
   std::filesystem::create_symlink("elsewhere", "save.dat");
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(loadHomes(homes).readFailure.kind, FileError::kMissing);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  LoadOutcome missing = loadHomes(homes);
+  EXPECT_EQ(missing.readFailure.kind, FileError::kMissing);
+  EXPECT_FALSE(mustNotUse(missing));
 }
 
-TEST_F(SaveFileTest, SaveBoundToFailIsSaidAtOnce) {
-  testing::internal::CaptureStderr();
+TEST_F(SaveFileTest, SaveBoundToFailIsFoundBeforehand) {
   EXPECT_FALSE(checkSaveHomes(false).failed());
   std::filesystem::create_directory("save.dat.bak");
-  EXPECT_TRUE(checkSaveHomes(true).failed());
+  EXPECT_EQ(checkSaveHomes(true).reason,
+            "keeping its old content as save.dat.bak failed: not a regular file");
   std::filesystem::create_directory("save.dat");
-  EXPECT_TRUE(checkSaveHomes(false).failed());
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "habitats: warning: save.dat cannot be saved at exit (keeping its old content as "
-            "save.dat.bak failed: not a regular file); the homes added in this run will be lost\n"
-            "habitats: warning: save.dat cannot be saved at exit (not a regular file); the homes "
-            "added in this run will be lost\n");
-}
-
-// Locks of one process on two descriptors exclude each other as two runs do.
-TEST_F(SaveFileTest, SecondLockOnTheSameFolderIsRefused) {
-  testing::internal::CaptureStderr();
-  EXPECT_FALSE(lockSaveFile().failed());
-  EXPECT_EQ(lockSaveFile().kind, FileError::kInUse);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "habitats: cannot use save.dat: another run of habitats is using it\n");
+  EXPECT_EQ(checkSaveHomes(false).reason, "not a regular file");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 2)
+      << "the check leaves no file behind";
 }
 
 TEST_F(SaveFileTest, LeftoversOfAKilledSaveAreRemovedAndNothingElse) {

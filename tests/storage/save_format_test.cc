@@ -88,6 +88,24 @@ TEST_F(SaveFormatTest, CrLfLineEndsLoadTheSame) {
   EXPECT_EQ(loaded.damage, LoadOutcome::kNone);
 }
 
+// A carriage return is part of a line end only just before a line feed, or
+// at the very end of the file; any other stays in the text.
+TEST_F(SaveFormatTest, CarriageReturnsAreDroppedOnlyAtTheEndOfALine) {
+  EXPECT_EQ(load("1\r\nCOOP\r\n3\r\n4\r\nHen\r\r\n\rthree \r\n12\r"),
+            Coop("Hen\r", "\rthree ", 12, 3, 4).toString() + "\n\n");
+  EXPECT_EQ(loaded.damage, LoadOutcome::kNone);
+}
+
+// Every form of value that the save writes reads back as the same line.
+TEST_F(SaveFormatTest, ValuesAsTheSaveWritesThemAreNotRewritten) {
+  load(
+      "3\nSTABLE\n-3\n0\nBarn\n\n2147483647\nWEB\n1e-05\n2.34568e+06\nWeb\nDoor\n-1\n"
+      "ACQUARIUM\n2.5\nno\n \n \n0\n");
+  EXPECT_EQ(homes.size(), 3u);
+  EXPECT_EQ(loaded.damage, LoadOutcome::kNone);
+  EXPECT_TRUE(warnings.empty());
+}
+
 TEST_F(SaveFormatTest, LastLineWithoutLineEndStillCounts) {
   load("1\nCOOP\n3\n4\nHen house\nBehind the barn\n12");
   EXPECT_EQ(descriptions(), Coop("Hen house", "Behind the barn", 12, 3, 4).toString() + "\n\n");
@@ -227,6 +245,23 @@ TEST_F(SaveFormatTest, LargeRegisterLoadsWholeAcrossItsPieces) {
   EXPECT_EQ(homes.back()->toString(),
             Coop("Hen house 29999", "Behind the barn", 12, 29999, 4).toString());
   EXPECT_EQ(saved(), content);
+}
+
+// Whatever the size of the reads, records cut across them load whole and
+// warnings name the right lines, with either line end.
+TEST_F(SaveFormatTest, RecordsCutAcrossReadsOfAnySizeLoadWhole) {
+  std::string record = "COOP\n3\n4\nHen house\nBehind the barn\n12\n";
+  std::string content = "4\n" + record + record + "COOP\n3\n007\nHen\nBarn\n1\n" + record + "left";
+  for (const std::string& text : {content, withCrLf(content)}) {
+    for (size_t readSize : {1, 7, 40, 41, 1000}) {
+      loadFrom(recordPiecesOf(readingAtMost(text, readSize), readSize));
+      EXPECT_EQ(homes.size(), 4u) << readSize;
+      EXPECT_EQ(warnings, (std::vector<std::string>{
+                              "16: \"007\" will be saved as \"7\"",
+                              "26: line 1 counts 4 homes; the lines from here on were not loaded"}))
+          << readSize;
+    }
+  }
 }
 
 TEST_F(SaveFormatTest, RecordLongerThanAReadLoadsWhole) {

@@ -1,12 +1,9 @@
-#include "storage/record_reader.h"
+#include "storage/record_pieces.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <utility>
 
 namespace {
-
-const int64_t kLinesPerRecord = 6;
 
 // What a reader holds between two pieces.
 struct ReaderState {
@@ -15,6 +12,24 @@ struct ReaderState {
   std::string unread{};    // read, but not yet given in a piece
   int64_t linesGiven = 0;  // the input's lines given in pieces so far
 };
+
+// `piece` with the carriage return of each CR LF line end removed. At the
+// input's end, a last line that ends in a carriage return alone ends as if
+// in a line feed, for it is read as a line all the same.
+std::string withLineFeeds(std::string piece, bool last) {
+  if (piece.find('\r') == std::string::npos) {
+    return piece;
+  }
+  size_t kept = 0;
+  for (size_t at = 0; at + 1 < piece.size(); ++at) {
+    if (piece[at] != '\r' || piece[at + 1] != '\n') {
+      piece[kept++] = piece[at];
+    }
+  }
+  piece[kept++] = last && piece.back() == '\r' ? '\n' : piece.back();
+  piece.resize(kept);
+  return piece;
+}
 
 // Moves out of `state.unread` its longest start that ends with a record's
 // last line.
@@ -43,7 +58,7 @@ std::string takeWholeRecords(ReaderState& state) {
 
 FileError nextPiece(ReaderState& state, std::string& piece) {
   for (;;) {
-    piece = takeWholeRecords(state);
+    piece = withLineFeeds(takeWholeRecords(state), false);
     if (!piece.empty()) {
       return {};
     }
@@ -54,7 +69,7 @@ FileError nextPiece(ReaderState& state, std::string& piece) {
       return failure;
     }
     if (state.unread.size() == held) {
-      piece = std::exchange(state.unread, std::string());
+      piece = withLineFeeds(std::exchange(state.unread, std::string()), true);
       return {};
     }
   }
@@ -70,7 +85,7 @@ PieceSource recordPiecesOf(ByteSource source, size_t readSize) {
 
 PieceSource recordPiecesOf(std::string text) {
   return [text = std::move(text), given = false](std::string& piece) mutable {
-    piece = given ? std::string() : std::move(text);
+    piece = given ? std::string() : withLineFeeds(std::move(text), true);
     given = true;
     return FileError();
   };

@@ -1,19 +1,22 @@
-#ifndef HABITATS_STORAGE_RECORD_READER_H_
-#define HABITATS_STORAGE_RECORD_READER_H_
+#ifndef HABITATS_STORAGE_RECORD_PIECES_H_
+#define HABITATS_STORAGE_RECORD_PIECES_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
+#include "storage/byte_source.h"
 #include "storage/file_error.h"
 
 // A save file is parsed one piece at a time, each piece ending where a record
-// ends (the count line is a record of its own), so that a record is always
-// read from the one in-memory stream that holds all of it, and memory stays
-// small beside a large register.
+// ends (the count line is a piece's record of its own), so that each record
+// is read from the one in-memory stream that holds all of it. The pieces
+// come with CR LF line ends as plain line feeds, so that what is parsed has
+// one kind of line end.
 
-// Appends up to `size` more bytes of the input to `bytes`; none at its end.
-using ByteSource = std::function<FileError(std::string& bytes, size_t size)>;
+// The lines of one record of a save file.
+inline constexpr int64_t kLinesPerRecord = 6;
 
 // Gives the next piece of the input: whole records, or at its end all that is
 // left. Empty once the whole input has been given.
@@ -26,4 +29,4 @@ PieceSource recordPiecesOf(ByteSource source, size_t readSize);
 // The pieces of `text`, which is all in memory already.
 PieceSource recordPiecesOf(std::string text);
 
-#endif  // HABITATS_STORAGE_RECORD_READER_H_
+#endif  // HABITATS_STORAGE_RECORD_PIECES_H_

@@ -1,0 +1,25 @@
+#include "storage/text_lines.h"
+
+std::string_view cutLine(std::string_view& text, bool* whole) {
+  size_t end = text.find('\n');
+  bool hasLineEnd = end != std::string_view::npos;
+  if (whole != nullptr) {
+    *whole = hasLineEnd;
+  }
+  std::string_view line = text.substr(0, hasLineEnd ? end : text.size());
+  text.remove_prefix(hasLineEnd ? end + 1 : text.size());
+  return line;
+}
+
+std::string joined(std::initializer_list<std::string_view> parts) {
+  size_t size = 0;
+  for (std::string_view part : parts) {
+    size += part.size();
+  }
+  std::string text;
+  text.reserve(size);
+  for (std::string_view part : parts) {
+    text.append(part);
+  }
+  return text;
+}

@@ -1,0 +1,19 @@
+#ifndef HABITATS_STORAGE_TEXT_LINES_H_
+#define HABITATS_STORAGE_TEXT_LINES_H_
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+// Small pieces of text handling that the files' formats and messages share.
+
+// Cuts the first line off `text` and returns it without its line feed;
+// `whole`, when given, says whether it had one.
+std::string_view cutLine(std::string_view& text, bool* whole = nullptr);
+
+// The concatenation of `parts`. (Used where a string would begin with a
+// literal: GCC 12 at -O3 misreads `"." + std::string` as an overlapping copy
+// and warns with -Wrestrict.)
+std::string joined(std::initializer_list<std::string_view> parts);
+
+#endif  // HABITATS_STORAGE_TEXT_LINES_H_

@@ -1,0 +1,133 @@
+// The storage of a run, step by step: what each step says, in order, and
+// when it ends the run.
+
+#include "storage/run_storage.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "model/coop.h"
+#include "model/home_list.h"
+#include "working_directory.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Messages = std::vector<std::string>;
+
+const std::string kKennelRecord = "KENNEL\nyes\nno\nRex\nDogs\n2\n";
+
+class RunStorageTest : public testing::Test {
+ protected:
+  ~RunStorageTest() override { releaseHomes(homes); }
+
+  // Locks and opens the register in the folder; what the two steps said.
+  StorageReport start() {
+    StorageReport report = storage.lock();
+    if (!report.endStatus) {
+      StorageReport opened = storage.open(homes);
+      report.messages.insert(report.messages.end(), opened.messages.begin(), opened.messages.end());
+      report.endStatus = opened.endStatus;
+    }
+    return report;
+  }
+
+  ScratchWorkingDirectory directory;
+  RunStorage storage;
+  HomeList homes;
+};
+
+TEST_F(RunStorageTest, GoodOrMissingFileOpensWithoutAWord) {
+  StorageReport report = start();
+  EXPECT_EQ(report.messages, Messages{});
+  EXPECT_FALSE(report.endStatus);
+  StorageReport closed = storage.close(homes);
+  EXPECT_EQ(closed.messages, Messages{});
+  EXPECT_EQ(closed.endStatus, 0);
+  EXPECT_EQ(readFile("save.dat"), "0\n");
+}
+
+// Each warning of the load is one line, in line order, saying where the
+// file will be kept.
+TEST_F(RunStorageTest, DamageIsSaidWithWhereTheFileWillBeKept) {
+  writeFile("save.dat", "2\nKENNEL\nYes\nno\nRex\nDogs\n2\n" + kKennelRecord + kKennelRecord);
+  EXPECT_EQ(start().messages,
+            (Messages{"habitats: warning: save.dat:3: \"Yes\" will be saved as \"no\"; the file "
+                      "will be kept as save.dat.bak when the register is saved",
+                      "habitats: warning: save.dat:14: line 1 counts 2 homes; the lines from "
+                      "here on were not loaded; the file will be kept as save.dat.bak when the "
+                      "register is saved"}));
+  EXPECT_EQ(homes.size(), 2u);
+}
+
+TEST_F(RunStorageTest, FileThatCannotBeReadEndsTheRunAndIsSaid) {
+  fs::create_directory("save.dat");
+  StorageReport report = start();
+  EXPECT_EQ(report.messages, Messages{"habitats: cannot read save.dat: not a regular file"});
+  EXPECT_EQ(report.endStatus, 1);
+}
+
+// Said before the first menu, so that the user knows before adding homes.
+TEST_F(RunStorageTest, SaveBoundToFailIsWarnedOfAtOnce) {
+  writeFile("save.dat.bak", "1\n" + kKennelRecord + "left over\n");
+  fs::create_symlink("save.dat.bak", "save.dat");
+  Messages messages = start().messages;
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[1],
+            "habitats: warning: save.dat cannot be saved at exit (keeping its old content as "
+            "save.dat.bak failed: save.dat.bak is save.dat's own file); the homes added in this "
+            "run will be lost");
+}
+
+TEST_F(RunStorageTest, OtherNamesOfSaveDatAreWarnedOf) {
+  writeFile("save.dat", "1\n" + kKennelRecord);
+  fs::create_hard_link("save.dat", "register");
+  fs::create_hard_link("save.dat", "copy");
+  EXPECT_EQ(start().messages,
+            Messages{"habitats: warning: save.dat has 2 other names (hard links); the save "
+                     "replaces this name only, and the other names keep the old register"});
+}
+
+// Locks of one process on two descriptors exclude each other as two runs
+// do; the lock is given up at close.
+TEST_F(RunStorageTest, SecondRunIsRefusedUntilTheFirstCloses) {
+  start();
+  RunStorage second;
+  StorageReport refused = second.lock();
+  EXPECT_EQ(refused.messages,
+            Messages{"habitats: cannot use save.dat: another run of habitats is using it"});
+  EXPECT_EQ(refused.endStatus, 1);
+  storage.close(homes);
+  RunStorage third;
+  EXPECT_FALSE(third.lock().endStatus);
+}
+
+TEST_F(RunStorageTest, FailedSaveIsSaidWithStatusOne) {
+  start();
+  fs::create_directory("save.dat");
+  StorageReport closed = storage.close(homes);
+  EXPECT_EQ(closed.messages, Messages{"habitats: cannot save save.dat: not a regular file"});
+  EXPECT_EQ(closed.endStatus, 1);
+}
+
+// A home journaled reaches the file only once it is made durable; the save
+// removes the journal.
+TEST_F(RunStorageTest, HomeAddedIsJournaledAtTheSyncAndTheSaveRemovesTheJournal) {
+  start();
+  homes.push_back(new Coop("Hen house", "Behind the barn", 12, 3, 4));
+  EXPECT_EQ(storage.homeAdded(*homes.back()).messages, Messages{});
+  EXPECT_TRUE(storage.unsynced());
+  EXPECT_EQ(storage.sync().messages, Messages{});
+  EXPECT_FALSE(storage.unsynced());
+  EXPECT_NE(readFile("save.dat.journal").find("Hen house\nBehind the barn\n12\n"),
+            std::string::npos);
+  EXPECT_EQ(storage.close(homes).endStatus, 0);
+  EXPECT_FALSE(fs::exists("save.dat.journal"));
+  EXPECT_EQ(readFile("save.dat"), "1\nCOOP\n3\n4\nHen house\nBehind the barn\n12\n");
+}
+
+}  // namespace
