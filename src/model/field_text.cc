@@ -1,5 +1,6 @@
 #include "model/field_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <istream>
@@ -126,17 +127,24 @@ const char* savedYesNo(bool value) { return value ? "yes" : "no"; }
 bool parseSavedYesNo(const std::string& line) { return line == "yes"; }
 
 void writeLines(std::ostream& out, std::initializer_list<std::string_view> lines) {
-  std::string text;
+  // Most records are short: their lines are joined on the stack, so that
+  // the one write needs no allocation.
+  char onStack[256];
+  std::string onHeap;
   size_t size = 0;
   for (std::string_view line : lines) {
     size += line.size() + 1;
   }
-  text.reserve(size);
-  for (std::string_view line : lines) {
-    text.append(line);
-    text.push_back('\n');
+  if (size > sizeof onStack) {
+    onHeap.resize(size);
   }
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  char* text = size > sizeof onStack ? onHeap.data() : onStack;
+  char* end = text;
+  for (std::string_view line : lines) {
+    end = std::copy(line.begin(), line.end(), end);
+    *end++ = '\n';
+  }
+  out.write(text, static_cast<std::streamsize>(size));
 }
 
 std::string nextLineOf(std::istream& in) {
