@@ -1,7 +1,69 @@
 #ifndef HABITATS_TESTS_SESSION_TEXTS_H_
 #define HABITATS_TESTS_SESSION_TEXTS_H_
 
-// Registers and sessions that the tests of the whole program share.
+#include <array>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The dialogue's texts, and the registers and sessions, that tests share.
+
+// A creation dialog: the menu option that opens it, its title and its five
+// prompts, in order.
+struct DialogTexts {
+  const char* option;
+  const char* title;
+  std::array<const char*, 5> prompts;
+};
+
+inline const DialogTexts kKennelDialog = {
+    "1",
+    "CREATE A KENNEL HOME",
+    {"Enter name: ", "Enter description: ", "Enter capacity: ",
+     "With water station (1 - yes, 0 - no)?: ", "With poop dispenser (1 - yes, 0 - no)?: "}};
+inline const DialogTexts kStableDialog = {
+    "2",
+    "CREATE A STABLE HOME",
+    {"Enter name: ", "Enter description: ", "Enter capacity: ",
+     "Enter water capacity in kilograms: ", "Enter food capacity in kilograms: "}};
+inline const DialogTexts kAcquariumDialog = {
+    "3",
+    "CREATE AN ACQUARIUM HOME",
+    {"Enter name: ", "Enter description: ", "Enter capacity: ",
+     "Enter water volume in cubic meters: ", "With ozonizer (1 - yes, 0 - no)?: "}};
+inline const DialogTexts kCoopDialog = {
+    "4",
+    "CREATE A COOP HOME",
+    {"Enter name: ", "Enter description: ", "Enter capacity: ", "Enter number of divisions: ",
+     "Enter number of chickens per division: "}};
+inline const DialogTexts kWebDialog = {"5",
+                                       "CREATE A WEB HOME",
+                                       {"Enter name: ", "Enter description: ", "Enter capacity: ",
+                                        "Enter space area in square meters: ", "Enter radius: "}};
+
+inline const DialogTexts kDialogs[] = {kKennelDialog, kStableDialog, kAcquariumDialog, kCoopDialog,
+                                       kWebDialog};
+
+// What `dialog` writes when all its answers are waiting: its title line,
+// then its prompts, each straight after the one before.
+inline std::string dialogOutput(const DialogTexts& dialog) {
+  std::string output = std::string(dialog.title) + "\n";
+  for (const char* prompt : dialog.prompts) {
+    output += prompt;
+  }
+  return output;
+}
+
+// The steps of creating a home at the menu: "Option: " answered with the
+// dialog's option, then each of its prompts with its answer.
+inline std::vector<std::pair<std::string, std::string>> dialogSteps(
+    const DialogTexts& dialog, const std::array<std::string, 5>& answers) {
+  std::vector<std::pair<std::string, std::string>> steps{{"Option: ", dialog.option}};
+  for (size_t question = 0; question < answers.size(); ++question) {
+    steps.emplace_back(dialog.prompts[question], answers[question]);
+  }
+  return steps;
+}
 
 // A save.dat of one kennel.
 inline constexpr char kOneKennel[] = "1\nKENNEL\nyes\nno\nRex\nDogs\n2\n";

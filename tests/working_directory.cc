@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <stdexcept>
 
 ScratchWorkingDirectory::ScratchWorkingDirectory() : saved(std::filesystem::current_path()) {
@@ -30,4 +31,23 @@ std::string readFile(const std::filesystem::path& path) {
 
 void writeFile(const std::filesystem::path& path, const std::string& content) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+}
+
+std::vector<std::string> everyFile() {
+  std::map<std::string, std::string> byName;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(".")) {
+    std::string name = entry.path().lexically_relative(".").string();
+    if (entry.is_symlink()) {
+      byName[name] = name + " -> " + std::filesystem::read_symlink(entry.path()).string();
+    } else if (entry.is_directory()) {
+      byName[name] = name + "/";
+    } else {
+      byName[name] = name + ": " + readFile(entry.path());
+    }
+  }
+  std::vector<std::string> entries;
+  for (const auto& [name, entry] : byName) {
+    entries.push_back(entry);
+  }
+  return entries;
 }

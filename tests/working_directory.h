@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // While alive, the process works in a new, empty directory, removed after.
 class ScratchWorkingDirectory {
@@ -24,5 +25,9 @@ std::string readFile(const std::filesystem::path& path);
 
 // Replaces the file's content with `content`, byte for byte.
 void writeFile(const std::filesystem::path& path, const std::string& content);
+
+// Every entry under the working directory, in name order, each as
+// "name: content", a link as "name -> target", a folder as "name/".
+std::vector<std::string> everyFile();
 
 #endif  // HABITATS_TESTS_WORKING_DIRECTORY_H_

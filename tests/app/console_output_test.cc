@@ -41,40 +41,10 @@ TEST(VisibleControlsTest, ShowsControlCharactersInCaretNotation) {
   EXPECT_EQ(withVisibleControls("\xc3\xa9t\xc3\xa9 \x80\xff"), "\xc3\xa9t\xc3\xa9 \x80\xff");
 }
 
-// A dialog and the prompts that it writes, in order.
-struct Dialog {
-  const char* option;
-  const char* title;
-  std::vector<std::string> prompts;
-};
-
-const Dialog kDialogs[] = {
-    {"1",
-     "CREATE A KENNEL HOME",
-     {"Enter name: ", "Enter description: ", "Enter capacity: ",
-      "With water station (1 - yes, 0 - no)?: ", "With poop dispenser (1 - yes, 0 - no)?: "}},
-    {"2",
-     "CREATE A STABLE HOME",
-     {"Enter name: ", "Enter description: ", "Enter capacity: ",
-      "Enter water capacity in kilograms: ", "Enter food capacity in kilograms: "}},
-    {"3",
-     "CREATE AN ACQUARIUM HOME",
-     {"Enter name: ", "Enter description: ", "Enter capacity: ",
-      "Enter water volume in cubic meters: ", "With ozonizer (1 - yes, 0 - no)?: "}},
-    {"4",
-     "CREATE A COOP HOME",
-     {"Enter name: ", "Enter description: ", "Enter capacity: ", "Enter number of divisions: ",
-      "Enter number of chickens per division: "}},
-    {"5",
-     "CREATE A WEB HOME",
-     {"Enter name: ", "Enter description: ", "Enter capacity: ",
-      "Enter space area in square meters: ", "Enter radius: "}},
-};
-
 // The end of input at each prompt of each dialog: that prompt is the last
 // byte written, the home is dropped, and the register is saved as at "0".
 TEST_F(ConsoleOutputTest, EndOfInputInADialogDropsTheHomeAndSaves) {
-  for (const Dialog& dialog : kDialogs) {
+  for (const DialogTexts& dialog : kDialogs) {
     for (size_t answered = 0; answered < dialog.prompts.size(); ++answered) {
       std::string input = std::string(dialog.option) + "\n";
       std::string expected = std::string(kMenu) + dialog.title + "\n";
@@ -83,7 +53,7 @@ TEST_F(ConsoleOutputTest, EndOfInputInADialogDropsTheHomeAndSaves) {
         input += prompt < answered ? "1\n" : "";
       }
       ProgramRun run = runProgram(folder(), input);
-      SCOPED_TRACE(dialog.title + (" at " + dialog.prompts[answered]));
+      SCOPED_TRACE(std::string(dialog.title) + " at " + dialog.prompts[answered]);
       EXPECT_EQ(endOf(run.status), exitedWith(0));
       EXPECT_EQ(run.output, expected);
       EXPECT_EQ(run.errors, "");
@@ -98,13 +68,14 @@ TEST_F(ConsoleOutputTest, EndOfInputAtATerminalEndsThePromptsLine) {
   ProgramSession session(folder(), ProgramSession::kTerminal);
   ASSERT_TRUE(session.waitForOutput("Option: "));
   session.type("4\r");
-  ASSERT_TRUE(session.waitForOutput("Enter name: "));
+  ASSERT_TRUE(session.waitForOutput(kCoopDialog.prompts[0]));
   session.type("Hen house\r");
-  ASSERT_TRUE(session.waitForOutput("Enter description: "));
+  ASSERT_TRUE(session.waitForOutput(kCoopDialog.prompts[1]));
   session.type("\x04");
   EXPECT_EQ(endOf(session.wait()), exitedWith(0));
   const std::string& shown = session.output();
-  EXPECT_EQ(shown.substr(shown.rfind("Enter description: ")), "Enter description: \r\n");
+  EXPECT_EQ(shown.substr(shown.rfind(kCoopDialog.prompts[1])),
+            std::string(kCoopDialog.prompts[1]) + "\r\n");
   EXPECT_EQ(readFile("save.dat"), kOneKennel);
 }
 

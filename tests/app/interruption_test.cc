@@ -8,6 +8,7 @@
 #include <string>
 
 #include "program_session.h"
+#include "session_texts.h"
 #include "working_directory.h"
 
 // The program is interrupted the ways a user meets: Ctrl-C typed at its
@@ -28,12 +29,8 @@ class InterruptionTest : public testing::Test {
   // Creates the coop of kCoop through its dialog, answering each prompt as
   // it appears; `enter` is what the Enter key sends.
   void createCoop(ProgramSession& session, const std::string& enter) {
-    for (const auto& [prompt, answer] : {std::pair{"Option: ", "4"},
-                                         {"Enter name: ", "Hen house"},
-                                         {"Enter description: ", "Behind the barn"},
-                                         {"Enter capacity: ", "12"},
-                                         {"Enter number of divisions: ", "3"},
-                                         {"Enter number of chickens per division: ", "4"}}) {
+    for (const auto& [prompt, answer] :
+         dialogSteps(kCoopDialog, {"Hen house", "Behind the barn", "12", "3", "4"})) {
       ASSERT_TRUE(session.waitForOutput(prompt)) << session.output();
       session.type(answer + enter);
     }
@@ -64,14 +61,14 @@ TEST_F(InterruptionTest, CtrlCInADialogDropsThatHomeAndKeepsTheOthers) {
   createCoop(session, "\r");
   ASSERT_TRUE(session.waitForOutput("Option: "));
   session.type("1\r");
-  ASSERT_TRUE(session.waitForOutput("Enter name: "));
+  ASSERT_TRUE(session.waitForOutput(kKennelDialog.prompts[0]));
   session.type("Rex\r");
-  ASSERT_TRUE(session.waitForOutput("Enter description: "));
+  ASSERT_TRUE(session.waitForOutput(kKennelDialog.prompts[1]));
   session.type("\x03");
   EXPECT_EQ(endOf(session.wait()), killedBy(SIGINT));
   EXPECT_EQ(readFile("save.dat"), kCoop);
   EXPECT_EQ(filesIn(folder()), "save.dat");
-  EXPECT_EQ(tail(session, "Enter description: "), "^C\r\n" + std::string(kSaved) + "\r\n");
+  EXPECT_EQ(tail(session, kKennelDialog.prompts[1]), "^C\r\n" + std::string(kSaved) + "\r\n");
 }
 
 TEST_F(InterruptionTest, ClosedTerminalSavesAndEndsBySighup) {

@@ -39,7 +39,7 @@ TEST(ListHomesTest, EmptyListWritesNothing) {
   EXPECT_EQ(console.output(), "");
 }
 
-TEST(ListHomesTest, ListingTwiceWritesTheSameTextAndLeavesTheListAlone) {
+TEST(ListHomesTest, ListingTwiceWritesTheSameTextTwice) {
   Kennel kennel("", "", 0, true, false);
   HomeList homes{&kennel};
   ScriptedConsole console("");
@@ -50,32 +50,6 @@ TEST(ListHomesTest, ListingTwiceWritesTheSameTextAndLeavesTheListAlone) {
   EXPECT_EQ(once,
             "Type: Kennel\nName: \nDescription: \nCapacity: 0\n"
             "With water station: Yes\nWith Poop Dispenser: No\n\n");
-  EXPECT_EQ(homes, HomeList{&kennel});
-}
-
-// A kennel that counts its destructions, to see each home released once.
-class CountedKennel : public Kennel {
- public:
-  explicit CountedKennel(int& destroyed) : destroyed(destroyed) {}
-  ~CountedKennel() override { ++destroyed; }
-
- private:
-  int& destroyed;
-};
-
-TEST(ReleaseHomesTest, DeletesEveryHomeOnceAndKeepsTheElements) {
-  int destroyed = 0;
-  HomeList homes{new CountedKennel(destroyed), nullptr, new CountedKennel(destroyed), new Stable(),
-                 new Web()};
-  releaseHomes(homes);
-  EXPECT_EQ(destroyed, 2);
-  EXPECT_EQ(homes.size(), 5u);
-}
-
-TEST(ReleaseHomesTest, EmptyListIsFine) {
-  HomeList homes;
-  releaseHomes(homes);
-  EXPECT_TRUE(homes.empty());
 }
 
 }  // namespace

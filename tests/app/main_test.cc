@@ -130,42 +130,20 @@ TEST_F(MainTest, EveryPromptIsOutBeforeItsAnswerIsRead) {
   for (ProgramSession::Console console : {ProgramSession::kPipes, ProgramSession::kTerminal}) {
     writeFile("save.dat", "0\n");
     ProgramSession session(folder(), console);
-    const std::pair<const char*, const char*> steps[] = {
-        {"Option: ", "1"},
-        {"Enter name: ", "Rex"},
-        {"Enter description: ", "Dogs"},
-        {"Enter capacity: ", "2"},
-        {"With water station (1 - yes, 0 - no)?: ", "1"},
-        {"With poop dispenser (1 - yes, 0 - no)?: ", "0"},
-        {"Option: ", "2"},
-        {"Enter name: ", "Barn"},
-        {"Enter description: ", "Ponies"},
-        {"Enter capacity: ", "6"},
-        {"Enter water capacity in kilograms: ", "400"},
-        {"Enter food capacity in kilograms: ", "250"},
-        {"Option: ", "3"},
-        {"Enter name: ", "Tank"},
-        {"Enter description: ", "Fish"},
-        {"Enter capacity: ", "40"},
-        {"Enter water volume in cubic meters: ", "1.5"},
-        {"With ozonizer (1 - yes, 0 - no)?: ", "1"},
-        {"Option: ", "4"},
-        {"Enter name: ", "Hen house"},
-        {"Enter description: ", "Behind the barn"},
-        {"Enter capacity: ", "12"},
-        {"Enter number of divisions: ", "3"},
-        {"Enter number of chickens per division: ", "4"},
-        {"Option: ", "5"},
-        {"Enter name: ", "Corner"},
-        {"Enter description: ", "Above the door"},
-        {"Enter capacity: ", "1"},
-        {"Enter space area in square meters: ", "0.75"},
-        {"Enter radius: ", "0.5"},
-        {"Option: ", "0"},
-    };
+    std::vector<std::pair<std::string, std::string>> steps;
+    for (const auto& [dialog, answers] :
+         {std::pair{kKennelDialog, std::array<std::string, 5>{"Rex", "Dogs", "2", "1", "0"}},
+          {kStableDialog, {"Barn", "Ponies", "6", "400", "250"}},
+          {kAcquariumDialog, {"Tank", "Fish", "40", "1.5", "1"}},
+          {kCoopDialog, {"Hen house", "Behind the barn", "12", "3", "4"}},
+          {kWebDialog, {"Corner", "Above the door", "1", "0.75", "0.5"}}}) {
+      std::vector<std::pair<std::string, std::string>> created = dialogSteps(dialog, answers);
+      steps.insert(steps.end(), created.begin(), created.end());
+    }
+    steps.emplace_back("Option: ", "0");
     for (const auto& [prompt, answer] : steps) {
       ASSERT_TRUE(session.waitForOutput(prompt)) << "no prompt \"" << prompt << "\"";
-      session.type(std::string(answer) + "\n");
+      session.type(answer + "\n");
     }
     EXPECT_EQ(endOf(session.wait()), exitedWith(0));
     EXPECT_EQ(readFile("save.dat").substr(0, 2), "5\n");

@@ -14,6 +14,7 @@
 #include "model/stable.h"
 #include "model/web.h"
 #include "scripted_console.h"
+#include "session_texts.h"
 
 namespace {
 
@@ -34,10 +35,7 @@ DialogRun run(const std::function<Habitat*()>& dialog, const std::string& input)
 
 TEST(DialogsTest, KennelAsksItsQuestionsInOrderAndBuildsTheHome) {
   DialogRun kennel = run(createKennel, "Rex's place\nTwo dogs\n2\n1\n0\nrest\n");
-  EXPECT_EQ(kennel.output,
-            "CREATE A KENNEL HOME\n"
-            "Enter name: Enter description: Enter capacity: "
-            "With water station (1 - yes, 0 - no)?: With poop dispenser (1 - yes, 0 - no)?: ");
+  EXPECT_EQ(kennel.output, dialogOutput(kKennelDialog));
   EXPECT_EQ(kennel.home->toString(), Kennel("Rex's place", "Two dogs", 2, true, false).toString());
   EXPECT_EQ(kennel.unread, "rest\n");
   EXPECT_FALSE(kennel.cutShort);
@@ -45,38 +43,26 @@ TEST(DialogsTest, KennelAsksItsQuestionsInOrderAndBuildsTheHome) {
 
 TEST(DialogsTest, StableReadsCapacitiesAsWholeNumbers) {
   DialogRun stable = run(createStable, "Old barn\nStalls\n6\n2.5\n-250\n");
-  EXPECT_EQ(stable.output,
-            "CREATE A STABLE HOME\n"
-            "Enter name: Enter description: Enter capacity: "
-            "Enter water capacity in kilograms: Enter food capacity in kilograms: ");
+  EXPECT_EQ(stable.output, dialogOutput(kStableDialog));
   EXPECT_EQ(stable.home->toString(), Stable("Old barn", "Stalls", 6, 2, -250).toString());
 }
 
 TEST(DialogsTest, AcquariumReadsVolumeWithItsFraction) {
   DialogRun acquarium = run(createAcquarium, "Reef tank\nSalt water\n40\n2.5\n1 please\n");
-  EXPECT_EQ(acquarium.output,
-            "CREATE AN ACQUARIUM HOME\n"
-            "Enter name: Enter description: Enter capacity: "
-            "Enter water volume in cubic meters: With ozonizer (1 - yes, 0 - no)?: ");
+  EXPECT_EQ(acquarium.output, dialogOutput(kAcquariumDialog));
   EXPECT_EQ(acquarium.home->toString(),
             Acquarium("Reef tank", "Salt water", 40, 2.5, true).toString());
 }
 
 TEST(DialogsTest, CoopAsksForDivisionsThenChickens) {
   DialogRun coop = run(createCoop, "Hen house\n\n-3\n3\n4\n");
-  EXPECT_EQ(coop.output,
-            "CREATE A COOP HOME\n"
-            "Enter name: Enter description: Enter capacity: "
-            "Enter number of divisions: Enter number of chickens per division: ");
+  EXPECT_EQ(coop.output, dialogOutput(kCoopDialog));
   EXPECT_EQ(coop.home->toString(), Coop("Hen house", "", -3, 3, 4).toString());
 }
 
 TEST(DialogsTest, WebReadsAreaAndRadiusAsRealNumbers) {
   DialogRun web = run(createWeb, "  Corner  \nAbove the door\n1\n0.75\n1e-1\n");
-  EXPECT_EQ(web.output,
-            "CREATE A WEB HOME\n"
-            "Enter name: Enter description: Enter capacity: "
-            "Enter space area in square meters: Enter radius: ");
+  EXPECT_EQ(web.output, dialogOutput(kWebDialog));
   EXPECT_EQ(web.home->toString(), Web("  Corner  ", "Above the door", 1, 0.75, 0.1).toString());
 }
 
@@ -110,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(Answers, YesNoTest,
 // asking.
 TEST(DialogsTest, EndOfInputStopsTheQuestionsAndIsSeenAsCutShort) {
   DialogRun web = run(createWeb, "Half");
-  EXPECT_EQ(web.output, "CREATE A WEB HOME\nEnter name: Enter description: ");
+  EXPECT_EQ(web.output,
+            std::string(kWebDialog.title) + "\n" + kWebDialog.prompts[0] + kWebDialog.prompts[1]);
   EXPECT_TRUE(web.cutShort);
 }
 

@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <ostream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "working_directory.h"
 
@@ -40,79 +43,112 @@ size_t entriesIn(const fs::path& folder) {
 
 fs::perms permissionsOf(const fs::path& path) { return fs::status(path).permissions(); }
 
-TEST(ReplaceFileTest, ReplacesTheWholeContentAndLeavesNoOtherFile) {
+// What is at the name before a replace, and every file after it: the new
+// content in place, or the old one kept, and never a temporary file left.
+struct ReplaceCase {
+  const char* what;
+  std::function<void()> setUp;
+  const char* path;
+  ContentSource content;
+  std::string result;
+  std::vector<std::string> after;
+  friend void PrintTo(const ReplaceCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class ReplaceFileTest : public testing::TestWithParam<ReplaceCase> {};
+
+TEST_P(ReplaceFileTest, LeavesTheNewContentOrTheOldOneAndNoOtherFile) {
   ScratchWorkingDirectory directory;
-  writeFile("data", "old content that is longer\n");
-  EXPECT_EQ(reasonOf(replaceFile("data", writing("new\n"))), "ok");
-  EXPECT_EQ(readFile("data"), "new\n");
-  EXPECT_EQ(entriesIn("."), 1u);
+  GetParam().setUp();
+  EXPECT_EQ(reasonOf(replaceFile(GetParam().path, GetParam().content)), GetParam().result);
+  EXPECT_EQ(everyFile(), GetParam().after);
 }
 
-TEST(ReplaceFileTest, CreatesAMissingFileWithTheDefaultPermissions) {
+// The name that this process's first temporary file beside `name` takes.
+std::string firstTemporaryName(const std::string& name) {
+  return "." + name + ".tmp-" + std::to_string(::getpid()) + "-0";
+}
+
+// Gives "half", then fails.
+ContentSource failingAfterAChunk() {
+  return [given = false](std::string& chunk) mutable {
+    if (given) {
+      return systemFailure(EIO);
+    }
+    chunk = "half";
+    given = true;
+    return FileError();
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, ReplaceFileTest,
+    testing::Values(ReplaceCase{"a longer file",
+                                [] { writeFile("data", "old content that is longer\n"); },
+                                "data",
+                                writing("new\n"),
+                                "ok",
+                                {"data: new\n"}},
+                    ReplaceCase{"no file", [] {}, "data", writing("x"), "ok", {"data: x"}},
+                    ReplaceCase{"a link to another folder",
+                                [] {
+                                  fs::create_directory("real");
+                                  writeFile("real/data", "old");
+                                  fs::create_symlink("real/data", "data");
+                                },
+                                "data",
+                                writing("new"),
+                                "ok",
+                                {"data -> real/data", "real/", "real/data: new"}},
+                    ReplaceCase{"a dangling link",
+                                [] { fs::create_symlink("elsewhere", "data"); },
+                                "data",
+                                writing("new"),
+                                "ok",
+                                {"data -> elsewhere", "elsewhere: new"}},
+                    ReplaceCase{"a write that fails",
+                                [] { writeFile("data", "old"); },
+                                "data",
+                                failingAfterAChunk(),
+                                "Input/output error",
+                                {"data: old"}},
+                    ReplaceCase{"a missing folder",
+                                [] {},
+                                "missing/data",
+                                writing("x"),
+                                "No such file or directory",
+                                {}},
+                    ReplaceCase{
+                        "a link at the first temporary name",
+                        [] {
+                          writeFile("victim", "kept");
+                          fs::create_symlink("victim", firstTemporaryName("data"));
+                        },
+                        "data",
+                        writing("new"),
+                        "ok",
+                        {firstTemporaryName("data") + " -> victim", "data: new", "victim: kept"}},
+                    ReplaceCase{"a folder at the name",
+                                [] { fs::create_directory("data"); },
+                                "data",
+                                writing("x"),
+                                "not a regular file",
+                                {"data/"}}));
+
+TEST(ReplaceFilePermissionsTest, MissingFileGetsTheDefaultPermissions) {
   ScratchWorkingDirectory directory;
   mode_t mask = ::umask(022);
   EXPECT_EQ(reasonOf(replaceFile("data", writing("x"))), "ok");
   ::umask(mask);
-  EXPECT_EQ(readFile("data"), "x");
   EXPECT_EQ(permissionsOf("data"), fs::perms(0644));
 }
 
-TEST(ReplaceFileTest, KeepsThePermissionBitsOfTheFileItReplaces) {
+TEST(ReplaceFilePermissionsTest, KeepsThePermissionBitsOfTheFileItReplaces) {
   ScratchWorkingDirectory directory;
   writeFile("data", "old");
   fs::permissions("data", fs::perms(0640));
   EXPECT_EQ(reasonOf(replaceFile("data", writing("new"))), "ok");
   EXPECT_EQ(permissionsOf("data"), fs::perms(0640));
-}
-
-TEST(ReplaceFileTest, ReplacesTheTargetOfASymbolicLinkAndKeepsTheLink) {
-  ScratchWorkingDirectory directory;
-  fs::create_directory("real");
-  writeFile("real/data", "old");
-  fs::create_symlink("real/data", "link");
-  EXPECT_EQ(reasonOf(replaceFile("link", writing("new"))), "ok");
-  EXPECT_TRUE(fs::is_symlink(fs::symlink_status("link")));
-  EXPECT_EQ(readFile("real/data"), "new");
-  EXPECT_EQ(entriesIn("real"), 1u) << "the new file is made beside the target";
-}
-
-TEST(ReplaceFileTest, DanglingLinkCreatesItsTarget) {
-  ScratchWorkingDirectory directory;
-  fs::create_symlink("elsewhere", "link");
-  EXPECT_EQ(reasonOf(replaceFile("link", writing("new"))), "ok");
-  EXPECT_TRUE(fs::is_symlink(fs::symlink_status("link")));
-  EXPECT_EQ(readFile("elsewhere"), "new");
-}
-
-TEST(ReplaceFileTest, FailedWriteLeavesTheOldFileAndRemovesTheNewOne) {
-  ScratchWorkingDirectory directory;
-  writeFile("data", "old");
-  bool first = true;
-  FileError failure = replaceFile("data", [&first](std::string& chunk) {
-    if (first) {
-      chunk = "half";
-      first = false;
-      return FileError();
-    }
-    return systemFailure(EIO);
-  });
-  EXPECT_EQ(reasonOf(failure), "Input/output error");
-  EXPECT_EQ(readFile("data"), "old");
-  EXPECT_EQ(entriesIn("."), 1u);
-}
-
-TEST(ReplaceFileTest, MissingFolderIsAFailure) {
-  ScratchWorkingDirectory directory;
-  EXPECT_EQ(reasonOf(replaceFile("missing/data", writing("x"))), "No such file or directory");
-}
-
-TEST(ReplaceFileTest, RefusesWhatIsNotARegularFileAndLeavesIt) {
-  ScratchWorkingDirectory directory;
-  fs::create_directory("data");
-  FileError failure = replaceFile("data", writing("x"));
-  EXPECT_EQ(failure.kind, FileError::kNotRegularFile);
-  EXPECT_TRUE(fs::is_directory("data"));
-  EXPECT_EQ(entriesIn("."), 1u);
 }
 
 TEST(CheckReplaceableTest, AcceptsAWritableFileAndAMissingOneInAWritableFolder) {
@@ -181,16 +217,20 @@ TEST(CopyToNewFileTest, NeverReplacesOrWritesThroughWhatIsAtTheName) {
   writeFile("target", "kept too");
   fs::create_symlink("target", "link");
   fs::create_symlink("nowhere", "dangling");
+  fs::create_symlink("target", firstTemporaryName("new"));
   for (const char* to : {"file", "link", "dangling"}) {
     EXPECT_EQ(reasonOf(copyToNewFile("from", to)), "File exists") << to;
   }
+  EXPECT_EQ(reasonOf(copyToNewFile("from", "new")), "ok") << "a link at a temporary name";
+  EXPECT_EQ(readFile("new"), "new");
   EXPECT_EQ(readFile("file"), "kept");
   EXPECT_EQ(readFile("target"), "kept too");
   EXPECT_FALSE(fs::exists("nowhere"));
-  EXPECT_EQ(filesIn("."), (std::set<std::string>{"dangling", "file", "from", "link", "target"}));
+  EXPECT_EQ(filesIn("."), (std::set<std::string>{"dangling", "file", "from", "link", "new",
+                                                 "target", firstTemporaryName("new")}));
 }
 
-TEST(ReplaceFileTest, KeepsTheOwnerAndGroupOfTheFileItReplaces) {
+TEST(ReplaceFilePermissionsTest, KeepsTheOwnerAndGroupOfTheFileItReplaces) {
   if (::geteuid() != 0) {
     GTEST_SKIP() << "only root may give a file to another user";
   }

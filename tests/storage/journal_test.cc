@@ -1,8 +1,6 @@
 // The journal through the real program: a run killed at a prompt loses no
 // home whose dialog had ended, and the next run recovers each once.
 
-#include "storage/journal.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "program_session.h"
+#include "session_texts.h"
 #include "working_directory.h"
 
 namespace fs = std::filesystem;
@@ -28,12 +27,7 @@ struct TypedHome {
 
 TypedHome coop(int number) {
   std::string name = "Hen house " + std::to_string(number);
-  return {{{"Option: ", "4"},
-           {"Enter name: ", name},
-           {"Enter description: ", "Behind the barn"},
-           {"Enter capacity: ", "12"},
-           {"Enter number of divisions: ", "3"},
-           {"Enter number of chickens per division: ", std::to_string(number)}},
+  return {dialogSteps(kCoopDialog, {name, "Behind the barn", "12", "3", std::to_string(number)}),
           "COOP\n3\n" + std::to_string(number) + "\n" + name + "\nBehind the barn\n12\n"};
 }
 

@@ -148,27 +148,6 @@ TEST_F(SaveFileTest, FailedBackupFailsTheSaveAndKeepsTheFile) {
   EXPECT_EQ(readFile("save.dat"), damaged);
 }
 
-// Every entry under the working directory, each as "name: content", a link
-// as "name -> target", a folder as "name/".
-std::vector<std::string> everyFile() {
-  std::map<std::string, std::string> byName;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(".")) {
-    std::string name = entry.path().lexically_relative(".").string();
-    if (entry.is_symlink()) {
-      byName[name] = name + " -> " + std::filesystem::read_symlink(entry.path()).string();
-    } else if (entry.is_directory()) {
-      byName[name] = name + "/";
-    } else {
-      byName[name] = name + ": " + readFile(entry.path());
-    }
-  }
-  std::vector<std::string> entries;
-  for (const auto& [name, entry] : byName) {
-    entries.push_back(entry);
-  }
-  return entries;
-}
-
 // What is at save.dat.bak and around it before a save that must keep the old
 // file, and every file after it.
 struct BackupCase {

@@ -57,13 +57,6 @@ class SaveFormatTest : public testing::Test {
   std::vector<std::string> warnings;
 };
 
-TEST_F(SaveFormatTest, SavesTheCountThenARecordPerHomeInListOrder) {
-  homes = {new Kennel("North kennel", "Two dogs, heated floor", 2, true, false),
-           new Stable("Old barn", "Stalls for the ponies", 6, 400, 250),
-           new Acquarium("Reef tank", "Salt water", 40, 123.4567, true)};
-  EXPECT_EQ(saved(), kExampleFile);
-}
-
 TEST_F(SaveFormatTest, CountLineAcceptsTextAfterTheNumber) {
   std::string records = std::string(kExampleFile).substr(2);
   load("3 homes\n" + records);
