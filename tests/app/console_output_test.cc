@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -90,27 +91,42 @@ TEST_F(ConsoleOutputTest, AnswersWithCrLfLineEndsSaveAsWithLineFeeds) {
 }
 
 // Runs kCoopSession with standard output replaced by `setUp` in the child.
-ProgramRun runWithOutput(const fs::path& folder, const std::function<void()>& setUp) {
-  ProgramSession session(folder, ProgramSession::kPipes, {}, setUp);
+ProgramRun runWithOutput(const fs::path& folder, const std::function<void()>& setUp,
+                         const std::vector<std::string>& arguments = {}) {
+  ProgramSession session(folder, ProgramSession::kPipes, arguments, setUp);
   session.type(kCoopSession);
   session.closeInput();
   int status = session.wait();
   return {status, session.output(), session.errors()};
 }
 
-TEST_F(ConsoleOutputTest, FullOutputIsSaidOnceAtExitAfterTheSave) {
-  // The device that /dev/full is, made in the test's folder where allowed.
+// Standard output on the device that /dev/full is, made in the test's
+// folder where allowed.
+std::function<void()> outputToAFullDevice(const fs::path& folder) {
   fs::path full = "/dev/full";
   if (::mknod("full", S_IFCHR | 0666, makedev(1, 7)) == 0) {
-    full = folder() / "full";
+    full = folder / "full";
   }
-  ProgramRun run = runWithOutput(folder(), [&full] {
+  return [full] {
     int fd = ::open(full.c_str(), O_WRONLY);
     ::dup2(fd, STDOUT_FILENO);
-  });
+  };
+}
+
+TEST_F(ConsoleOutputTest, FullOutputIsSaidOnceAtExitAfterTheSave) {
+  ProgramRun run = runWithOutput(folder(), outputToAFullDevice(folder()));
   EXPECT_EQ(endOf(run.status), exitedWith(1));
   EXPECT_EQ(run.errors, "habitats: cannot write to standard output: No space left on device\n");
   EXPECT_EQ(readFile("save.dat"), kKennelAndCoop);
+}
+
+TEST_F(ConsoleOutputTest, HelpAndVersionThatCannotBeWrittenAreSaid) {
+  for (const char* option : {"--help", "--version"}) {
+    ProgramRun run = runWithOutput(folder(), outputToAFullDevice(folder()), {option});
+    EXPECT_EQ(endOf(run.status), exitedWith(1)) << option;
+    EXPECT_EQ(run.errors, "habitats: cannot write to standard output: No space left on device\n")
+        << option;
+  }
 }
 
 TEST_F(ConsoleOutputTest, ClosedOutputIsSaidOnceAtExitAfterTheSave) {

@@ -172,6 +172,15 @@ INSTANTIATE_TEST_SUITE_P(
                         }() +
                         "\"... (cut; the line has 100000 bytes); 1 of the 1 home that line 1 "
                         "counts was not loaded"},
+        DamagedCase{"a tag of 60 bytes, quoted whole", "1\n" + std::string(60, 'x') + "\n", 0,
+                    LoadOutcome::kDamaged,
+                    "2: unknown kind of home \"" + std::string(60, 'x') +
+                        "\"; 1 of the 1 home that line 1 counts was not loaded"},
+        DamagedCase{"a tag of 61 bytes, cut", "1\n" + std::string(61, 'x') + "\n", 0,
+                    LoadOutcome::kDamaged,
+                    "2: unknown kind of home \"" + std::string(60, 'x') +
+                        "\"... (cut; the line has 61 bytes); 1 of the 1 home that line 1 counts "
+                        "was not loaded"},
         DamagedCase{"file ends before the count", "3\n" + kKennelRecord, 1,
                     LoadOutcome::kPartlyWritten,
                     "8: the file ends here, after 1 home; 2 of the 3 homes that line 1 counts "
