@@ -127,24 +127,27 @@ const char* savedYesNo(bool value) { return value ? "yes" : "no"; }
 bool parseSavedYesNo(const std::string& line) { return line == "yes"; }
 
 void writeLines(std::ostream& out, std::initializer_list<std::string_view> lines) {
-  // Most records are short: their lines are joined on the stack, so that
-  // the one write needs no allocation.
-  char onStack[256];
-  std::string onHeap;
   size_t size = 0;
   for (std::string_view line : lines) {
     size += line.size() + 1;
   }
-  if (size > sizeof onStack) {
-    onHeap.resize(size);
+  // Most records are short: their lines are joined on the stack, so that
+  // the one write needs no allocation. A longer one goes line by line, and
+  // needs none either, however long a line is.
+  char joined[256];
+  if (size > sizeof joined) {
+    for (std::string_view line : lines) {
+      out.write(line.data(), static_cast<std::streamsize>(line.size()));
+      out.put('\n');
+    }
+    return;
   }
-  char* text = size > sizeof onStack ? onHeap.data() : onStack;
-  char* end = text;
+  char* end = joined;
   for (std::string_view line : lines) {
     end = std::copy(line.begin(), line.end(), end);
     *end++ = '\n';
   }
-  out.write(text, static_cast<std::streamsize>(size));
+  out.write(joined, static_cast<std::streamsize>(size));
 }
 
 std::string nextLineOf(std::istream& in) {

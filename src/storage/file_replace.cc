@@ -69,8 +69,8 @@ FileError writeContent(const Descriptor& file, const ContentSource& nextChunk) {
 }
 
 // Gives the new file the owner, where this user may, and the permission bits
-// of `like`, then its content, and makes it durable.
-FileError fillTemporary(Descriptor file, const std::optional<struct stat>& like,
+// of `like`, then its content.
+FileError fillTemporary(const Descriptor& file, const std::optional<struct stat>& like,
                         const ContentSource& nextChunk) {
   FileError failure;
   if (like) {
@@ -86,29 +86,33 @@ FileError fillTemporary(Descriptor file, const std::optional<struct stat>& like,
   if (!failure.failed()) {
     failure = writeContent(file, nextChunk);
   }
-  return failure.failed() ? failure : syncAndClose(std::move(file));
+  return failure;
 }
 
 using Naming = FileError (*)(const fs::path& from, const fs::path& to);
 
 // Fills the new file `temporary`, made beside `target`, and gives it the
-// name `target` with `name`; on failure removes it.
+// name `target` with `name`, once `beforeNaming` has been told of it; on
+// failure removes it.
 FileError fillAndName(Descriptor file, const fs::path& temporary, const fs::path& target,
                       const std::optional<struct stat>& like, const ContentSource& nextChunk,
-                      Naming name) {
-  FileError failure = fillTemporary(std::move(file), like, nextChunk);
+                      Naming name, const BeforeReplacing& beforeNaming) {
+  FileError failure = fillTemporary(file, like, nextChunk);
+  std::optional<struct stat> filled = statusOfOpen(file);
+  if (!failure.failed()) {
+    failure = filled ? syncAndClose(std::move(file)) : systemFailure(EBADF);
+  }
+  if (!failure.failed() && beforeNaming) {
+    beforeNaming({*filled, std::nullopt});
+  }
   if (!failure.failed()) {
     failure = name(temporary, target);
   }
   if (failure.failed()) {
     // The failure already found is the one that matters.
     static_cast<void>(removeIfPresent(temporary));
-    return failure;
   }
-  // The name is given: a folder that cannot be synced does not undo it, and
-  // the content is already durable, so the file stands.
-  static_cast<void>(syncFolder(folderOf(target)));
-  return {};
+  return failure;
 }
 
 FileError wholeContent(const ContentSource& nextChunk, std::string& content) {
@@ -127,7 +131,8 @@ FileError wholeContent(const ContentSource& nextChunk, std::string& content) {
 // Rewrites `target` itself, for a folder that refuses new files. The whole
 // new content is made first, so that nothing of the old changes unless it
 // fits; a crash during the writes can still leave the file cut short.
-FileError writeInPlace(const fs::path& target, const ContentSource& nextChunk) {
+FileError writeInPlace(const fs::path& target, const ContentSource& nextChunk,
+                       const BeforeReplacing& beforeWriting) {
   std::string content;
   FileError failure = wholeContent(nextChunk, content);
   Descriptor file;
@@ -136,6 +141,10 @@ FileError writeInPlace(const fs::path& target, const ContentSource& nextChunk) {
   }
   if (!failure.failed()) {
     failure = reserveSpace(file, content.size());
+  }
+  std::optional<struct stat> existing = failure.failed() ? std::nullopt : statusOfOpen(file);
+  if (existing && beforeWriting) {
+    beforeWriting({*existing, content});
   }
   if (!failure.failed()) {
     failure = writeAll(file, content);
@@ -178,7 +187,7 @@ FileError findReplaceable(const fs::path& path, fs::path& target) {
 }  // namespace
 
 FileError replaceFile(const fs::path& path, const ContentSource& nextChunk,
-                      const fs::path& permissionsFrom) {
+                      const fs::path& permissionsFrom, const BeforeReplacing& beforeReplacing) {
   fs::path target;
   FileError failure = findReplaceable(path, target);
   if (failure.failed()) {
@@ -189,7 +198,7 @@ FileError replaceFile(const fs::path& path, const ContentSource& nextChunk,
   failure = createTemporary(target, temporary, file);
   if (failure.failed()) {
     if (mayRewriteInPlace(failure, target)) {
-      return writeInPlace(target, nextChunk);
+      return writeInPlace(target, nextChunk, beforeReplacing);
     }
     return failure;
   }
@@ -197,7 +206,16 @@ FileError replaceFile(const fs::path& path, const ContentSource& nextChunk,
   if (!like) {
     like = statusOf(target);
   }
-  return fillAndName(std::move(file), temporary, target, like, nextChunk, renameFile);
+  failure =
+      fillAndName(std::move(file), temporary, target, like, nextChunk, renameFile, beforeReplacing);
+  if (failure.failed()) {
+    return failure;
+  }
+  // Until the folder is synced, a power cut may undo the rename. A folder
+  // that may not be read cannot be synced at all, which is no failure of
+  // this save.
+  FileError synced = syncFolder(folderOf(target));
+  return synced.kind == FileError::kUnreadable ? FileError() : synced;
 }
 
 FileError writeNewFile(const fs::path& path, const ContentSource& nextChunk,
@@ -208,7 +226,14 @@ FileError writeNewFile(const fs::path& path, const ContentSource& nextChunk,
   if (failure.failed()) {
     return failure;
   }
-  return fillAndName(std::move(file), temporary, path, like, nextChunk, renameWithoutReplacing);
+  failure =
+      fillAndName(std::move(file), temporary, path, like, nextChunk, renameWithoutReplacing, {});
+  if (!failure.failed()) {
+    // The name is given: a folder that cannot be synced does not undo it,
+    // and the content is already durable, so the file stands.
+    static_cast<void>(syncFolder(folderOf(path)));
+  }
+  return failure;
 }
 
 FileError copyToNewFile(const fs::path& from, const fs::path& to) {

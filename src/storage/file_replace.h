@@ -4,10 +4,24 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <string_view>
 
 #include "storage/byte_source.h"
 #include "storage/file_error.h"
+
+// What a replace is about to put at its path: the new file, its content
+// written and synced, or, for a rewrite in place, the existing file and the
+// content that it is about to hold.
+struct Replacement {
+  struct stat file;
+  std::optional<std::string_view> inPlaceContent;
+};
+
+// Called once a replace knows what it will put at its path, and before it
+// does.
+using BeforeReplacing = std::function<void(const Replacement& replacement)>;
 
 // Writes the content that `nextChunk` gives to a new file beside `path`,
 // syncs it, renames it over `path` and syncs the folder, so that after any
@@ -18,9 +32,12 @@
 // exists, else of `path`. Where the folder refuses a new file for lack of
 // permission but `path` itself exists, `path` is rewritten in place, once
 // the new content is known to fit. On failure `path` is as it was, and no
-// temporary file is left behind.
+// temporary file is left behind; but for a failed sync of the folder after
+// the rename, when the new file may or may not keep the name after a power
+// cut. `beforeReplacing` is told what will replace `path`.
 FileError replaceFile(const std::filesystem::path& path, const ContentSource& nextChunk,
-                      const std::filesystem::path& permissionsFrom = {});
+                      const std::filesystem::path& permissionsFrom = {},
+                      const BeforeReplacing& beforeReplacing = {});
 
 // Writes the content that `nextChunk` gives to a new regular file `path`,
 // made and synced beside it, then named without replacing anything at

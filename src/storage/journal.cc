@@ -4,16 +4,9 @@
 #include <utility>
 
 #include "storage/file_replace.h"
+#include "storage/journal_format.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// Records wait in memory until the program is about to wait for input, or
-// until this many bytes have gathered.
-const size_t kBufferedBytes = size_t{64} << 10;
-
-}  // namespace
 
 FileError createJournal(JournalFile& journal, const fs::path& path, const std::string& header,
                         const std::optional<struct stat>& like) {
@@ -28,26 +21,30 @@ FileError createJournal(JournalFile& journal, const fs::path& path, const std::s
   }
   if (!failure.failed()) {
     journal.state = JournalFile::kOpen;
+    journal.headerSize = header.size();
   }
   return failure;
 }
 
-void appendToJournal(JournalFile& journal, std::string_view record) {
-  journal.unwritten += record;
-  journal.unsynced = true;
-}
-
-bool journalBufferIsFull(const JournalFile& journal) {
-  return journal.unwritten.size() >= kBufferedBytes;
-}
-
-FileError writeJournal(JournalFile& journal) {
-  FileError failure = writeAll(journal.file, journal.unwritten);
+FileError reopenJournal(JournalFile& journal, const fs::path& path, const struct stat& read,
+                        uint64_t headerSize) {
+  Descriptor file;
+  FileError failure = openForAppending(path, file);
+  std::optional<struct stat> opened = failure.failed() ? std::nullopt : statusOfOpen(file);
+  if (!failure.failed() && !(opened && isSameFile(*opened, read))) {
+    failure = {FileError::kFailed, "it changed while it was read"};
+  }
   if (!failure.failed()) {
-    journal.unwritten.clear();
-    journal.written = true;
+    journal.file = std::move(file);
+    journal.state = JournalFile::kOpen;
+    journal.headerSize = headerSize;
   }
   return failure;
+}
+
+FileError writeToJournal(JournalFile& journal, std::string_view bytes) {
+  journal.unsynced = true;
+  return writeAll(journal.file, bytes);
 }
 
 FileError syncJournal(JournalFile& journal) {
@@ -58,13 +55,27 @@ FileError syncJournal(JournalFile& journal) {
   return failure;
 }
 
+FileError resetJournal(JournalFile& journal) {
+  FileError failure = truncateTo(journal.file, journal.headerSize);
+  return failure.failed() ? failure : syncData(journal.file);
+}
+
+bool journalIsAt(const JournalFile& journal, const fs::path& path) {
+  std::optional<struct stat> named = linkStatusOf(path);
+  std::optional<struct stat> held =
+      journal.file.isOpen() ? statusOfOpen(journal.file) : std::nullopt;
+  return named && held && isSameFile(*named, *held);
+}
+
 void closeJournal(JournalFile& journal, JournalFile::State state) {
   journal = JournalFile();
   journal.state = state;
 }
 
-FileError readJournal(const fs::path& path, std::string& text) {
-  Descriptor file;
-  FileError failure = openForReading(path, file);
-  return failure.failed() ? failure : readToEnd(file, text, std::numeric_limits<size_t>::max());
+FileError readJournal(const Descriptor& file, std::string& text) {
+  FileError failure = readToEnd(file, text, kJournalStartBytes);
+  if (failure.failed() || !mayBeAJournal(text)) {
+    return failure;
+  }
+  return readToEnd(file, text, std::numeric_limits<size_t>::max() - text.size());
 }

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,18 +12,21 @@
 #include "storage/file_error.h"
 #include "storage/system_file.h"
 
-// A journal file, to which records are appended as they come and made
-// durable in groups. What the records hold, and when to make, sync or
-// remove the file, is the caller's.
+// A journal file, to which records are written as they come and made
+// durable in groups. What the records hold, and when to make, sync, reset
+// or remove the file, is the caller's.
 
 struct JournalFile {
-  enum State { kNotMade, kOpen, kOff };
+  enum State {
+    kNone,  // no journal of this run's
+    kOpen,  // records go to it
+    kOff,   // no more records go to it; still open, if it was, for a last one
+  };
 
-  State state = kNotMade;
-  Descriptor file;        // open for appending while kOpen
-  std::string unwritten;  // records appended but not yet written
-  bool unsynced = false;  // records appended since the last sync
-  bool written = false;   // some record has reached the file
+  State state = kNone;
+  Descriptor file;          // open to append, while this run has a journal
+  uint64_t headerSize = 0;  // where its records begin
+  bool unsynced = false;    // records written since the last sync
 };
 
 // Makes the new file `path` holding `header`, made whole under a name of
@@ -31,22 +35,28 @@ struct JournalFile {
 FileError createJournal(JournalFile& journal, const std::filesystem::path& path,
                         const std::string& header, const std::optional<struct stat>& like);
 
-// Adds `record` to the records to write.
-void appendToJournal(JournalFile& journal, std::string_view record);
+// Opens the existing journal `path` to append to it; `read` is the file as
+// it was read, which the name must still give.
+FileError reopenJournal(JournalFile& journal, const std::filesystem::path& path,
+                        const struct stat& read, uint64_t headerSize);
 
-// Whether enough records wait in memory to be written now.
-bool journalBufferIsFull(const JournalFile& journal);
-
-// Writes the records that wait in memory.
-FileError writeJournal(JournalFile& journal);
+// Writes `bytes` at the journal's end.
+FileError writeToJournal(JournalFile& journal, std::string_view bytes);
 
 // Makes every record written durable.
 FileError syncJournal(JournalFile& journal);
 
-// Forgets the file: closes it and drops what waits, with `state`.
+// Drops every record, keeping the header, durably.
+FileError resetJournal(JournalFile& journal);
+
+// Whether `path` still names the journal's file.
+bool journalIsAt(const JournalFile& journal, const std::filesystem::path& path);
+
+// Closes the journal, if it is open, and leaves it in `state`.
 void closeJournal(JournalFile& journal, JournalFile::State state);
 
-// The whole text of the journal `path`.
-FileError readJournal(const std::filesystem::path& path, std::string& text);
+// Reads the open journal `file`: only its first bytes, when they cannot
+// begin a journal, else all of it.
+FileError readJournal(const Descriptor& file, std::string& text);
 
 #endif  // HABITATS_STORAGE_JOURNAL_H_

@@ -1,12 +1,11 @@
 #include "storage/run_storage.h"
 
-#include <cinttypes>
-#include <cstdio>
-#include <iterator>
 #include <utility>
 
 #include "storage/file_replace.h"
 #include "storage/journal_format.h"
+#include "storage/journal_records.h"
+#include "storage/record_stream.h"
 #include "storage/save_file.h"
 #include "storage/save_format.h"
 #include "storage/system_file.h"
@@ -16,105 +15,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The save.dat that a journal extends, as its header line names it.
-struct SavedFileIdentity {
-  uint64_t device = 0;
-  uint64_t inode = 0;
-  int64_t size = 0;
-  int64_t seconds = 0;
-  int64_t nanoseconds = 0;
-  uint64_t homes = 0;  // the homes that the register then held
-
-  bool operator==(const SavedFileIdentity&) const = default;
-};
-
-SavedFileIdentity identityOfSaveFile(uint64_t homes) {
-  SavedFileIdentity identity;
-  identity.homes = homes;
-  if (std::optional<struct stat> status = statusOf(kSaveFileName)) {
-    identity.device = status->st_dev;
-    identity.inode = status->st_ino;
-    identity.size = status->st_size;
-    identity.seconds = status->st_mtim.tv_sec;
-    identity.nanoseconds = status->st_mtim.tv_nsec;
-  }
-  return identity;
-}
-
-// "extends DEVICE INODE SIZE SECONDS.NANOSECONDS HOMES"
-std::string identityLine(const SavedFileIdentity& identity) {
-  char line[160];
-  std::snprintf(line, sizeof line,
-                "extends %" PRIu64 " %" PRIu64 " %" PRId64 " %" PRId64 ".%09" PRId64 " %" PRIu64,
-                identity.device, identity.inode, identity.size, identity.seconds,
-                identity.nanoseconds, identity.homes);
-  return line;
-}
-
-bool parseIdentityLine(const std::string& line, SavedFileIdentity& identity) {
-  int consumed = 0;
-  return std::sscanf(line.c_str(),
-                     "extends %" SCNu64 " %" SCNu64 " %" SCNd64 " %" SCNd64 ".%" SCNd64 " %" SCNu64
-                     "%n",
-                     &identity.device, &identity.inode, &identity.size, &identity.seconds,
-                     &identity.nanoseconds, &identity.homes, &consumed) == 6 &&
-         static_cast<size_t>(consumed) == line.size();
-}
-
-std::string homesText(size_t count) {
-  return std::to_string(count) + (count == 1 ? " home" : " homes");
-}
-
-std::string recordOfHomes(const HomeList& homes) {
-  std::string records;
-  for (const Habitat* home : homes) {
-    records += recordOf(*home);
-  }
-  return records;
-}
-
-// The homes of a journal's records, up to the first that is not one whole
-// home; `lastLeftOut` is set when one was left out.
-HomeList homesOfRecords(const std::vector<std::string>& records, bool& lastLeftOut) {
-  HomeList homes;
-  for (const std::string& record : records) {
-    HomeList one;
-    bool sixLines =
-        std::count(record.begin(), record.end(), '\n') == kLinesPerRecord && record.ends_with('\n');
-    LoadOutcome loaded =
-        sixLines ? parseSaveFile(recordPiecesOf("1\n" + record), one) : LoadOutcome{};
-    if (!sixLines || one.size() != 1 || loaded.damage == LoadOutcome::kDamaged ||
-        loaded.damage == LoadOutcome::kPartlyWritten) {
-      releaseHomes(one);
-      lastLeftOut = true;
-      break;
-    }
-    homes.splice(homes.end(), one);
-  }
-  return homes;
-}
-
-// Whether save.dat ends with the journal's homes: the run that wrote it
-// saved, and was ended before it could remove the journal.
-bool alreadySaved(const HomeList& homes, const HomeList& journaled, uint64_t homesExtended) {
-  if (homes.size() != homesExtended + journaled.size()) {
-    return false;
-  }
-  HomeList last(std::prev(homes.end(), static_cast<long>(journaled.size())), homes.end());
-  return recordOfHomes(last) == recordOfHomes(journaled);
-}
-
-std::string recoveredMessage(const fs::path& path, size_t count, bool changed, bool lastLeftOut) {
-  std::string message = joined({"habitats: recovered ", homesText(count), " from ", path.string(),
-                                ", left by a run that did not end"});
-  if (changed) {
-    message +=
-        joined({"; ", kSaveFileName, " had changed since, and they were added after its homes"});
-  }
-  if (lastLeftOut) {
-    message += "; its last record was cut short or damaged, and was left out";
-  }
-  return message;
+std::string counted(size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
 std::string loadWarning(const LoadWarning& warning) {
@@ -130,16 +32,49 @@ std::string failureMessage(const char* operation, const std::string& reason) {
 // A save replaces one name; the other names of a file with hard links go on
 // naming its old bytes.
 std::string otherNamesWarning(nlink_t others) {
-  return joined({"habitats: warning: ", kSaveFileName, " has ", std::to_string(others),
-                 others == 1 ? " other name" : " other names",
+  return joined({"habitats: warning: ", kSaveFileName, " has ",
+                 counted(others, "other name", "other names"),
                  " (hard links); the save replaces this name only, and the other names keep the "
                  "old register"});
+}
+
+std::string recoveredMessage(const fs::path& path, size_t count, bool changed, size_t leftOut,
+                             const std::string& keptAs) {
+  std::string message = joined({"habitats: recovered ", counted(count, "home", "homes"), " from ",
+                                path.string(), ", left by an earlier run"});
+  if (changed) {
+    message +=
+        joined({"; ", kSaveFileName, " had changed since, and they were added after its homes"});
+  }
+  if (leftOut > 0) {
+    message += joined({"; ", counted(leftOut, "record", "records"), " cut short or damaged ",
+                       leftOut == 1 ? "was" : "were", " left out, ",
+                       keptAs.empty() ? std::string("and the journal is kept as it is")
+                                      : "and the journal's bytes are kept in " + keptAs});
+  }
+  return message;
 }
 
 // "NAME.journal" beside the file NAME that save.dat finally names.
 fs::path journalPathFor(const fs::path& saveFile) {
   fs::path target = resolveLinks(saveFile);
   return target.parent_path() / (target.filename().string() + ".journal");
+}
+
+// Why a journal of this status may not be read: only a regular file of this
+// user's, or of save.dat's owner, is.
+std::string distrust(const struct stat& found) {
+  if (S_ISLNK(found.st_mode)) {
+    return "a link is not followed";
+  }
+  if (!S_ISREG(found.st_mode)) {
+    return "not a regular file";
+  }
+  std::optional<struct stat> saveFile = statusOf(kSaveFileName);
+  if (found.st_uid != userId() && !(saveFile && found.st_uid == saveFile->st_uid)) {
+    return "it is another user's file";
+  }
+  return "";
 }
 
 }  // namespace
@@ -193,21 +128,32 @@ StorageReport RunStorage::open(HomeList& homes) {
 
 StorageReport RunStorage::homeAdded(const Habitat& home) {
   StorageReport report;
-  if (journal.state == JournalFile::kOff) {
+  if (journal.state == JournalFile::kOff ||
+      (journal.state == JournalFile::kNone && !makeJournal(report))) {
     return report;
   }
-  appendToJournal(journal, framedRecord(recordOf(home)));
-  if (journalBufferIsFull(journal)) {
-    writeBuffered(report);
+  // Written whole at once, so that a kill loses no home whose dialog ended,
+  // through buffers that do not grow with the home, so that running out of
+  // memory loses none either.
+  RecordSummary summary = summaryOf(home);
+  FileError failure =
+      writeRecord(home, frameLine(summary.length, summary.crc),
+                  [this](std::string_view bytes) { return writeToJournal(journal, bytes); });
+  if (failure.failed()) {
+    turnJournalOff("write", failure.reason, report);
+  } else {
+    journalHoldsHomes = true;
   }
   return report;
 }
 
-bool RunStorage::unsynced() const { return journal.state != JournalFile::kOff && journal.unsynced; }
+bool RunStorage::unsynced() const {
+  return journal.state == JournalFile::kOpen && journal.unsynced;
+}
 
 StorageReport RunStorage::sync() {
   StorageReport report;
-  if (!unsynced() || !writeBuffered(report)) {
+  if (!unsynced()) {
     return report;
   }
   FileError failure = syncJournal(journal);
@@ -219,73 +165,169 @@ StorageReport RunStorage::sync() {
 
 StorageReport RunStorage::close(const HomeList& homes) {
   StorageReport report = sync();
-  FileError failure = saveHomes(homes, keepOldFile);
+  FileError failure = save(homes);
   if (failure.failed()) {
-    std::string message = failureMessage("save", failure.reason);
-    if (journalKeepsHomes()) {
-      message += joined({"; the homes added in this run are kept in ", journalPath.string(),
-                         " for the next start"});
-    }
-    report.messages.push_back(std::move(message));
+    std::string keptIn = journal.state == JournalFile::kOpen && journalHoldsHomes
+                             ? savedInJournal("the homes added in this run are")
+                             : "";
+    report.messages.push_back(failureMessage("save", failure.reason) + keptIn);
   } else {
-    removeJournal();
+    endJournal();
   }
   report.endStatus = endRun(failure.failed() ? 1 : 0);
   return report;
 }
 
 RunStorage::Recovery RunStorage::recoverJournal(HomeList& homes, StorageReport& report) {
-  if (!linkStatusOf(journalPath)) {
+  std::optional<struct stat> found = linkStatusOf(journalPath);
+  if (!found || !trustJournal(*found, report)) {
     return Recovery::kNothing;
   }
+  Descriptor file;
+  struct stat read;
   std::string text;
-  FileError failure = readJournal(journalPath, text);
+  FileError failure = openWithoutFollowing(journalPath, file, read);
+  if (!failure.failed() && !isSameFile(read, *found)) {
+    failure = {FileError::kFailed, "it changed while it was read"};
+  }
+  if (!failure.failed()) {
+    failure = readJournal(file, text);
+  }
   JournalText content = parseJournal(text);
-  SavedFileIdentity extends;
-  if (failure.failed() || !content.known || !parseIdentityLine(content.header, extends)) {
+  JournalRecords records = failure.failed() ? JournalRecords() : readJournalRecords(content);
+  if (failure.failed() || !records.known) {
     report.messages.push_back(
         joined({"habitats: cannot read ", journalPath.string(), ": ",
                 failure.failed() ? failure.reason : "not a journal of habitats"}));
     return Recovery::kRefused;
   }
-  bool lastLeftOut = content.lastLeftOut;
-  HomeList journaled = homesOfRecords(content.records, lastLeftOut);
-  bool changed = !(identityOfSaveFile(homes.size()) == extends);
-  if (changed && !lastLeftOut && alreadySaved(homes, journaled, extends.homes)) {
-    releaseHomes(journaled);
-    // Left behind, its homes are found already saved by the next run too.
-    static_cast<void>(removeIfPresent(journalPath));
-    return Recovery::kNothing;
+  bool anyHome = !records.unsaved.empty();
+  // Kept open: the recovery's save marks itself in it, and, should that
+  // save fail, the homes added go on into it.
+  if (reopenJournal(journal, journalPath, read, journalHeader(content.header).size()).failed()) {
+    journal.state = JournalFile::kNone;
   }
-  size_t count = journaled.size();
-  homes.splice(homes.end(), journaled);
-  report.messages.push_back(recoveredMessage(journalPath, count, changed, lastLeftOut));
-  return Recovery::kRecovered;
+  finishRecovery(records.unsaved, records.changed, records.leftOut, homes, report);
+  return anyHome ? Recovery::kRecovered : Recovery::kNothing;
+}
+
+// A journal that is a link, not a regular file, or another user's is not
+// read: the run goes on, its homes kept only at exit.
+bool RunStorage::trustJournal(const struct stat& found, StorageReport& report) {
+  std::string reason = distrust(found);
+  if (reason.empty()) {
+    return true;
+  }
+  journal.state = JournalFile::kOff;
+  report.messages.push_back(joined({"habitats: warning: cannot use ", journalPath.string(), " (",
+                                    reason, "); homes added from now on are kept only at exit"}));
+  return false;
+}
+
+// Appends the homes recovered to `homes`, says so, and keeps the bytes of a
+// journal with damaged records; a journal with nothing to recover ends
+// without a word.
+void RunStorage::finishRecovery(HomeList& recovered, bool changed, size_t leftOut, HomeList& homes,
+                                StorageReport& report) {
+  std::string keptAs;
+  keepJournal = leftOut > 0 && !keepDamagedJournal(keptAs);
+  if (!recovered.empty() || leftOut > 0) {
+    report.messages.push_back(
+        recoveredMessage(journalPath, recovered.size(), changed, leftOut, keptAs));
+  }
+  journalHoldsHomes = !recovered.empty();
+  homes.splice(homes.end(), recovered);
+  if (!journalHoldsHomes) {
+    endJournal();
+  }
+}
+
+// Copies the journal's bytes, damaged records and all, to a new file beside
+// it, NAME.journal.damaged or, where that is taken, .damaged.N; false when
+// they cannot be kept.
+bool RunStorage::keepDamagedJournal(std::string& keptAs) {
+  for (int number = 0; number < 1000; ++number) {
+    keptAs = journalPath.string() + ".damaged" + (number == 0 ? "" : "." + std::to_string(number));
+    FileError failure = copyToNewFile(journalPath, keptAs);
+    if (!failure.failed()) {
+      return true;
+    }
+    if (failure.systemError != EEXIST) {
+      break;
+    }
+  }
+  keptAs.clear();
+  return false;
 }
 
 // Once saved, the file that needed a backup is the program's own.
 void RunStorage::saveRecovered(const HomeList& homes, StorageReport& report) {
-  homesHeld = homes.size();
-  FileError failure = saveHomes(homes, keepOldFile);
+  FileError failure = save(homes);
   if (failure.failed()) {
-    report.messages.push_back(failureMessage("save", failure.reason));
+    report.messages.push_back(failureMessage("save", failure.reason) +
+                              savedInJournal("the homes recovered stay"));
     return;
   }
-  removeJournal();
+  endJournal();
   keepOldFile = false;
+}
+
+FileError RunStorage::save(const HomeList& homes) {
+  return saveHomes(homes, keepOldFile, [this](const SavedFile& saved) { markSave(saved); });
+}
+
+// Marks in the journal, before save.dat is replaced, which file it will be,
+// so that the next run knows which of the journal's homes save.dat holds. A
+// mark that cannot be made durable still tells after a kill.
+void RunStorage::markSave(const SavedFile& saved) {
+  if (journal.file.isOpen() && !writeToJournal(journal, framedRecord(saveMark(saved))).failed()) {
+    static_cast<void>(syncJournal(journal));
+  }
+}
+
+// Once save.dat holds every home of the journal: the journal is removed, or,
+// where it cannot be, emptied of its records and kept for the run's next
+// homes.
+void RunStorage::endJournal() {
+  journalHoldsHomes = false;
+  if (keepJournal || !journalIsAt(journal, journalPath)) {
+    closeJournal(journal,
+                 journal.state == JournalFile::kOff ? JournalFile::kOff : JournalFile::kNone);
+    return;
+  }
+  if (!removeFile(journalPath).failed()) {
+    // Else a power cut may bring it back; its mark still tells its homes saved.
+    static_cast<void>(syncFolder(folderOf(journalPath)));
+    closeJournal(journal,
+                 journal.state == JournalFile::kOff ? JournalFile::kOff : JournalFile::kNone);
+    return;
+  }
+  if (resetJournal(journal).failed()) {
+    closeJournal(journal, JournalFile::kOff);
+  }
 }
 
 // Only a warning: the user may still list homes, and the save at exit
 // reports its own failure.
-void RunStorage::checkSave(StorageReport& report) const {
+void RunStorage::checkSave(StorageReport& report) {
   FileError failure = checkSaveHomes(keepOldFile);
   if (failure.failed()) {
     report.messages.push_back(
         joined({"habitats: warning: ", kSaveFileName, " cannot be saved at exit (", failure.reason,
-                "); the homes added in this run will be lost"}));
+                "); the homes added in this run will ",
+                journalCanKeepHomes()
+                    ? joined({"be kept in ", journalPath.string(), " for the next start"})
+                    : std::string("be lost")}));
   } else if (nlink_t others = otherNamesOfSaveFile(); others > 0) {
     report.messages.push_back(otherNamesWarning(others));
   }
+}
+
+bool RunStorage::journalCanKeepHomes() const {
+  if (journal.state == JournalFile::kOpen) {
+    return true;
+  }
+  return locked && journal.state == JournalFile::kNone && !checkCreatable(journalPath).failed();
 }
 
 bool RunStorage::makeJournal(StorageReport& report) {
@@ -300,10 +342,8 @@ bool RunStorage::makeJournal(StorageReport& report) {
   if (like) {
     like->st_mode |= S_IRUSR | S_IWUSR;
   }
-  std::string header = journalHeader(identityLine(identityOfSaveFile(homesHeld)));
-  std::string waiting = std::move(journal.unwritten);
+  std::string header = journalHeader(journalHeaderLine(currentSaveFile(), homesHeld));
   FileError failure = createJournal(journal, journalPath, header, like);
-  journal.unwritten = std::move(waiting);
   if (failure.failed()) {
     turnJournalOff("make", failure.reason, report);
     return false;
@@ -311,43 +351,23 @@ bool RunStorage::makeJournal(StorageReport& report) {
   return true;
 }
 
-// Writes the records gathered in memory, making the journal first if this
-// run has none yet; false when the journal is off.
-bool RunStorage::writeBuffered(StorageReport& report) {
-  if (journal.state == JournalFile::kNotMade && !makeJournal(report)) {
-    return false;
-  }
-  if (journal.state != JournalFile::kOpen) {
-    return false;
-  }
-  FileError failure = writeJournal(journal);
-  if (failure.failed()) {
-    turnJournalOff("write", failure.reason, report);
-    return false;
-  }
-  return true;
-}
-
-// Stops journaling for the rest of the run, saying why once.
+// Stops journaling for the rest of the run, saying why once. The file stays
+// open, if it is, for the mark of the save at exit.
 void RunStorage::turnJournalOff(const char* what, const std::string& reason,
                                 StorageReport& report) {
-  closeJournal(journal, JournalFile::kOff);
+  journal.state = JournalFile::kOff;
   report.messages.push_back(
       joined({"habitats: warning: cannot ", what, " ", journalPath.string(), " (", reason,
               "); homes added from now on are kept only at exit"}));
 }
 
-bool RunStorage::journalKeepsHomes() const {
-  return journal.state == JournalFile::kOpen && journal.written && journal.unwritten.empty();
-}
-
-void RunStorage::removeJournal() {
-  closeJournal(journal, JournalFile::kNotMade);
-  // Without the lock, a journal there may be another run's.
-  if (locked) {
-    // Left behind, its homes are found already saved by the next run.
-    static_cast<void>(removeIfPresent(journalPath));
+// "; HOMES kept in NAME.journal for the next start", where the journal is
+// still there to keep them.
+std::string RunStorage::savedInJournal(const char* homes) const {
+  if (!journalIsAt(journal, journalPath)) {
+    return "";
   }
+  return joined({"; ", homes, " kept in ", journalPath.string(), " for the next start"});
 }
 
 std::optional<int> RunStorage::endRun(int status) {

@@ -1,7 +1,6 @@
 #ifndef HABITATS_STORAGE_RUN_STORAGE_H_
 #define HABITATS_STORAGE_RUN_STORAGE_H_
 
-#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,10 +10,12 @@
 #include "storage/journal.h"
 #include "storage/run_lock.h"
 
+struct SavedFile;
+
 // The storage of one run, from start-up to exit: the lock on save.dat, the
 // load and the save, the backup that a damaged file needs, and the journal
-// that keeps each home added until the save. Each step decides what to do
-// and reports it; it says nothing itself.
+// that keeps each home added until a save holds it. Each step decides what
+// to do and reports it; it says nothing itself.
 
 // What a step found: the lines to say on standard error, in order, without
 // their line ends, and whether the run must end, with which exit status.
@@ -29,12 +30,14 @@ class RunStorage {
   // process; ends the run when another run holds the lock.
   StorageReport lock();
 
-  // Loads save.dat into `homes`, with the homes of a journal that an earlier
-  // run left, saved at once; then warns when the save at exit is bound to
-  // fail. When the run must end, `homes` holds what was loaded.
+  // Loads save.dat into `homes`, with the homes that a journal of an earlier
+  // run holds and save.dat does not, saved at once; then warns when the save
+  // at exit is bound to fail. When the run must end, `homes` holds what was
+  // loaded.
   StorageReport open(HomeList& homes);
 
-  // Journals `home`, which the run has just added to its homes.
+  // Writes `home`, which the run has just added to its homes, to the
+  // journal at once.
   StorageReport homeAdded(const Habitat& home);
 
   // Whether journaled homes wait to be made durable.
@@ -52,13 +55,19 @@ class RunStorage {
   enum class Recovery { kNothing, kRecovered, kRefused };
 
   Recovery recoverJournal(HomeList& homes, StorageReport& report);
+  bool trustJournal(const struct stat& found, StorageReport& report);
+  void finishRecovery(HomeList& recovered, bool changed, size_t leftOut, HomeList& homes,
+                      StorageReport& report);
+  bool keepDamagedJournal(std::string& keptAs);
   void saveRecovered(const HomeList& homes, StorageReport& report);
-  void checkSave(StorageReport& report) const;
+  FileError save(const HomeList& homes);
+  void markSave(const SavedFile& saved);
+  void endJournal();
+  void checkSave(StorageReport& report);
+  bool journalCanKeepHomes() const;
   bool makeJournal(StorageReport& report);
-  bool writeBuffered(StorageReport& report);
   void turnJournalOff(const char* what, const std::string& reason, StorageReport& report);
-  bool journalKeepsHomes() const;
-  void removeJournal();
+  std::string savedInJournal(const char* homes) const;
   std::optional<int> endRun(int status);
 
   RunLock runLock;
@@ -67,6 +76,8 @@ class RunStorage {
   std::filesystem::path journalPath;
   size_t homesHeld = 0;  // the homes that save.dat held when the journal started
   JournalFile journal;
+  bool journalHoldsHomes = false;  // homes that no save has made durable yet
+  bool keepJournal = false;        // its bytes could not be kept elsewhere
 };
 
 #endif  // HABITATS_STORAGE_RUN_STORAGE_H_

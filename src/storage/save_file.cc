@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "storage/checksum.h"
 #include "storage/file_replace.h"
 #include "storage/record_pieces.h"
 #include "storage/system_file.h"
@@ -88,7 +90,55 @@ FileError keepBackup() {
   return failure.failed() ? failure : copyToNewFile(kSaveFileName, kBackupFileName);
 }
 
+SavedFile savedFileOf(const Replacement& replacement) {
+  SavedFile saved;
+  saved.device = replacement.file.st_dev;
+  saved.inode = replacement.file.st_ino;
+  saved.size = replacement.file.st_size;
+  if (replacement.inPlaceContent) {
+    saved.inPlace = true;
+    saved.size = static_cast<int64_t>(replacement.inPlaceContent->size());
+    saved.crc = crc32Of(*replacement.inPlaceContent);
+  } else {
+    saved.seconds = replacement.file.st_mtim.tv_sec;
+    saved.nanoseconds = replacement.file.st_mtim.tv_nsec;
+  }
+  return saved;
+}
+
+// The CRC-32 of the bytes of save.dat, when they can be read.
+std::optional<uint32_t> crcOfSaveFile() {
+  Descriptor file;
+  uint32_t crc = kEmptyCrc32;
+  FileError failure = openForReading(kSaveFileName, file);
+  if (!failure.failed()) {
+    failure = readChunks(file, std::numeric_limits<size_t>::max(),
+                         [&crc](std::string_view chunk) { crc = crc32Update(crc, chunk); });
+  }
+  return failure.failed() ? std::nullopt : std::optional<uint32_t>(crc);
+}
+
 }  // namespace
+
+SavedFile currentSaveFile() {
+  SavedFile current;
+  if (std::optional<struct stat> status = statusOf(kSaveFileName)) {
+    current = savedFileOf({*status, std::nullopt});
+  }
+  return current;
+}
+
+bool saveFileIs(const SavedFile& saved) {
+  std::optional<struct stat> status = statusOf(kSaveFileName);
+  if (!status || static_cast<uint64_t>(status->st_dev) != saved.device ||
+      static_cast<uint64_t>(status->st_ino) != saved.inode || status->st_size != saved.size) {
+    return false;
+  }
+  if (saved.inPlace) {
+    return crcOfSaveFile() == saved.crc;
+  }
+  return status->st_mtim.tv_sec == saved.seconds && status->st_mtim.tv_nsec == saved.nanoseconds;
+}
 
 FileError removeLeftoversOfKilledSaves() {
   FileError failure = removeLeftoverTemporaries(kSaveFileName);
@@ -135,11 +185,20 @@ nlink_t otherNamesOfSaveFile() {
   return saved && S_ISREG(saved->st_mode) ? saved->st_nlink - 1 : 0;
 }
 
-FileError saveHomes(HomeList homes, bool keepOldFile) {
+FileError saveHomes(HomeList homes, bool keepOldFile, const BeforeSaving& beforeSaving) {
   FileError failure;
   if (keepOldFile) {
     failure = keepBackup();
     keptAsBackup(failure);
   }
-  return failure.failed() ? failure : replaceFile(kSaveFileName, saveFileOf(homes));
+  if (failure.failed()) {
+    return failure;
+  }
+  BeforeReplacing beforeReplacing;
+  if (beforeSaving) {
+    beforeReplacing = [&beforeSaving](const Replacement& replacement) {
+      beforeSaving(savedFileOf(replacement));
+    };
+  }
+  return replaceFile(kSaveFileName, saveFileOf(homes), {}, beforeReplacing);
 }

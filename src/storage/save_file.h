@@ -3,6 +3,9 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+#include <functional>
+
 #include "model/home_list.h"
 #include "storage/file_error.h"
 #include "storage/save_format.h"
@@ -39,11 +42,36 @@ FileError checkSaveHomes(bool keepOldFile);
 // does not replace.
 nlink_t otherNamesOfSaveFile();
 
+// The file that a save makes save.dat, as a later run can know it again.
+struct SavedFile {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = 0;
+  int64_t seconds = 0;  // a new file's time of last change
+  int64_t nanoseconds = 0;
+  bool inPlace = false;  // save.dat itself rewritten, to hold bytes of this CRC-32
+  uint32_t crc = 0;
+
+  bool operator==(const SavedFile&) const = default;
+};
+
+// Called once a save knows the file that it is about to make save.dat, and
+// before it does.
+using BeforeSaving = std::function<void(const SavedFile& saved)>;
+
+// save.dat as it is now, after its links, as a new file would be named; all
+// 0 when there is none.
+SavedFile currentSaveFile();
+
+// Whether save.dat is, after its links, the file that `saved` names.
+bool saveFileIs(const SavedFile& saved);
+
 // Replaces "save.dat" with the records of every home in `homes`, whole or not
 // at all. With `keepOldFile`, the file's current bytes are first kept as a
 // new "save.dat.bak", an older one with other bytes being moved aside to
 // "save.dat.bak.N", N one more than the highest there. On failure "save.dat"
-// is as it was.
-FileError saveHomes(HomeList homes, bool keepOldFile);
+// is as it was, unless the folder could not be synced after the new file
+// took its name. `beforeSaving` is told which file save.dat will be.
+FileError saveHomes(HomeList homes, bool keepOldFile, const BeforeSaving& beforeSaving = {});
 
 #endif  // HABITATS_STORAGE_SAVE_FILE_H_

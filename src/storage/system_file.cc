@@ -176,6 +176,32 @@ FileError openForReading(const fs::path& path, Descriptor& file) {
   return {};
 }
 
+FileError openWithoutFollowing(const fs::path& path, Descriptor& file, struct stat& status) {
+  FileError opened = openInto(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, file);
+  if (opened.systemError == ELOOP) {
+    return {FileError::kNotRegularFile, "a link is not followed"};
+  }
+  if (opened.failed()) {
+    opened.kind = opened.systemError == ENOENT ? FileError::kMissing : FileError::kUnreadable;
+    return opened;
+  }
+  if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    file = Descriptor();
+    return notRegularFile();
+  }
+  return {};
+}
+
+std::optional<struct stat> statusOfOpen(const Descriptor& file) {
+  struct stat status;
+  if (::fstat(file.get(), &status) != 0) {
+    return std::nullopt;
+  }
+  return status;
+}
+
+uid_t userId() { return ::geteuid(); }
+
 FileError openForWriting(const fs::path& path, Descriptor& file) {
   return openInto(path, O_WRONLY | O_NONBLOCK, file);
 }
@@ -254,19 +280,22 @@ FileError readInto(const Descriptor& file, std::string& bytes, size_t size) {
   return {};
 }
 
-FileError readToEnd(const Descriptor& file, std::string& bytes, size_t limit) {
-  size_t before = 0;
-  do {
-    before = bytes.size();
-    if (before >= limit) {
-      return {};
-    }
-    FileError failure = readInto(file, bytes, std::min(kReadSize, limit - before));
-    if (failure.failed()) {
+FileError readChunks(const Descriptor& file, size_t limit,
+                     const std::function<void(std::string_view)>& consume) {
+  std::string chunk;
+  for (size_t read = 0; read < limit; read += chunk.size()) {
+    chunk.clear();
+    FileError failure = readInto(file, chunk, std::min(kReadSize, limit - read));
+    if (failure.failed() || chunk.empty()) {
       return failure;
     }
-  } while (bytes.size() != before);
+    consume(chunk);
+  }
   return {};
+}
+
+FileError readToEnd(const Descriptor& file, std::string& bytes, size_t limit) {
+  return readChunks(file, limit, [&bytes](std::string_view chunk) { bytes.append(chunk); });
 }
 
 bool holdSameBytes(const fs::path& a, const fs::path& b) {
@@ -316,7 +345,11 @@ FileError syncData(const Descriptor& file) {
 FileError syncFolder(const fs::path& folder) {
   Descriptor opened;
   FileError failure = openInto(folder, O_RDONLY | O_DIRECTORY, opened);
-  return failure.failed() ? failure : syncAndClose(std::move(opened));
+  if (failure.failed()) {
+    failure.kind = FileError::kUnreadable;
+    return failure;
+  }
+  return syncAndClose(std::move(opened));
 }
 
 std::optional<struct stat> statusOf(const fs::path& path) {

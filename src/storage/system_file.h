@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,6 +68,17 @@ std::filesystem::path folderOf(const std::filesystem::path& path);
 // other failure kUnreadable.
 FileError openForReading(const std::filesystem::path& path, Descriptor& file);
 
+// Opens the regular file `path` itself for reading, never through a link:
+// a link gives kNotRegularFile. `status` is the file's, as opened.
+FileError openWithoutFollowing(const std::filesystem::path& path, Descriptor& file,
+                               struct stat& status);
+
+// What fstat says of the open `file`; nothing when it cannot say.
+std::optional<struct stat> statusOfOpen(const Descriptor& file);
+
+// The user that this process acts as, whose files it makes.
+uid_t userId();
+
 // Opens the existing file `path` for writing over its bytes, without
 // emptying it.
 FileError openForWriting(const std::filesystem::path& path, Descriptor& file);
@@ -101,7 +113,12 @@ long processId();
 // Appends to `bytes` up to `size` bytes read from `file`; none at its end.
 FileError readInto(const Descriptor& file, std::string& bytes, size_t size);
 
-// Appends to `bytes` what is left of `file`, up to `limit` bytes in all.
+// Reads what is left of `file`, up to `limit` bytes, giving `consume` each
+// piece in turn.
+FileError readChunks(const Descriptor& file, size_t limit,
+                     const std::function<void(std::string_view)>& consume);
+
+// Appends to `bytes` what is left of `file`, up to `limit` more bytes.
 FileError readToEnd(const Descriptor& file, std::string& bytes, size_t limit);
 
 // Whether the regular files `a` and `b` hold the same bytes; false when
@@ -117,7 +134,8 @@ FileError syncAndClose(Descriptor file);
 // Makes the data written to `file` durable, and what reading it back needs.
 FileError syncData(const Descriptor& file);
 
-// Makes the names in `folder` durable, a rename among them included.
+// Makes the names in `folder` durable, a rename among them included;
+// kUnreadable when the folder cannot be opened to be synced.
 FileError syncFolder(const std::filesystem::path& folder);
 
 // What `path` names, after its links (stat), or the name itself (lstat);

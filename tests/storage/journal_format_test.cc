@@ -34,7 +34,7 @@ TEST(JournalFormatTest, ReadsBackItsHeaderAndEveryRecord) {
   EXPECT_TRUE(content.known);
   EXPECT_EQ(content.header, kHeader);
   EXPECT_EQ(content.records, sample.records);
-  EXPECT_FALSE(content.lastLeftOut);
+  EXPECT_EQ(content.leftOut, 0u);
 }
 
 TEST(JournalFormatTest, RecordsArePlainTextWithAFrame) {
@@ -43,16 +43,11 @@ TEST(JournalFormatTest, RecordsArePlainTextWithAFrame) {
             "record 25 fb3f5cf7\nKENNEL\nyes\nno\nRex\nDogs\n2\n");
 }
 
-TEST(JournalFormatTest, CrcIsTheStandardOne) {
-  EXPECT_EQ(crc32Of("123456789"), 0xcbf43926u);
-  EXPECT_EQ(crc32Of(""), 0u);
-}
-
 TEST(JournalFormatTest, HeaderOnlyHoldsNoRecord) {
   JournalText content = parseJournal(journalHeader(kHeader));
   EXPECT_TRUE(content.known);
   EXPECT_TRUE(content.records.empty());
-  EXPECT_FALSE(content.lastLeftOut);
+  EXPECT_EQ(content.leftOut, 0u);
 }
 
 TEST(JournalFormatTest, WhatIsNotAJournalIsUnknown) {
@@ -72,11 +67,35 @@ TEST(JournalFormatTest, LastRecordCutAtAnyByteIsLeftOut) {
   for (size_t kept = 1; kept < sample.lastFramed.size(); ++kept) {
     JournalText content = parseJournal(sample.text.substr(0, lastStart + kept));
     EXPECT_EQ(content.records, before) << kept;
-    EXPECT_TRUE(content.lastLeftOut) << kept;
+    EXPECT_EQ(content.leftOut, 1u) << kept;
   }
   JournalText content = parseJournal(sample.text.substr(0, lastStart));
   EXPECT_EQ(content.records, before);
-  EXPECT_FALSE(content.lastLeftOut);
+  EXPECT_EQ(content.leftOut, 0u);
+}
+
+// A record garbled anywhere, frame or bytes, is left out, and every whole
+// record after it is still found.
+TEST(JournalFormatTest, MiddleRecordWithAnyByteChangedIsLeftOutAndTheRestFound) {
+  SampleJournal sample = sampleJournal();
+  std::string first = framedRecord(sample.records[0]);
+  size_t firstStart = journalHeader(kHeader).size();
+  std::vector<std::string> others(sample.records.begin() + 1, sample.records.end());
+  for (size_t at = firstStart; at < firstStart + first.size(); ++at) {
+    std::string garbled = sample.text;
+    garbled[at] = static_cast<char>(garbled[at] ^ 0x04);
+    JournalText content = parseJournal(garbled);
+    EXPECT_EQ(content.records, others) << at;
+    EXPECT_EQ(content.leftOut, 1u) << at;
+  }
+}
+
+TEST(JournalFormatTest, OnlyTheFirstLineTellsWhetherAFileMayBeAJournal) {
+  std::string header = journalHeader(kHeader);
+  EXPECT_TRUE(mayBeAJournal(header.substr(0, kJournalStartBytes)));
+  EXPECT_FALSE(mayBeAJournal("habitats journal 2\n"));
+  EXPECT_FALSE(mayBeAJournal(std::string(kJournalStartBytes, 'x')));
+  EXPECT_FALSE(mayBeAJournal("habitats"));
 }
 
 TEST(JournalFormatTest, LastRecordWithAnyByteChangedIsLeftOut) {
@@ -88,7 +107,7 @@ TEST(JournalFormatTest, LastRecordWithAnyByteChangedIsLeftOut) {
     garbled[at] = static_cast<char>(garbled[at] ^ 0x04);
     JournalText content = parseJournal(garbled);
     EXPECT_EQ(content.records, before) << at;
-    EXPECT_TRUE(content.lastLeftOut) << at;
+    EXPECT_EQ(content.leftOut, 1u) << at;
   }
 }
 

@@ -11,6 +11,9 @@
 
 #include "program_session.h"
 #include "session_texts.h"
+#include "storage/journal_format.h"
+#include "storage/journal_records.h"
+#include "storage/save_file.h"
 #include "working_directory.h"
 
 namespace fs = std::filesystem;
@@ -60,7 +63,7 @@ class JournalTest : public testing::Test {
 
 std::string recovered(int count, const std::string& more = "") {
   return "habitats: recovered " + std::to_string(count) + (count == 1 ? " home" : " homes") +
-         " from save.dat.journal, left by a run that did not end" + more + "\n";
+         " from save.dat.journal, left by an earlier run" + more + "\n";
 }
 
 TEST_F(JournalTest, KilledAtAPromptLosesNoCompletedHome) {
@@ -108,12 +111,14 @@ TEST_F(JournalTest, JournalOfAChangedSaveFileIsAppendedAllTheSameAndSaid) {
   EXPECT_EQ(readFile("save.dat"), "3" + edited.substr(1) + records);
 }
 
-// The run saved, then died before it could remove its journal: the journal's
-// homes are at save.dat's end already.
-TEST_F(JournalTest, JournalWhoseHomesWereSavedIsRemovedWithoutAddingThem) {
+// The run saved, then died before it could remove its journal: its mark
+// names save.dat as it is, so its homes are not added again.
+TEST_F(JournalTest, JournalWhoseSaveMarkIsSaveDatIsRemovedWithoutAddingItsHomes) {
   std::string records = typeHomesThenKill(2);
   std::string saved = "3\n" + std::string(kOldHome) + records;
   writeFile("save.dat", saved);
+  writeFile("save.dat.journal",
+            readFile("save.dat.journal") + framedRecord(saveMark(currentSaveFile())));
   ProgramRun next = runProgram(folder(), "0\n");
   EXPECT_EQ(endOf(next.status), exitedWith(0));
   EXPECT_EQ(next.errors, "");
@@ -121,14 +126,43 @@ TEST_F(JournalTest, JournalWhoseHomesWereSavedIsRemovedWithoutAddingThem) {
   EXPECT_EQ(filesIn(folder()), "save.dat");
 }
 
+// The homes after the mark came after that save, and are added.
+TEST_F(JournalTest, HomesAfterTheLastSaveMarkAreRecovered) {
+  typeHomesThenKill(1);
+  std::string journal = readFile("save.dat.journal");
+  std::string saved = "2\n" + std::string(kOldHome) + coop(1).record;
+  writeFile("save.dat", saved);
+  std::string mark = framedRecord(saveMark(currentSaveFile()));
+  writeFile("save.dat.journal", journal + mark + framedRecord(coop(2).record));
+  ProgramRun next = runProgram(folder(), "0\n");
+  EXPECT_EQ(next.errors, recovered(1));
+  EXPECT_EQ(readFile("save.dat"), "3" + saved.substr(1) + coop(2).record);
+}
+
+// Recovery never compares text: homes that save.dat seems to hold are added
+// all the same, since no save of the journal's made it save.dat.
+TEST_F(JournalTest, HomesThatSaveDatSeemsToHoldAreAddedWithoutAMark) {
+  std::string records = typeHomesThenKill(1);
+  std::string edited = "2\n" + std::string(kOldHome) + records;
+  writeFile("save.dat", edited);
+  ProgramRun next = runProgram(folder(), "0\n");
+  EXPECT_EQ(next.errors,
+            recovered(1, "; save.dat had changed since, and they were added after its homes"));
+  EXPECT_EQ(readFile("save.dat"), "3" + edited.substr(1) + records);
+}
+
 TEST_F(JournalTest, CutLastRecordIsLeftOutAndSaid) {
   std::string records = typeHomesThenKill(2);
   std::string journal = readFile("save.dat.journal");
-  writeFile("save.dat.journal", journal.substr(0, journal.size() - 5));
+  std::string cut = journal.substr(0, journal.size() - 5);
+  writeFile("save.dat.journal", cut);
   ProgramRun next = runProgram(folder(), "0\n");
-  EXPECT_EQ(next.errors,
-            recovered(1, "; its last record was cut short or damaged, and was left out"));
+  EXPECT_EQ(next.errors, recovered(1,
+                                   "; 1 record cut short or damaged was left out, and the "
+                                   "journal's bytes are kept in save.dat.journal.damaged"));
   EXPECT_EQ(readFile("save.dat"), "2\n" + std::string(kOldHome) + coop(1).record);
+  EXPECT_EQ(readFile("save.dat.journal.damaged"), cut);
+  EXPECT_EQ(filesIn(folder()), "save.dat save.dat.journal.damaged");
 }
 
 TEST_F(JournalTest, ForeignFileAtTheJournalsNameIsRefusedAndNothingTouched) {

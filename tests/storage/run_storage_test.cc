@@ -80,7 +80,7 @@ TEST_F(RunStorageTest, SaveBoundToFailIsWarnedOfAtOnce) {
   EXPECT_EQ(messages[1],
             "habitats: warning: save.dat cannot be saved at exit (keeping its old content as "
             "save.dat.bak failed: save.dat.bak is save.dat's own file); the homes added in this "
-            "run will be lost");
+            "run will be kept in save.dat.bak.journal for the next start");
 }
 
 TEST_F(RunStorageTest, OtherNamesOfSaveDatAreWarnedOf) {

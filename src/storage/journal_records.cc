@@ -1,0 +1,111 @@
+#include "storage/journal_records.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <optional>
+
+#include "storage/record_pieces.h"
+#include "storage/save_format.h"
+
+namespace {
+
+const char kSavedFormat[] = "saved %" SCNu64 " %" SCNu64 " %" SCNd64 " %" SCNd64 ".%" SCNd64 "\n%n";
+const char kWrittenFormat[] = "written %" SCNu64 " %" SCNu64 " %" SCNd64 " %" SCNx32 "\n%n";
+
+std::string formatted(const char* format, auto... values) {
+  char line[160];
+  std::snprintf(line, sizeof line, format, values...);
+  return line;
+}
+
+bool parseHeaderLine(const std::string& line, SavedFile& extended) {
+  uint64_t homes = 0;
+  int consumed = 0;
+  return std::sscanf(line.c_str(),
+                     "extends %" SCNu64 " %" SCNu64 " %" SCNd64 " %" SCNd64 ".%" SCNd64
+                     " %" SCNu64 "%n",
+                     &extended.device, &extended.inode, &extended.size, &extended.seconds,
+                     &extended.nanoseconds, &homes, &consumed) == 6 &&
+         static_cast<size_t>(consumed) == line.size();
+}
+
+// The save that `record` marks, if it is a mark.
+std::optional<SavedFile> parseMark(const std::string& record) {
+  SavedFile saved;
+  int consumed = 0;
+  if (record.starts_with("saved ") &&
+      std::sscanf(record.c_str(), kSavedFormat, &saved.device, &saved.inode, &saved.size,
+                  &saved.seconds, &saved.nanoseconds, &consumed) == 5 &&
+      static_cast<size_t>(consumed) == record.size()) {
+    return saved;
+  }
+  saved.inPlace = true;
+  if (record.starts_with("written ") &&
+      std::sscanf(record.c_str(), kWrittenFormat, &saved.device, &saved.inode, &saved.size,
+                  &saved.crc, &consumed) == 4 &&
+      static_cast<size_t>(consumed) == record.size()) {
+    return saved;
+  }
+  return std::nullopt;
+}
+
+// Appends the home that `record` holds to `homes`; false when it holds no
+// whole home.
+bool appendHome(const std::string& record, HomeList& homes) {
+  if (std::count(record.begin(), record.end(), '\n') != kLinesPerRecord ||
+      !record.ends_with('\n')) {
+    return false;
+  }
+  HomeList one;
+  LoadOutcome loaded = parseSaveFile(recordPiecesOf("1\n" + record), one);
+  if (one.size() != 1 || loaded.damage == LoadOutcome::kDamaged ||
+      loaded.damage == LoadOutcome::kPartlyWritten) {
+    releaseHomes(one);
+    return false;
+  }
+  homes.splice(homes.end(), one);
+  return true;
+}
+
+}  // namespace
+
+std::string journalHeaderLine(const SavedFile& extended, size_t homes) {
+  return formatted("extends %" PRIu64 " %" PRIu64 " %" PRId64 " %" PRId64 ".%09" PRId64 " %zu",
+                   extended.device, extended.inode, extended.size, extended.seconds,
+                   extended.nanoseconds, homes);
+}
+
+std::string saveMark(const SavedFile& saved) {
+  if (saved.inPlace) {
+    return formatted("written %" PRIu64 " %" PRIu64 " %" PRId64 " %08" PRIx32 "\n", saved.device,
+                     saved.inode, saved.size, saved.crc);
+  }
+  return formatted("saved %" PRIu64 " %" PRIu64 " %" PRId64 " %" PRId64 ".%09" PRId64 "\n",
+                   saved.device, saved.inode, saved.size, saved.seconds, saved.nanoseconds);
+}
+
+JournalRecords readJournalRecords(const JournalText& text) {
+  JournalRecords found;
+  SavedFile extended;
+  if (!text.known || !parseHeaderLine(text.header, extended)) {
+    return found;
+  }
+  found.known = true;
+  found.leftOut = text.leftOut;
+  bool marked = false;
+  for (const std::string& record : text.records) {
+    if (std::optional<SavedFile> mark = parseMark(record)) {
+      if (saveFileIs(*mark)) {
+        // Every home before it is in save.dat.
+        releaseHomes(found.unsaved);
+        found.unsaved.clear();
+        marked = true;
+      }
+    } else if (!appendHome(record, found.unsaved)) {
+      ++found.leftOut;
+    }
+  }
+  found.changed = !marked && !(currentSaveFile() == extended);
+  return found;
+}
