@@ -1,6 +1,13 @@
 #include "app/console_input.h"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
+#include <streambuf>
 #include <utility>
 
 #include "app/console_output.h"
@@ -8,6 +15,61 @@
 #include "model/field_text.h"
 
 namespace {
+
+// Standard input, read by the program itself: the stream buffer that the
+// library gives cannot say whether it holds a whole line, nor why a read
+// failed.
+class ConsoleBuffer : public std::streambuf {
+ public:
+  bool holdsWholeLine() const {
+    return std::memchr(gptr(), '\n', static_cast<size_t>(egptr() - gptr())) != nullptr;
+  }
+
+  // Reads what the system says is waiting, which cannot block.
+  void takeWaiting() {
+    int waiting = 0;
+    if (::ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting > 0) {
+      keepUnread();
+      readMore(static_cast<size_t>(waiting));
+    }
+  }
+
+  int failure() const { return error; }
+
+ protected:
+  int_type underflow() override {
+    if (gptr() == egptr()) {
+      keepUnread();
+      readMore(sizeof buffer);
+    }
+    return gptr() == egptr() ? traits_type::eof() : traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  // Moves the bytes not yet taken to the start of the buffer.
+  void keepUnread() {
+    size_t unread = static_cast<size_t>(egptr() - gptr());
+    std::memmove(buffer, gptr(), unread);
+    setg(buffer, buffer, buffer + unread);
+  }
+
+  void readMore(size_t most) {
+    size_t held = static_cast<size_t>(egptr() - eback());
+    ssize_t count;
+    do {
+      count = ::read(STDIN_FILENO, buffer + held, std::min(most, sizeof buffer - held));
+    } while (count < 0 && errno == EINTR);
+    if (count < 0 && error == 0) {
+      error = errno;
+    }
+    setg(buffer, buffer, buffer + held + std::max<ssize_t>(count, 0));
+  }
+
+  char buffer[size_t{64} << 10];
+  int error = 0;
+};
+
+ConsoleBuffer console;
 
 // Set once a signal has cut a read short. The end of input needs no flag of
 // its own: it leaves std::cin failed.
@@ -71,9 +133,18 @@ std::string readLine(std::string prompt) {
 
 void callBeforeEachRead(std::function<void()> hook) { beforeEachRead = std::move(hook); }
 
+void takeOverStandardInput() { std::cin.rdbuf(&console); }
+
 bool inputIsWaiting() {
-  // The characters buffered, or else those that the system says are waiting.
-  return std::cin.rdbuf()->in_avail() > 0;
+  if (std::cin.rdbuf() != &console) {
+    return std::cin.rdbuf()->in_avail() > 0;
+  }
+  if (!console.holdsWholeLine()) {
+    console.takeWaiting();
+  }
+  return console.holdsWholeLine();
 }
+
+int inputFailure() { return console.failure(); }
 
 bool inputCutShort() { return interrupted || std::cin.fail(); }

@@ -29,8 +29,16 @@ bool inputCutShort();
 // Has every reader call `hook` before it writes its prompt and reads.
 void callBeforeEachRead(std::function<void()> hook);
 
-// Whether a read of standard input would return at once, as far as can be
-// told without reading: input already buffered, or waiting in a pipe.
+// Reads standard input through the program's own buffer from now on, so
+// that whether a whole line waits, and why a read failed, can be told.
+void takeOverStandardInput();
+
+// Whether a whole line of input is waiting, so that a read would return at
+// once: buffered already, or waiting in a pipe. A partial line is not.
 bool inputIsWaiting();
+
+// The errno of a read of standard input that failed, which ended the input
+// as its end does; 0 when none has.
+int inputFailure();
 
 #endif  // HABITATS_APP_CONSOLE_INPUT_H_

@@ -100,6 +100,16 @@ bool reportOutputFailure() {
   return error != 0;
 }
 
+// Says once why standard input ended early, if a read failed; true if one
+// did.
+bool reportInputFailure() {
+  int error = inputFailure();
+  if (error != 0) {
+    std::cerr << "habitats: cannot read standard input: " << std::strerror(error) << std::endl;
+  }
+  return error != 0;
+}
+
 // Says on standard error that the run was interrupted and the register saved,
 // then ends the process by that signal.
 [[noreturn]] void endByInterruption(int signal) {
@@ -118,6 +128,8 @@ int closeRegister(HomeList& homes, RunStorage& storage) {
   int status = say(storage.close(homes)).value_or(0);
   releaseHomes(homes);
   releaseInterruptions();
+  // A terminal that hangs up fails its reads too; the signal says it all.
+  bool inputLost = interruption() == 0 && reportInputFailure();
   bool outputLost = reportOutputFailure();
   if (status != 0) {
     return status;
@@ -125,7 +137,7 @@ int closeRegister(HomeList& homes, RunStorage& storage) {
   if (int signal = interruption()) {
     endByInterruption(signal);
   }
-  return outputLost ? 1 : 0;
+  return inputLost || outputLost ? 1 : 0;
 }
 
 // Runs the register from start-up to exit; the exit status.
@@ -155,9 +167,10 @@ int runRegister(RunStorage& storage) {
 
 int main(int argc, char** argv) {
   guardStandardDescriptors();
-  // Standard input keeps a buffer of its own, so that whether a line is
-  // waiting already can be told without a system call.
+  // The standard streams keep buffers of their own, apart from C's stdio,
+  // which the program does not use.
   std::ios::sync_with_stdio(false);
+  takeOverStandardInput();
   if (std::optional<int> status = answerCommandLine(argc, argv)) {
     noteOutputFailure();
     return reportOutputFailure() ? 1 : *status;

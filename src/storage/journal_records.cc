@@ -23,8 +23,8 @@ bool parseHeaderLine(const std::string& line, SavedFile& extended) {
   uint64_t homes = 0;
   int consumed = 0;
   return std::sscanf(line.c_str(),
-                     "extends %" SCNu64 " %" SCNu64 " %" SCNd64 " %" SCNd64 ".%" SCNd64
-                     " %" SCNu64 "%n",
+                     "extends %" SCNu64 " %" SCNu64 " %" SCNd64 " %" SCNd64 ".%" SCNd64 " %" SCNu64
+                     "%n",
                      &extended.device, &extended.inode, &extended.size, &extended.seconds,
                      &extended.nanoseconds, &homes, &consumed) == 6 &&
          static_cast<size_t>(consumed) == line.size();

@@ -193,4 +193,77 @@ TEST_F(JournalTest, JournalIsBesideTheFileThatALinkNames) {
   EXPECT_FALSE(fs::exists("real/register.journal"));
 }
 
+// A partial line waiting in the pipe is no answer yet: the home before it
+// is journaled, and comes back after a kill.
+TEST_F(JournalTest, HomeBeforeAPartialLineComesBackAfterAKill) {
+  ProgramSession session(folder(), ProgramSession::kPipes);
+  std::string input;
+  for (const auto& [prompt, answer] : coop(1).steps) {
+    input += answer + "\n";
+  }
+  session.type(input + "6");
+  ASSERT_TRUE(session.waitForOutput("Option: "));
+  ASSERT_TRUE(session.waitForOutput("Option: "));
+  session.sendSignal(SIGKILL);
+  EXPECT_EQ(endOf(session.wait()), killedBy(SIGKILL));
+  ProgramRun next = runProgram(folder(), "0\n");
+  EXPECT_EQ(next.errors, recovered(1));
+  EXPECT_EQ(readFile("save.dat"), "2\n" + std::string(kOldHome) + coop(1).record);
+}
+
+// Homes piped far ahead of the program: each is journaled as its dialog
+// ends, so a kill loses none whose next menu had been shown.
+TEST_F(JournalTest, ScriptKilledHalfWayLosesNoHomeBeforeTheLastMenuAndDoublesNone) {
+  ProgramSession session(folder(), ProgramSession::kPipes);
+  std::string input;
+  for (int number = 1; number <= 300; ++number) {
+    for (const auto& [prompt, answer] : coop(number).steps) {
+      input += answer + "\n";
+    }
+  }
+  session.type(input);
+  for (int menu = 0; menu <= 100; ++menu) {
+    ASSERT_TRUE(session.waitForOutput("Option: ")) << menu;
+  }
+  session.sendSignal(SIGKILL);
+  EXPECT_EQ(endOf(session.wait()), killedBy(SIGKILL));
+  ProgramRun next = runProgram(folder(), "0\n");
+  EXPECT_EQ(endOf(next.status), exitedWith(0));
+  int count = std::stoi(readFile("save.dat")) - 1;
+  EXPECT_GE(count, 100);
+  std::string records;
+  for (int number = 1; number <= count; ++number) {
+    records += coop(number).record;
+  }
+  EXPECT_EQ(readFile("save.dat"), std::to_string(count + 1) + "\n" + kOldHome + records);
+  EXPECT_EQ(next.errors, recovered(count));
+}
+
+TEST_F(JournalTest, JournalOfAHeaderAloneIsRemovedWithoutAWord) {
+  typeHomesThenKill(1);
+  std::string journal = readFile("save.dat.journal");
+  writeFile("save.dat.journal", journal.substr(0, journal.find("record ")));
+  ProgramRun next = runProgram(folder(), "0\n");
+  EXPECT_EQ(endOf(next.status), exitedWith(0));
+  EXPECT_EQ(next.errors, "");
+  EXPECT_EQ(filesIn(folder()), "save.dat");
+}
+
+// One damaged record in the middle: the records on either side come back,
+// and the journal's bytes are kept, never over an earlier copy.
+TEST_F(JournalTest, DamagedMiddleRecordIsLeftOutAndTheOthersRecovered) {
+  typeHomesThenKill(3);
+  std::string journal = readFile("save.dat.journal");
+  journal[journal.find("Hen house 2")] = 'h';
+  writeFile("save.dat.journal", journal);
+  writeFile("save.dat.journal.damaged", "an earlier copy");
+  ProgramRun next = runProgram(folder(), "0\n");
+  EXPECT_EQ(next.errors, recovered(2,
+                                   "; 1 record cut short or damaged was left out, and the "
+                                   "journal's bytes are kept in save.dat.journal.damaged.1"));
+  EXPECT_EQ(readFile("save.dat"), "3\n" + std::string(kOldHome) + coop(1).record + coop(3).record);
+  EXPECT_EQ(readFile("save.dat.journal.damaged.1"), journal);
+  EXPECT_EQ(readFile("save.dat.journal.damaged"), "an earlier copy");
+}
+
 }  // namespace
