@@ -80,8 +80,8 @@ FileError fillTemporary(const Descriptor& file, const std::optional<struct stat>
       failure = owned;
     }
   }
-  if (like && !failure.failed()) {
-    failure = setPermissions(file, like->st_mode & 07777);
+  if (!failure.failed()) {
+    failure = setPermissions(file, like ? like->st_mode & 07777 : defaultFileMode());
   }
   if (!failure.failed()) {
     failure = writeContent(file, nextChunk);
@@ -177,6 +177,17 @@ FileError checkKindAndAccess(const fs::path& target) {
   return mayWrite(target);
 }
 
+// Whether the sticky bit of its folder keeps this user from renaming a new
+// file over `target`: another user's file, in a folder that is not this
+// user's either.
+bool stickyFolderForbidsReplacing(const fs::path& target) {
+  std::optional<struct stat> folder = statusOf(folderOf(target));
+  std::optional<struct stat> file = statusOf(target);
+  uid_t user = userId();
+  return folder && file && (folder->st_mode & S_ISVTX) != 0 && user != 0 && file->st_uid != user &&
+         folder->st_uid != user;
+}
+
 // Finds the file that `path` finally names, and why it cannot be replaced
 // whatever the folder allows.
 FileError findReplaceable(const fs::path& path, fs::path& target) {
@@ -192,6 +203,9 @@ FileError replaceFile(const fs::path& path, const ContentSource& nextChunk,
   FileError failure = findReplaceable(path, target);
   if (failure.failed()) {
     return failure;
+  }
+  if (stickyFolderForbidsReplacing(target)) {
+    return writeInPlace(target, nextChunk, beforeReplacing);
   }
   fs::path temporary;
   Descriptor file;
@@ -263,6 +277,9 @@ FileError checkReplaceable(const fs::path& path) {
   FileError failure = findReplaceable(path, target);
   if (failure.failed()) {
     return failure;
+  }
+  if (stickyFolderForbidsReplacing(target)) {
+    return {};
   }
   failure = checkCreatable(target);
   return mayRewriteInPlace(failure, target) ? FileError() : failure;

@@ -27,11 +27,13 @@ using BeforeReplacing = std::function<void(const Replacement& replacement)>;
 // syncs it, renames it over `path` and syncs the folder, so that after any
 // interruption `path` holds either its old bytes or the complete new ones. A
 // symbolic link at `path` stays and its target is replaced; a link that may
-// not be followed is a failure. The new file takes the owner (where this
-// user may set it) and the permission bits of `permissionsFrom` where that
-// exists, else of `path`. Where the folder refuses a new file for lack of
-// permission but `path` itself exists, `path` is rewritten in place, once
-// the new content is known to fit. On failure `path` is as it was, and no
+// not be followed is a failure. The new file, its user's alone until then,
+// takes the owner (where this user may set it) and the permission bits of
+// `permissionsFrom` where that exists, else of `path`, else the default
+// ones, before it holds a byte. Where the folder refuses a new file for lack
+// of permission, or its sticky bit keeps this user from replacing another
+// user's `path`, `path` is rewritten in place, once the new content is known
+// to fit. On failure `path` is as it was, and no
 // temporary file is left behind; but for a failed sync of the folder after
 // the rename, when the new file may or may not keep the name after a power
 // cut. `beforeReplacing` is told what will replace `path`.
@@ -42,7 +44,8 @@ FileError replaceFile(const std::filesystem::path& path, const ContentSource& ne
 // Writes the content that `nextChunk` gives to a new regular file `path`,
 // made and synced beside it, then named without replacing anything at
 // `path` (EEXIST), never through a link; the folder is synced. It takes the
-// owner, where this user may, and the permission bits of `like`.
+// owner, where this user may, and the permission bits of `like`, else the
+// default ones, before it holds a byte.
 FileError writeNewFile(const std::filesystem::path& path, const ContentSource& nextChunk,
                        const std::optional<struct stat>& like);
 

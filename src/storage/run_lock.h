@@ -6,12 +6,16 @@
 #include "storage/file_error.h"
 #include "storage/system_file.h"
 
-// The lock that makes a run the only one on a register: the folder of the
-// file is locked, or, where the folder cannot be opened, a lock file in it.
-// Held until it is released or the process ends, however it ends.
+// The lock that makes a run the only one on a register, whatever each run's
+// permissions on its folder: the folder of the file is locked, where it can
+// be opened; and where some user may write the folder but not read it, so
+// that a run of theirs could lock no folder, a lock file in it too, which
+// all may open for reading. Held until released or the process ends,
+// however it ends.
 struct RunLock {
-  Descriptor held;
-  std::filesystem::path lockFile;  // empty unless a lock file was made
+  Descriptor folder;
+  Descriptor file;
+  std::filesystem::path lockFile;  // empty unless the lock file is held
 };
 
 // Takes the lock for the register kept in `file` (after its links). kInUse

@@ -25,8 +25,10 @@ FileError lastFailure(FileError::Kind kind = FileError::kFailed) {
   return systemFailure(errno, kind);
 }
 
+// A file that storage makes is its user's alone until it is given its final
+// owner and mode, before it holds a byte.
 FileError openInto(const fs::path& path, int flags, Descriptor& file) {
-  int fd = ::open(path.c_str(), flags | kOpenFlags, 0666);
+  int fd = ::open(path.c_str(), flags | kOpenFlags, S_IRUSR | S_IWUSR);
   if (fd < 0) {
     return lastFailure();
   }
@@ -202,6 +204,12 @@ std::optional<struct stat> statusOfOpen(const Descriptor& file) {
 
 uid_t userId() { return ::geteuid(); }
 
+mode_t defaultFileMode() {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
 FileError openForWriting(const fs::path& path, Descriptor& file) {
   return openInto(path, O_WRONLY | O_NONBLOCK, file);
 }
@@ -212,25 +220,6 @@ FileError openForAppending(const fs::path& path, Descriptor& file) {
 
 FileError createExclusively(const fs::path& path, Descriptor& file) {
   return openInto(path, O_WRONLY | O_CREAT | O_EXCL, file);
-}
-
-FileError lockThroughFile(const fs::path& lockFile, Descriptor& lock) {
-  for (int attempt = 0; attempt < 10; ++attempt) {
-    Descriptor opened;
-    FileError failure = openAndLock(lockFile, O_RDONLY | O_CREAT, opened);
-    if (failure.failed()) {
-      return failure;
-    }
-    // The run that held it may have removed the name in the meantime; a
-    // lock on a file without that name keeps nobody out.
-    struct stat held;
-    std::optional<struct stat> named = statusOf(lockFile);
-    if (::fstat(opened.get(), &held) == 0 && named && isSameFile(held, *named)) {
-      lock = std::move(opened);
-      return {};
-    }
-  }
-  return systemFailure(EAGAIN);
 }
 
 FileError removeFile(const fs::path& path) {
@@ -262,6 +251,14 @@ long processId() { return static_cast<long>(::getpid()); }
 
 FileError lockFolder(const fs::path& folder, Descriptor& lock) {
   return openAndLock(folder, O_RDONLY | O_DIRECTORY, lock);
+}
+
+FileError lockFile(const fs::path& path, Descriptor& lock) {
+  FileError locked = openAndLock(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, lock);
+  if (locked.systemError == ELOOP) {
+    return {FileError::kFailed, "a link at " + path.filename().string() + " is not followed"};
+  }
+  return locked;
 }
 
 FileError readInto(const Descriptor& file, std::string& bytes, size_t size) {

@@ -79,6 +79,10 @@ std::optional<struct stat> statusOfOpen(const Descriptor& file);
 // The user that this process acts as, whose files it makes.
 uid_t userId();
 
+// The permission bits of a new file that no other file lends its own: all
+// may read and write it but for the process's umask.
+mode_t defaultFileMode();
+
 // Opens the existing file `path` for writing over its bytes, without
 // emptying it.
 FileError openForWriting(const std::filesystem::path& path, Descriptor& file);
@@ -86,18 +90,18 @@ FileError openForWriting(const std::filesystem::path& path, Descriptor& file);
 // Opens the existing regular file `path` for writing at its end only.
 FileError openForAppending(const std::filesystem::path& path, Descriptor& file);
 
-// Creates the new, empty file `path` for writing; EEXIST when the name is
-// taken, whatever takes it.
+// Creates the new, empty file `path` for writing, readable and writable by
+// its user alone; EEXIST when the name is taken, whatever takes it.
 FileError createExclusively(const std::filesystem::path& path, Descriptor& file);
 
 // Takes the lock of `folder` for this process, for as long as `lock` stays
 // open. kInUse when another process holds it.
 FileError lockFolder(const std::filesystem::path& folder, Descriptor& lock);
 
-// Takes the lock of the file `lockFile`, made if missing, for as long as
-// `lock` stays open: for a folder that cannot be opened to lock it itself.
-// kInUse when another process holds it.
-FileError lockThroughFile(const std::filesystem::path& lockFile, Descriptor& lock);
+// Takes the lock of the existing file `path`, opened for reading only and
+// never through a link, for as long as `lock` stays open. kInUse when
+// another process holds it.
+FileError lockFile(const std::filesystem::path& path, Descriptor& lock);
 
 FileError removeFile(const std::filesystem::path& path);
 
