@@ -18,7 +18,8 @@ const char kUsage[] =
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
     "\n"
-    "More in the manual: man habitats\n";
+    "More in the manual: man habitats once installed, or man -l build/habitats.1\n"
+    "from the build.\n";
 
 }  // namespace
 

@@ -21,6 +21,8 @@ namespace {
 // failed.
 class ConsoleBuffer : public std::streambuf {
  public:
+  ConsoleBuffer() { setg(buffer, buffer, buffer); }
+
   bool holdsWholeLine() const {
     return std::memchr(gptr(), '\n', static_cast<size_t>(egptr() - gptr())) != nullptr;
   }

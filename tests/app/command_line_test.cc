@@ -75,6 +75,8 @@ TEST(CommandLineHelpTest, SaysWhatTheProgramDoesWhichFileItKeepsAndWhereTheManua
   EXPECT_NE(run.output.find("homes for animals"), std::string::npos);
   EXPECT_NE(run.output.find("save.dat"), std::string::npos);
   EXPECT_NE(run.output.find("man habitats"), std::string::npos);
+  EXPECT_NE(run.output.find("man -l build/habitats.1"), std::string::npos)
+      << "the page as built, before it is installed";
 }
 
 TEST(CommandLineUnitTest, NoArgumentRunsTheMenu) {

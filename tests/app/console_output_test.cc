@@ -39,7 +39,22 @@ TEST(VisibleControlsTest, ShowsControlCharactersInCaretNotation) {
   EXPECT_EQ(withVisibleControls(std::string("\x07\x7f\x01\x1f\r", 5)), "^G^?^A^_^M");
   EXPECT_EQ(withVisibleControls(std::string("\0", 1)), "^@");
   EXPECT_EQ(withVisibleControls("tab\tline\nend"), "tab\tline\nend");
-  EXPECT_EQ(withVisibleControls("\xc3\xa9t\xc3\xa9 \x80\xff"), "\xc3\xa9t\xc3\xa9 \x80\xff");
+  EXPECT_EQ(withVisibleControls("\xc3\xa9t\xc3\xa9 \xc4\x80 \xe2\x82\xac \xf0\x9f\x90\x94 \xff"),
+            "\xc3\xa9t\xc3\xa9 \xc4\x80 \xe2\x82\xac \xf0\x9f\x90\x94 \xff");
+}
+
+// C1 controls, which some terminals obey as ESC and [: the code points
+// U+0080 to U+009F, and the bytes 0x80 to 0x9f that are part of no UTF-8
+// sequence; a byte of a sequence that is not whole or not valid is alone.
+TEST(VisibleControlsTest, ShowsC1ControlsAsCatDashVDoes) {
+  EXPECT_EQ(withVisibleControls("a\xc2\x9b"
+                                "2J"),
+            "aM-^[2J");
+  EXPECT_EQ(withVisibleControls("\x9b\x80\x9f"), "M-^[M-^@M-^_");
+  EXPECT_EQ(withVisibleControls("\xc2\x80\xc2\x9f\xc2\xa0"), "M-^@M-^_\xc2\xa0");
+  EXPECT_EQ(withVisibleControls("\xe2\x9b"), "\xe2M-^[") << "a sequence cut short";
+  EXPECT_EQ(withVisibleControls("\xe0\x80\x9b"), "\xe0M-^@M-^[") << "an overlong form";
+  EXPECT_EQ(withVisibleControls("\xed\xa0\x80"), "\xed\xa0M-^@") << "a surrogate";
 }
 
 // The end of input at each prompt of each dialog: that prompt is the last
@@ -151,6 +166,32 @@ TEST_F(ConsoleOutputTest, ListingShowsControlCharactersOnlyAtATerminal) {
   EXPECT_NE(session.output().find("Name: A^[[2J^G^?\tB\r\nDescription: Dogs\r\n"),
             std::string::npos)
       << session.output();
+}
+
+// The C1 control CSI, in UTF-8 or as a lone byte, is shown and not sent at a
+// terminal; letters beyond ASCII are sent as they are; a pipe gets it all.
+TEST_F(ConsoleOutputTest, ListingShowsC1ControlsOnlyAtATerminal) {
+  writeFile("save.dat",
+            "1\nKENNEL\nyes\nno\nCaf\xc3\xa9 \xc2\x9b"
+            "2J\n\xc4\x80 \x9b"
+            "31m\n2\n");
+  ProgramRun piped = runProgram(folder(), "6\n0\n");
+  EXPECT_NE(piped.output.find("Name: Caf\xc3\xa9 \xc2\x9b"
+                              "2J\nDescription: \xc4\x80 \x9b"
+                              "31m\n"),
+            std::string::npos);
+
+  ProgramSession session(folder(), ProgramSession::kTerminal);
+  ASSERT_TRUE(session.waitForOutput("Option: "));
+  session.type("6\r");
+  ASSERT_TRUE(session.waitForOutput("Option: "));
+  session.type("0\r");
+  EXPECT_EQ(endOf(session.wait()), exitedWith(0));
+  const std::string& shown = session.output();
+  EXPECT_NE(shown.find("Name: Caf\xc3\xa9 M-^[2J\r\nDescription: \xc4\x80 M-^[31m\r\n"),
+            std::string::npos)
+      << shown;
+  EXPECT_EQ(shown.find('\x9b'), std::string::npos);
 }
 
 }  // namespace
