@@ -201,12 +201,19 @@ RunStorage::Recovery RunStorage::recoverJournal(HomeList& homes, StorageReport& 
                 failure.failed() ? failure.reason : "not a journal of habitats"}));
     return Recovery::kRefused;
   }
-  bool anyHome = !records.unsaved.empty();
   // Kept open: the recovery's save marks itself in it, and, should that
-  // save fail, the homes added go on into it.
-  if (reopenJournal(journal, journalPath, read, journalHeader(content.header).size()).failed()) {
-    journal.state = JournalFile::kNone;
+  // save fail, the homes added go on into it. A journal that cannot take
+  // that mark is left for a run that can, so that no home comes back twice.
+  failure = reopenJournal(journal, journalPath, read, journalHeader(content.header).size());
+  if (failure.failed()) {
+    releaseHomes(records.unsaved);
+    journal.state = JournalFile::kOff;
+    report.messages.push_back(
+        joined({"habitats: warning: cannot use ", journalPath.string(), " (", failure.reason,
+                "); homes added from now on are kept only at exit"}));
+    return Recovery::kNothing;
   }
+  bool anyHome = !records.unsaved.empty();
   finishRecovery(records.unsaved, records.changed, records.leftOut, homes, report);
   return anyHome ? Recovery::kRecovered : Recovery::kNothing;
 }
