@@ -151,47 +151,41 @@ TEST_F(ConsoleOutputTest, ClosedOutputIsSaidOnceAtExitAfterTheSave) {
   EXPECT_EQ(readFile("save.dat"), kKennelAndCoop);
 }
 
-// A name that steers a terminal: shown at one, kept byte for byte elsewhere.
-TEST_F(ConsoleOutputTest, ListingShowsControlCharactersOnlyAtATerminal) {
-  writeFile("save.dat", "1\nKENNEL\nyes\nno\nA\x1b[2J\x07\x7f\tB\nDogs\n2\n");
-  ProgramRun piped = runProgram(folder(), "6\n0\n");
-  EXPECT_NE(piped.output.find("Name: A\x1b[2J\x07\x7f\tB\nDescription: Dogs\n"), std::string::npos);
-
-  ProgramSession session(folder(), ProgramSession::kTerminal);
-  ASSERT_TRUE(session.waitForOutput("Option: "));
+// What a listing of save.dat shows at a terminal.
+std::string listedAtATerminal(const fs::path& folder) {
+  ProgramSession session(folder, ProgramSession::kTerminal);
+  EXPECT_TRUE(session.waitForOutput("Option: "));
   session.type("6\r");
-  ASSERT_TRUE(session.waitForOutput("Option: "));
+  EXPECT_TRUE(session.waitForOutput("Option: "));
   session.type("0\r");
   EXPECT_EQ(endOf(session.wait()), exitedWith(0));
-  EXPECT_NE(session.output().find("Name: A^[[2J^G^?\tB\r\nDescription: Dogs\r\n"),
-            std::string::npos)
-      << session.output();
+  return session.output();
 }
 
-// The C1 control CSI, in UTF-8 or as a lone byte, is shown and not sent at a
-// terminal; letters beyond ASCII are sent as they are; a pipe gets it all.
-TEST_F(ConsoleOutputTest, ListingShowsC1ControlsOnlyAtATerminal) {
-  writeFile("save.dat",
-            "1\nKENNEL\nyes\nno\nCaf\xc3\xa9 \xc2\x9b"
-            "2J\n\xc4\x80 \x9b"
-            "31m\n2\n");
-  ProgramRun piped = runProgram(folder(), "6\n0\n");
-  EXPECT_NE(piped.output.find("Name: Caf\xc3\xa9 \xc2\x9b"
-                              "2J\nDescription: \xc4\x80 \x9b"
-                              "31m\n"),
-            std::string::npos);
-
-  ProgramSession session(folder(), ProgramSession::kTerminal);
-  ASSERT_TRUE(session.waitForOutput("Option: "));
-  session.type("6\r");
-  ASSERT_TRUE(session.waitForOutput("Option: "));
-  session.type("0\r");
-  EXPECT_EQ(endOf(session.wait()), exitedWith(0));
-  const std::string& shown = session.output();
-  EXPECT_NE(shown.find("Name: Caf\xc3\xa9 M-^[2J\r\nDescription: \xc4\x80 M-^[31m\r\n"),
-            std::string::npos)
-      << shown;
-  EXPECT_EQ(shown.find('\x9b'), std::string::npos);
+// Names that steer a terminal: shown at one, kept byte for byte elsewhere.
+// C1 controls (CSI, in UTF-8 or as a lone byte) as C0 ones and DEL; letters
+// beyond ASCII are sent as they are.
+TEST_F(ConsoleOutputTest, ListingShowsControlCharactersOnlyAtATerminal) {
+  const struct {
+    std::string stored;
+    std::string shown;
+  } kCases[] = {
+      {"A\x1b[2J\x07\x7f\tB\nDogs", "A^[[2J^G^?\tB\r\nDescription: Dogs"},
+      {"Caf\xc3\xa9 \xc2\x9b"
+       "2J\n\xc4\x80 \x9b"
+       "31m",
+       "Caf\xc3\xa9 M-^[2J\r\nDescription: \xc4\x80 M-^[31m"},
+  };
+  for (const auto& [stored, shown] : kCases) {
+    writeFile("save.dat", "1\nKENNEL\nyes\nno\n" + stored + "\n2\n");
+    std::string piped = runProgram(folder(), "6\n0\n").output;
+    std::string storedAsListed = stored;
+    storedAsListed.insert(stored.find('\n') + 1, "Description: ");
+    EXPECT_NE(piped.find("Name: " + storedAsListed + "\n"), std::string::npos) << stored;
+    std::string atTerminal = listedAtATerminal(folder());
+    EXPECT_NE(atTerminal.find("Name: " + shown + "\r\n"), std::string::npos) << atTerminal;
+    EXPECT_EQ(atTerminal.find_first_of("\x1b\x9b"), std::string::npos) << "no control is sent";
+  }
 }
 
 }  // namespace
