@@ -183,8 +183,9 @@ int main(int argc, char** argv) {
   try {
     return runRegister(storage);
   } catch (const std::bad_alloc&) {
-    // No save: it would need memory too. Every home whose dialog ended goes
-    // to the journal, for the next start, if that can still be done.
+    // No save: it would need memory too. Every home whose dialog ended is in
+    // the journal already; it is made durable for the next start, if that
+    // can still be done.
     try {
       say(storage.sync());
     } catch (const std::bad_alloc&) {
