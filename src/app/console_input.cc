@@ -50,13 +50,13 @@ class ConsoleBuffer : public std::streambuf {
  private:
   // Moves the bytes not yet taken to the start of the buffer.
   void keepUnread() {
-    size_t unread = static_cast<size_t>(egptr() - gptr());
+    auto unread = static_cast<size_t>(egptr() - gptr());
     std::memmove(buffer, gptr(), unread);
     setg(buffer, buffer, buffer + unread);
   }
 
   void readMore(size_t most) {
-    size_t held = static_cast<size_t>(egptr() - eback());
+    auto held = static_cast<size_t>(egptr() - eback());
     ssize_t count;
     do {
       count = ::read(STDIN_FILENO, buffer + held, std::min(most, sizeof buffer - held));

@@ -32,10 +32,10 @@ std::string failureMessage(const char* operation, const std::string& reason) {
 // A save replaces one name; the other names of a file with hard links go on
 // naming its old bytes.
 std::string otherNamesWarning(nlink_t others) {
+  const char* const kReplacesOneName =
+      " (hard links); the save replaces this name only, and the other names keep the old register";
   return joined({"habitats: warning: ", kSaveFileName, " has ",
-                 counted(others, "other name", "other names"),
-                 " (hard links); the save replaces this name only, and the other names keep the "
-                 "old register"});
+                 counted(others, "other name", "other names"), kReplacesOneName});
 }
 
 std::string recoveredMessage(const fs::path& path, size_t count, bool changed, size_t leftOut,
