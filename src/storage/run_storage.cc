@@ -254,7 +254,8 @@ void RunStorage::finishRecovery(HomeList& recovered, bool changed, size_t leftOu
 // they cannot be kept.
 bool RunStorage::keepDamagedJournal(std::string& keptAs) {
   for (int number = 0; number < 1000; ++number) {
-    keptAs = journalPath.string() + ".damaged" + (number == 0 ? "" : "." + std::to_string(number));
+    std::string suffix = number == 0 ? "" : std::to_string(number);
+    keptAs = joined({journalPath.string(), ".damaged", suffix.empty() ? "" : ".", suffix});
     FileError failure = copyToNewFile(journalPath, keptAs);
     if (!failure.failed()) {
       return true;
