@@ -207,10 +207,7 @@ RunStorage::Recovery RunStorage::recoverJournal(HomeList& homes, StorageReport& 
   failure = reopenJournal(journal, journalPath, read, journalHeader(content.header).size());
   if (failure.failed()) {
     releaseHomes(records.unsaved);
-    journal.state = JournalFile::kOff;
-    report.messages.push_back(
-        joined({"habitats: warning: cannot use ", journalPath.string(), " (", failure.reason,
-                "); homes added from now on are kept only at exit"}));
+    turnJournalOff("use", failure.reason, report);
     return Recovery::kNothing;
   }
   bool anyHome = !records.unsaved.empty();
@@ -225,9 +222,7 @@ bool RunStorage::trustJournal(const struct stat& found, StorageReport& report) {
   if (reason.empty()) {
     return true;
   }
-  journal.state = JournalFile::kOff;
-  report.messages.push_back(joined({"habitats: warning: cannot use ", journalPath.string(), " (",
-                                    reason, "); homes added from now on are kept only at exit"}));
+  turnJournalOff("use", reason, report);
   return false;
 }
 

@@ -234,14 +234,6 @@ bool skipByteOrderMark(std::istringstream& in) {
 
 }  // namespace
 
-std::string recordOf(const Habitat& home) {
-  std::ostringstream record;
-  // Out of memory, a stream would give a record cut short; let it out.
-  record.exceptions(std::ios::badbit);
-  home.save(record);
-  return std::move(record).str();
-}
-
 Habitat* newHomeOfKind(const std::string& tag) {
   if (tag == "KENNEL") return new Kennel();
   if (tag == "STABLE") return new Stable();

@@ -36,9 +36,6 @@ struct LoadOutcome {
   std::vector<LoadWarning> warnings;  // in line order
 };
 
-// The record of `home`, as the save writes it.
-std::string recordOf(const Habitat& home);
-
 // A new, empty home of the kind that `tag` names, or null for no kind.
 Habitat* newHomeOfKind(const std::string& tag);
 

@@ -416,7 +416,3 @@ FileError renameWithoutReplacing(const fs::path& from, const fs::path& to) {
 FileError mayWrite(const fs::path& path) {
   return ::access(path.c_str(), W_OK) == 0 ? FileError() : lastFailure();
 }
-
-FileError mayCreateIn(const fs::path& folder) {
-  return ::access(folder.c_str(), W_OK | X_OK) == 0 ? FileError() : lastFailure();
-}

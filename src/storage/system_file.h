@@ -169,9 +169,7 @@ FileError renameFile(const std::filesystem::path& from, const std::filesystem::p
 FileError renameWithoutReplacing(const std::filesystem::path& from,
                                  const std::filesystem::path& to);
 
-// Whether this user may write the existing `path`, or create files in the
-// folder `folder`.
+// Whether this user may write the existing `path`.
 FileError mayWrite(const std::filesystem::path& path);
-FileError mayCreateIn(const std::filesystem::path& folder);
 
 #endif  // HABITATS_STORAGE_SYSTEM_FILE_H_
