@@ -1,5 +1,4 @@
 #include "storage/file_replace.h"
-#include "storage/posix_file_system.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "storage/posix_file_system.h"
 #include "working_directory.h"
 
 namespace fs = std::filesystem;
@@ -48,11 +48,12 @@ fs::perms permissionsOf(const fs::path& path) { return fs::status(path).permissi
 
 // What is at the name before a replace, and every file after it: the new
 // content in place, or the old one kept, and never a temporary file left.
+// A source keeps its place as it gives chunks, so each run makes its own.
 struct ReplaceCase {
   const char* what;
   std::function<void()> setUp;
   const char* path;
-  ContentSource content;
+  std::function<ContentSource()> content;
   std::string result;
   std::vector<std::string> after;
   friend void PrintTo(const ReplaceCase& c, std::ostream* os) { *os << c.what; }
@@ -63,7 +64,7 @@ class ReplaceFileTest : public testing::TestWithParam<ReplaceCase> {};
 TEST_P(ReplaceFileTest, LeavesTheNewContentOrTheOldOneAndNoOtherFile) {
   ScratchWorkingDirectory directory;
   GetParam().setUp();
-  EXPECT_EQ(reasonOf(replaceFile(files, GetParam().path, GetParam().content)), GetParam().result);
+  EXPECT_EQ(reasonOf(replaceFile(files, GetParam().path, GetParam().content())), GetParam().result);
   EXPECT_EQ(everyFile(), GetParam().after);
 }
 
@@ -89,10 +90,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ReplaceCase{"a longer file",
                                 [] { writeFile("data", "old content that is longer\n"); },
                                 "data",
-                                writing("new\n"),
+                                [] { return writing("new\n"); },
                                 "ok",
                                 {"data: new\n"}},
-                    ReplaceCase{"no file", [] {}, "data", writing("x"), "ok", {"data: x"}},
+                    ReplaceCase{"no file", [] {}, "data", [] { return writing("x"); }, "ok", {"data: x"}},
                     ReplaceCase{"a link to another folder",
                                 [] {
                                   fs::create_directory("real");
@@ -100,25 +101,25 @@ INSTANTIATE_TEST_SUITE_P(
                                   fs::create_symlink("real/data", "data");
                                 },
                                 "data",
-                                writing("new"),
+                                [] { return writing("new"); },
                                 "ok",
                                 {"data -> real/data", "real/", "real/data: new"}},
                     ReplaceCase{"a dangling link",
                                 [] { fs::create_symlink("elsewhere", "data"); },
                                 "data",
-                                writing("new"),
+                                [] { return writing("new"); },
                                 "ok",
                                 {"data -> elsewhere", "elsewhere: new"}},
                     ReplaceCase{"a write that fails",
                                 [] { writeFile("data", "old"); },
                                 "data",
-                                failingAfterAChunk(),
+                                [] { return failingAfterAChunk(); },
                                 "Input/output error",
                                 {"data: old"}},
                     ReplaceCase{"a missing folder",
                                 [] {},
                                 "missing/data",
-                                writing("x"),
+                                [] { return writing("x"); },
                                 "No such file or directory",
                                 {}},
                     ReplaceCase{
@@ -128,13 +129,13 @@ INSTANTIATE_TEST_SUITE_P(
                           fs::create_symlink("victim", firstTemporaryName("data"));
                         },
                         "data",
-                        writing("new"),
+                        [] { return writing("new"); },
                         "ok",
                         {firstTemporaryName("data") + " -> victim", "data: new", "victim: kept"}},
                     ReplaceCase{"a folder at the name",
                                 [] { fs::create_directory("data"); },
                                 "data",
-                                writing("x"),
+                                [] { return writing("x"); },
                                 "not a regular file",
                                 {"data/"}}));
 

@@ -14,8 +14,8 @@
 #include "model/kennel.h"
 #include "model/stable.h"
 #include "model/web.h"
-#include "storage/register_text.h"
 #include "storage/posix_file_system.h"
+#include "storage/register_text.h"
 #include "working_directory.h"
 
 namespace {
