@@ -1,7 +1,6 @@
 #include "storage/crash_file_system.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -10,24 +9,38 @@ namespace {
 
 const unsigned kReadBit = 4;
 const unsigned kWriteBit = 2;
+const unsigned kSearchBit = 1;
 const unsigned kStickyBit = 01000;
 
-FileError failure(FileError::Kind kind, const char* reason, int code) {
-  return {kind, reason, code};
+FileError missing() { return {FileError::kMissing, "No such file or directory"}; }
+FileError denied() { return {FileError::kPermission, "Permission denied"}; }
+FileError notPermitted() { return {FileError::kPermission, "Operation not permitted"}; }
+FileError exists() { return {FileError::kExists, "File exists"}; }
+
+// The name of `path` in the working folder, "." for the folder itself, and
+// "" for a path that leads out of it: only the working folder's own names
+// are on this disk.
+std::string nameOf(const fs::path& path) {
+  fs::path normal = path.lexically_normal();
+  if (normal == "." || normal == "./") {
+    return ".";
+  }
+  return normal.has_parent_path() ? "" : normal.string();
 }
 
-FileError missing() { return failure(FileError::kMissing, "No such file or directory", ENOENT); }
-FileError denied() { return failure(FileError::kPermission, "Permission denied", EACCES); }
-FileError notPermitted() {
-  return failure(FileError::kPermission, "Operation not permitted", EPERM);
+// Whether the run's user has every permission of `access` on `inode`.
+bool allows(const Inode& inode, unsigned access) {
+  unsigned bits = inode.owner == kRunUser   ? inode.mode >> 6
+                  : inode.group == kRunUser ? inode.mode >> 3
+                                            : inode.mode;
+  return (bits & access) == access;
 }
-FileError exists() { return failure(FileError::kExists, "File exists", EEXIST); }
 
 }  // namespace
 
-FileError noSpaceLeft() { return failure(FileError::kNoSpace, "No space left on device", ENOSPC); }
+FileError noSpaceLeft() { return {FileError::kNoSpace, "No space left on device"}; }
 
-FileError inputOutputError() { return failure(FileError::kFailed, "Input/output error", EIO); }
+FileError inputOutputError() { return {FileError::kFailed, "Input/output error"}; }
 
 // A file opened on the disk: its inode, the name that it was opened by, for
 // the record of calls, and its position.
@@ -49,7 +62,7 @@ class CrashFileSystem::MemoryFile : public OpenFile {
     }
     const std::string& data = system.memory.inode(number).bytes;
     if (access != Access::kRead && access != Access::kLock) {
-      return failure(FileError::kUnreadable, "Bad file descriptor", EBADF);
+      return {FileError::kUnreadable, "Bad file descriptor"};
     }
     if (position < data.size()) {
       std::string_view piece = std::string_view(data).substr(position, size);
@@ -65,7 +78,7 @@ class CrashFileSystem::MemoryFile : public OpenFile {
       return *failed;
     }
     if (access != Access::kWrite && access != Access::kAppend) {
-      return failure(FileError::kFailed, "Bad file descriptor", EBADF);
+      return {FileError::kFailed, "Bad file descriptor"};
     }
     if (access == Access::kAppend) {
       position = system.memory.inode(number).bytes.size();
@@ -131,7 +144,7 @@ class CrashFileSystem::MemoryFile : public OpenFile {
       return *failed;
     }
     if (access != Access::kWrite && access != Access::kAppend) {
-      return failure(FileError::kFailed, "Invalid argument", EINVAL);
+      return {FileError::kFailed, "Invalid argument"};
     }
     system.memory.truncate(number, size);
     return {};
@@ -175,15 +188,6 @@ std::optional<FileError> CrashFileSystem::startCall(const std::string& what) {
   return std::nullopt;
 }
 
-std::string CrashFileSystem::nameOf(const fs::path& path) const {
-  fs::path normal = path.lexically_normal();
-  if (normal == "." || normal == "./") {
-    return ".";
-  }
-  // Only the working folder's own names are on this disk.
-  return normal.has_parent_path() ? "" : normal.string();
-}
-
 std::optional<InodeNumber> CrashFileSystem::inodeAt(const fs::path& path) const {
   std::string name = nameOf(path);
   if (name == ".") {
@@ -192,18 +196,11 @@ std::optional<InodeNumber> CrashFileSystem::inodeAt(const fs::path& path) const 
   return name.empty() ? std::nullopt : memory.find(name);
 }
 
-bool CrashFileSystem::allows(const Inode& inode, unsigned access) const {
-  unsigned bits = inode.owner == kRunUser   ? inode.mode >> 6
-                  : inode.group == kRunUser ? inode.mode >> 3
-                                            : inode.mode;
-  return (bits & access) == access;
-}
-
 // Whether this user may make, remove or replace the entry `name`: the folder
 // must be writable, and, when sticky, the file this user's or the folder's.
 FileError CrashFileSystem::mayChangeEntry(const std::string& name) const {
   const Inode& folder = memory.folder();
-  if (!allows(folder, kWriteBit | 1)) {
+  if (!allows(folder, kWriteBit | kSearchBit)) {
     return denied();
   }
   std::optional<InodeNumber> number = memory.find(name);
@@ -222,10 +219,10 @@ FileError CrashFileSystem::openAs(const fs::path& path, Access access, File& fil
   const Inode& inode = memory.inode(*number);
   bool reading = access == Access::kRead || access == Access::kLock;
   if (inode.isFolder) {
-    return reading ? notRegularFile() : failure(FileError::kFailed, "Is a directory", EISDIR);
+    return reading ? notRegularFile() : FileError{FileError::kFailed, "Is a directory"};
   }
   if (!allows(inode, reading ? kReadBit : kWriteBit)) {
-    return reading ? failure(FileError::kUnreadable, "Permission denied", EACCES) : denied();
+    return reading ? FileError{FileError::kUnreadable, "Permission denied"} : denied();
   }
   file = std::make_unique<MemoryFile>(*this, *number, nameOf(path), access);
   return {};
@@ -289,7 +286,7 @@ FileError CrashFileSystem::takeLock(InodeNumber number, const std::string& name,
   if (!allows(memory.inode(number), kReadBit)) {
     return denied();
   }
-  if (locked.count(number) != 0) {
+  if (locked.contains(number)) {
     return inUse();
   }
   locked.insert(number);
@@ -372,10 +369,10 @@ FileError CrashFileSystem::syncFolder(const fs::path& folder) {
     return *failed;
   }
   if (nameOf(folder) != ".") {
-    return failure(FileError::kUnreadable, "No such file or directory", ENOENT);
+    return {FileError::kUnreadable, "No such file or directory"};
   }
   if (!allows(memory.folder(), kReadBit)) {
-    return failure(FileError::kUnreadable, "Permission denied", EACCES);
+    return {FileError::kUnreadable, "Permission denied"};
   }
   memory.syncFolder();
   return {};
@@ -457,7 +454,11 @@ OwnerId CrashFileSystem::thisUser() { return {kRunUser, kRunUser}; }
 
 long CrashFileSystem::processId() { return 4242; }
 
-bool CrashFileSystem::mayFollowLink(const fs::path&, const FileStatus&) { return true; }
+bool CrashFileSystem::mayFollowLink(const fs::path& link, const FileStatus& status) {
+  static_cast<void>(link);
+  static_cast<void>(status);
+  return true;
+}
 
 bool CrashFileSystem::forbidsReplacing(const fs::path& path) {
   std::optional<InodeNumber> number = inodeAt(path);
@@ -466,14 +467,13 @@ bool CrashFileSystem::forbidsReplacing(const fs::path& path) {
          memory.inode(*number).owner != kRunUser;
 }
 
-bool CrashFileSystem::someoneWritesWithoutReading(const fs::path&) {
+bool CrashFileSystem::someoneWritesWithoutReading(const fs::path& folder) {
+  static_cast<void>(folder);  // the only one
   unsigned mode = memory.folder().mode;
-  for (unsigned bits : {mode >> 6, mode >> 3, mode}) {
-    if ((bits & kWriteBit) != 0 && (bits & kReadBit) == 0) {
-      return true;
-    }
-  }
-  return false;
+  std::initializer_list<unsigned> classes = {mode >> 6, mode >> 3, mode};
+  return std::any_of(classes.begin(), classes.end(), [](unsigned bits) {
+    return (bits & kWriteBit) != 0 && (bits & kReadBit) == 0;
+  });
 }
 
 bool CrashFileSystem::ownedByUserOrOwnerOf(const fs::path& path, const fs::path& other) {

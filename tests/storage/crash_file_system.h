@@ -92,8 +92,6 @@ class CrashFileSystem : public FileSystem {
 
   // The inode that `path` names; kFolderInode for the folder.
   std::optional<InodeNumber> inodeAt(const std::filesystem::path& path) const;
-  std::string nameOf(const std::filesystem::path& path) const;
-  bool allows(const Inode& inode, unsigned access) const;
   FileError mayChangeEntry(const std::string& name) const;
   FileError openAs(const std::filesystem::path& path, Access access, File& file);
   FileError takeLock(InodeNumber number, const std::string& name, File& lock);

@@ -114,7 +114,7 @@ class MemoryDisk {
   static void apply(const Change& change, std::map<std::string, InodeNumber>& entries);
   std::vector<std::vector<bool>> changeSubsets() const;
   std::vector<std::map<InodeNumber, size_t>> cuts(
-      const std::map<std::string, InodeNumber>& entries) const;
+      const std::map<std::string, InodeNumber>& named) const;
   std::string describe(const std::vector<bool>& kept,
                        const std::map<InodeNumber, size_t>& bytesKept,
                        const std::map<std::string, InodeNumber>& named) const;

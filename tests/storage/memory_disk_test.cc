@@ -38,7 +38,7 @@ TEST_F(MemoryDiskTest, SyncedFileAndFolderSurviveEveryCut) {
   InodeNumber file = fileWith("save.dat", "12345678");
   disk.syncFile(file);
   disk.syncFolder();
-  EXPECT_EQ(disk.crashStates().size(), 1u);
+  EXPECT_EQ(disk.crashStates().size(), 1U);
   EXPECT_EQ(contentsAfterCrashes(disk, "save.dat"), std::set<std::string>{"12345678"});
 }
 
@@ -99,7 +99,7 @@ TEST_F(MemoryDiskTest, FewUnsyncedChangesGiveEverySubset) {
   for (const CrashState& state : disk.crashStates()) {
     listings.insert(disk.afterCrash(state).names());
   }
-  EXPECT_EQ(listings.size(), 8u);
+  EXPECT_EQ(listings.size(), 8U);
 }
 
 // Past a few, each change undone alone, each kept alone and the prefixes.
@@ -113,7 +113,7 @@ TEST_F(MemoryDiskTest, ManyUnsyncedChangesGiveEachAloneAndThePrefixes) {
   }
   // 7 prefixes, 6 undone alone (one of them a prefix), 6 kept alone (one a
   // prefix).
-  EXPECT_EQ(listings.size(), 7u + 5u + 5u);
+  EXPECT_EQ(listings.size(), 7U + 5U + 5U);
 }
 
 }  // namespace
