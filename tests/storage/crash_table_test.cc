@@ -7,10 +7,13 @@
 // word, as the program syncs before every wait for input, or once a save
 // that holds it returned without a failure.
 //
-// A row is a register to start from and the steps of a run over it; each
-// row's tests try every call of its run, and at each call every state of
-// the disk that a power cut there may leave. The next start is checked, and
-// the start after it, once the next has saved.
+// A row is a register to start from and the steps of a run over it. One
+// test cuts the power at every call of the run, and tries every state of the
+// disk that the cut there may leave; the other fails every call in turn,
+// with ENOSPC and with EIO, lets the run go on, and tries every state that a
+// power cut after it may leave. The next start is checked, and the start
+// after it, once the next has saved: a failure that the run said nothing of
+// shows there as a home lost.
 
 #include <gtest/gtest.h>
 
@@ -73,8 +76,9 @@ const char kPowerCut[] = "power cut";
 const char kFailingCall[] = "failing call";
 
 // Faults of today's storage that these rows show, each mended by an item of
-// issue 29: a fault found in the test `test` of the row `row`, at a call
-// that `call` is part of, whose symptom `symptom` is part of.
+// issue 29: a fault found in the test `test` (in both, where empty) of the
+// row `row`, at a call that `call` is part of, whose symptom `symptom` is
+// part of.
 struct KnownFault {
   const char* test;
   const char* row;
@@ -83,32 +87,38 @@ struct KnownFault {
   const char* fault;
 };
 
-const char kTornMark[] =
-    "issue 29 item 5: a mark cut short by a full disk does not stop the save, and a journal that "
-    "outlives the save adds its homes again";
-const char kJournalKeptMarked[] =
-    "issue 29 item 6: a recovery that cannot copy a damaged journal, or tell that the journal is "
-    "still its own (lstat, fstat), keeps it, marked; then no journal can be made, the exit save "
-    "marks none, and the journal's homes are added again";
+const char kBothTests[] = "";
 
 const KnownFault kKnownFaults[] = {
-    {kPowerCut, "InPlaceInStickyFolder", "ftruncate save.dat", "held 2 times",
+    {kBothTests, "InPlaceInStickyFolder", "ftruncate save.dat", "held 2 times",
      "issue 29 item 7: a save in place that a power cut cuts short leaves save.dat torn, "
      "matching no mark, and the journal's homes are added again"},
-    {kPowerCut, "InPlaceInReadOnlyFolder", "save.dat", "could not save",
+    {kBothTests, "InPlaceInReadOnlyFolder", "save.dat", "could not save",
      "issue 29 item 7: a save in place that a power cut cuts short leaves save.dat torn, which "
      "the next save must keep as save.dat.bak, and the folder refuses it"},
-    {kPowerCut, "FolderThatCannotBeSynced", "", "lost",
+    {kBothTests, "FolderThatCannotBeSynced", "", "lost",
      "issue 29 item 8: the journal's name is never durable where the folder cannot be synced, "
      "and nothing says so"},
-    {kPowerCut, "DiskFullAtMark", "", "held 2 times", kTornMark},
-    {kFailingCall, "DiskFullAtMark", "", "held 2 times", kTornMark},
-    {kFailingCall, "Recovery", "save.dat.journal", "held 2 times", kJournalKeptMarked},
-    {kFailingCall, "RecoveryOfTornJournal", "save.dat.journal", "held 2 times", kJournalKeptMarked},
+    {kBothTests, "DiskFullAtMark", "", "held 2 times",
+     "issue 29 item 5: a mark cut short by a full disk does not stop the save, and a journal "
+     "that outlives the save adds its homes again"},
+    {kFailingCall, "FolderThatCannotBeSynced", "save.dat.journal", "held 2 times",
+     "issue 29 item 5: a mark that cannot be written or synced does not stop the save, and "
+     "where the folder cannot be synced a power cut undoes the journal's removal, so that its "
+     "homes are added again"},
+    {kFailingCall, "Recovery", "save.dat.journal", "held 2 times",
+     "issue 29 item 6: a recovery that cannot tell that its journal is still its own (lstat, "
+     "fstat) keeps it, marked; then no journal can be made, the exit save marks none, and the "
+     "journal's homes are added again"},
+    {kFailingCall, "RecoveryOfTornJournal", "save.dat.journal", "held 2 times",
+     "issue 29 item 6: a recovery that cannot copy the damaged journal, or tell that it is still "
+     "its own (lstat, fstat), keeps it, marked; then no journal can be made, the exit save marks "
+     "none, and the journal's homes are added again"},
 };
 
 bool concerns(const KnownFault& known, const char* test, const Row& row) {
-  return row.name == std::string(known.row) && test == std::string(known.test);
+  return row.name == std::string(known.row) &&
+         (known.test == std::string(kBothTests) || test == std::string(known.test));
 }
 
 Habitat* newHome(const std::string& name, int number) {
@@ -544,11 +554,13 @@ TEST_P(CrashTableTest, EveryFailingCallIsSaidOrHarmless) {
       failed->failCall(failing, error);
       StepsRun run(*failed, steps);
       std::string call = failed->calls().at(failing);
-      std::string fault = checkNextStarts(failed->disk(), knownHomes(run),
-                                          durableBefore(run, failed->calls().size()));
-      if (!fault.empty()) {
-        found(kFailingCall, call, fault,
-              error.reason + " at call " + std::to_string(failing) + " (" + call + ")");
+      std::string at = error.reason + " at call " + std::to_string(failing) + " (" + call + "), ";
+      for (const CrashState& state : failed->disk().crashStates()) {
+        std::string fault = checkNextStarts(failed->disk().afterCrash(state), knownHomes(run),
+                                            durableBefore(run, failed->calls().size()));
+        if (!fault.empty()) {
+          found(kFailingCall, call, fault, at + "then a power cut: " + state.description);
+        }
       }
     }
   }
