@@ -461,6 +461,7 @@ class CrashTableTest : public testing::TestWithParam<Row> {
         break;
       }
     }
+    EXPECT_NE(mark, 0U) << "the journal is not written before save.dat is replaced";
     return dry.bytesUsedBeforeCalls().at(mark) + 10;
   }
 
