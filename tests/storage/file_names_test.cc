@@ -3,6 +3,7 @@
 #include <fnmatch.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -29,8 +30,8 @@ TEST(FileNamesTest, NamesBesideAFileInAnotherFolder) {
 }
 
 TEST(FileNamesTest, BackupNumberIsReadBackFromItsNameAlone) {
-  EXPECT_EQ(numberOfBackup("save.dat.bak.7"), 7u);
-  EXPECT_EQ(numberOfBackup("save.dat.bak.123456789"), 123456789u);
+  EXPECT_EQ(numberOfBackup("save.dat.bak.7"), 7U);
+  EXPECT_EQ(numberOfBackup("save.dat.bak.123456789"), 123456789U);
   for (const char* name : {"save.dat.bak", "save.dat.bak.", "save.dat.bak.1x", "save.dat.bak.-1",
                            "save.dat.bak.1234567890", "other.bak.1"}) {
     EXPECT_EQ(numberOfBackup(name), std::nullopt) << name;
@@ -60,12 +61,9 @@ std::vector<std::string> ignoredPatterns() {
 }
 
 bool isIgnored(const std::string& name, const std::vector<std::string>& patterns) {
-  for (const std::string& pattern : patterns) {
-    if (::fnmatch(pattern.c_str(), name.c_str(), 0) == 0) {
-      return true;
-    }
-  }
-  return false;
+  return std::ranges::any_of(patterns, [&name](const std::string& pattern) {
+    return ::fnmatch(pattern.c_str(), name.c_str(), 0) == 0;
+  });
 }
 
 // Whatever a run in the repository's folder leaves there, git is not to

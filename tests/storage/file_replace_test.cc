@@ -87,57 +87,57 @@ ContentSource failingAfterAChunk() {
 
 INSTANTIATE_TEST_SUITE_P(
     Folders, ReplaceFileTest,
-    testing::Values(ReplaceCase{"a longer file",
-                                [] { writeFile("data", "old content that is longer\n"); },
-                                "data",
-                                [] { return writing("new\n"); },
-                                "ok",
-                                {"data: new\n"}},
-                    ReplaceCase{"no file", [] {}, "data", [] { return writing("x"); }, "ok", {"data: x"}},
-                    ReplaceCase{"a link to another folder",
-                                [] {
-                                  fs::create_directory("real");
-                                  writeFile("real/data", "old");
-                                  fs::create_symlink("real/data", "data");
-                                },
-                                "data",
-                                [] { return writing("new"); },
-                                "ok",
-                                {"data -> real/data", "real/", "real/data: new"}},
-                    ReplaceCase{"a dangling link",
-                                [] { fs::create_symlink("elsewhere", "data"); },
-                                "data",
-                                [] { return writing("new"); },
-                                "ok",
-                                {"data -> elsewhere", "elsewhere: new"}},
-                    ReplaceCase{"a write that fails",
-                                [] { writeFile("data", "old"); },
-                                "data",
-                                [] { return failingAfterAChunk(); },
-                                "Input/output error",
-                                {"data: old"}},
-                    ReplaceCase{"a missing folder",
-                                [] {},
-                                "missing/data",
-                                [] { return writing("x"); },
-                                "No such file or directory",
-                                {}},
-                    ReplaceCase{
-                        "a link at the first temporary name",
-                        [] {
-                          writeFile("victim", "kept");
-                          fs::create_symlink("victim", firstTemporaryName("data"));
-                        },
-                        "data",
-                        [] { return writing("new"); },
-                        "ok",
-                        {firstTemporaryName("data") + " -> victim", "data: new", "victim: kept"}},
-                    ReplaceCase{"a folder at the name",
-                                [] { fs::create_directory("data"); },
-                                "data",
-                                [] { return writing("x"); },
-                                "not a regular file",
-                                {"data/"}}));
+    testing::Values(
+        ReplaceCase{"a longer file",
+                    [] { writeFile("data", "old content that is longer\n"); },
+                    "data",
+                    [] { return writing("new\n"); },
+                    "ok",
+                    {"data: new\n"}},
+        ReplaceCase{"no file", [] {}, "data", [] { return writing("x"); }, "ok", {"data: x"}},
+        ReplaceCase{"a link to another folder",
+                    [] {
+                      fs::create_directory("real");
+                      writeFile("real/data", "old");
+                      fs::create_symlink("real/data", "data");
+                    },
+                    "data",
+                    [] { return writing("new"); },
+                    "ok",
+                    {"data -> real/data", "real/", "real/data: new"}},
+        ReplaceCase{"a dangling link",
+                    [] { fs::create_symlink("elsewhere", "data"); },
+                    "data",
+                    [] { return writing("new"); },
+                    "ok",
+                    {"data -> elsewhere", "elsewhere: new"}},
+        ReplaceCase{"a write that fails",
+                    [] { writeFile("data", "old"); },
+                    "data",
+                    [] { return failingAfterAChunk(); },
+                    "Input/output error",
+                    {"data: old"}},
+        ReplaceCase{"a missing folder",
+                    [] {},
+                    "missing/data",
+                    [] { return writing("x"); },
+                    "No such file or directory",
+                    {}},
+        ReplaceCase{"a link at the first temporary name",
+                    [] {
+                      writeFile("victim", "kept");
+                      fs::create_symlink("victim", firstTemporaryName("data"));
+                    },
+                    "data",
+                    [] { return writing("new"); },
+                    "ok",
+                    {firstTemporaryName("data") + " -> victim", "data: new", "victim: kept"}},
+        ReplaceCase{"a folder at the name",
+                    [] { fs::create_directory("data"); },
+                    "data",
+                    [] { return writing("x"); },
+                    "not a regular file",
+                    {"data/"}}));
 
 TEST(ReplaceFilePermissionsTest, MissingFileGetsTheDefaultPermissions) {
   ScratchWorkingDirectory directory;
@@ -162,7 +162,7 @@ TEST(CheckReplaceableTest, AcceptsAWritableFileAndAMissingOneInAWritableFolder) 
   EXPECT_EQ(reasonOf(checkReplaceable(files, "missing")), "ok");
   fs::create_symlink("elsewhere", "dangling");
   EXPECT_EQ(reasonOf(checkReplaceable(files, "dangling")), "ok");
-  EXPECT_EQ(entriesIn("."), 2u) << "nothing is created";
+  EXPECT_EQ(entriesIn("."), 2U) << "nothing is created";
 }
 
 TEST(CheckReplaceableTest, NamesWhatStandsInTheWay) {
@@ -244,8 +244,8 @@ TEST(ReplaceFilePermissionsTest, KeepsTheOwnerAndGroupOfTheFileItReplaces) {
   EXPECT_EQ(reasonOf(replaceFile(files, "data", writing("new"))), "ok");
   struct stat status;
   ASSERT_EQ(::stat("data", &status), 0);
-  EXPECT_EQ(status.st_uid, 65534u);
-  EXPECT_EQ(status.st_gid, 65534u);
+  EXPECT_EQ(status.st_uid, 65534U);
+  EXPECT_EQ(status.st_gid, 65534U);
   EXPECT_EQ(readFile("data"), "new");
 }
 

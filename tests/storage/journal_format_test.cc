@@ -36,7 +36,7 @@ TEST(JournalFormatTest, ReadsBackItsHeaderAndEveryRecord) {
   EXPECT_TRUE(content.known);
   EXPECT_EQ(content.header, kHeader);
   EXPECT_EQ(content.records, sample.records);
-  EXPECT_EQ(content.leftOut, 0u);
+  EXPECT_EQ(content.leftOut, 0U);
 }
 
 TEST(JournalFormatTest, RecordsArePlainTextWithAFrame) {
@@ -49,7 +49,7 @@ TEST(JournalFormatTest, HeaderOnlyHoldsNoRecord) {
   JournalText content = parseJournal(journalHeader(kHeader));
   EXPECT_TRUE(content.known);
   EXPECT_TRUE(content.records.empty());
-  EXPECT_EQ(content.leftOut, 0u);
+  EXPECT_EQ(content.leftOut, 0U);
 }
 
 TEST(JournalFormatTest, WhatIsNotAJournalIsUnknown) {
@@ -69,11 +69,11 @@ TEST(JournalFormatTest, LastRecordCutAtAnyByteIsLeftOut) {
   for (size_t kept = 1; kept < sample.lastFramed.size(); ++kept) {
     JournalText content = parseJournal(sample.text.substr(0, lastStart + kept));
     EXPECT_EQ(content.records, before) << kept;
-    EXPECT_EQ(content.leftOut, 1u) << kept;
+    EXPECT_EQ(content.leftOut, 1U) << kept;
   }
   JournalText content = parseJournal(sample.text.substr(0, lastStart));
   EXPECT_EQ(content.records, before);
-  EXPECT_EQ(content.leftOut, 0u);
+  EXPECT_EQ(content.leftOut, 0U);
 }
 
 TEST(JournalFormatTest, OnlyTheFirstLineTellsWhetherAFileMayBeAJournal) {
@@ -108,7 +108,7 @@ TEST_P(GarbledRecordTest, AnyByteChangedLeavesItOutAndTheOthersFound) {
     garbled[at] = static_cast<char>(garbled[at] ^ 0x04);
     JournalText content = parseJournal(garbled);
     EXPECT_EQ(content.records, others) << at;
-    EXPECT_EQ(content.leftOut, 1u) << at;
+    EXPECT_EQ(content.leftOut, 1U) << at;
   }
 }
 

@@ -2,7 +2,7 @@
 // home whose dialog had ended, and the next run recovers each once.
 
 #include <gtest/gtest.h>
-#include <signal.h>
+#include <csignal>
 
 #include <filesystem>
 #include <string>
