@@ -211,7 +211,11 @@ FileError CrashFileSystem::mayChangeEntry(const std::string& name) const {
   return {};
 }
 
-FileError CrashFileSystem::openAs(const fs::path& path, Access access, File& file) {
+FileError CrashFileSystem::openAs(const std::string& how, const fs::path& path, Access access,
+                                  File& file) {
+  if (std::optional<FileError> failed = startCall("open " + path.string() + " " + how)) {
+    return *failed;
+  }
   std::optional<InodeNumber> number = inodeAt(path);
   if (!number) {
     return missing();
@@ -229,19 +233,12 @@ FileError CrashFileSystem::openAs(const fs::path& path, Access access, File& fil
 }
 
 FileError CrashFileSystem::openForReading(const fs::path& path, File& file) {
-  if (std::optional<FileError> failed = startCall("open " + path.string() + " to read")) {
-    return *failed;
-  }
-  return openAs(path, Access::kRead, file);
+  return openAs("to read", path, Access::kRead, file);
 }
 
 FileError CrashFileSystem::openWithoutFollowing(const fs::path& path, File& file,
                                                 FileStatus& status) {
-  if (std::optional<FileError> failed =
-          startCall("open " + path.string() + " to read, not through a link")) {
-    return *failed;
-  }
-  FileError opened = openAs(path, Access::kRead, file);
+  FileError opened = openAs("to read, not through a link", path, Access::kRead, file);
   if (!opened.failed()) {
     status = statusOfInode(*inodeAt(path));
   }
@@ -249,17 +246,11 @@ FileError CrashFileSystem::openWithoutFollowing(const fs::path& path, File& file
 }
 
 FileError CrashFileSystem::openForWriting(const fs::path& path, File& file) {
-  if (std::optional<FileError> failed = startCall("open " + path.string() + " to write")) {
-    return *failed;
-  }
-  return openAs(path, Access::kWrite, file);
+  return openAs("to write", path, Access::kWrite, file);
 }
 
 FileError CrashFileSystem::openForAppending(const fs::path& path, File& file) {
-  if (std::optional<FileError> failed = startCall("open " + path.string() + " to append")) {
-    return *failed;
-  }
-  return openAs(path, Access::kAppend, file);
+  return openAs("to append", path, Access::kAppend, file);
 }
 
 FileError CrashFileSystem::createExclusively(const fs::path& path, File& file) {
@@ -412,21 +403,21 @@ FileStatus CrashFileSystem::statusOfInode(InodeNumber number) const {
   return status;
 }
 
-std::optional<FileStatus> CrashFileSystem::statusOf(const fs::path& path) {
-  if (startCall("stat " + path.string())) {
+std::optional<FileStatus> CrashFileSystem::statusAt(const std::string& call, const fs::path& path) {
+  if (startCall(call + " " + path.string())) {
     return std::nullopt;
   }
   std::optional<InodeNumber> number = inodeAt(path);
   return number ? std::optional<FileStatus>(statusOfInode(*number)) : std::nullopt;
 }
 
+std::optional<FileStatus> CrashFileSystem::statusOf(const fs::path& path) {
+  return statusAt("stat", path);
+}
+
 // The disk has no links, so a name is the file itself.
 std::optional<FileStatus> CrashFileSystem::linkStatusOf(const fs::path& path) {
-  if (startCall("lstat " + path.string())) {
-    return std::nullopt;
-  }
-  std::optional<InodeNumber> number = inodeAt(path);
-  return number ? std::optional<FileStatus>(statusOfInode(*number)) : std::nullopt;
+  return statusAt("lstat", path);
 }
 
 std::optional<fs::path> CrashFileSystem::linkTarget(const fs::path& link) {

@@ -93,11 +93,14 @@ class CrashFileSystem : public FileSystem {
   // The inode that `path` names; kFolderInode for the folder.
   std::optional<InodeNumber> inodeAt(const std::filesystem::path& path) const;
   FileError mayChangeEntry(const std::string& name) const;
-  FileError openAs(const std::filesystem::path& path, Access access, File& file);
+  // Opens `path` for `access`; `how` names the call in the record.
+  FileError openAs(const std::string& how, const std::filesystem::path& path, Access access,
+                   File& file);
   FileError takeLock(InodeNumber number, const std::string& name, File& lock);
   FileError rename(const std::string& what, const std::filesystem::path& from,
                    const std::filesystem::path& to, bool mayReplace);
   FileStatus statusOfInode(InodeNumber number) const;
+  std::optional<FileStatus> statusAt(const std::string& call, const std::filesystem::path& path);
   FileError writeAt(InodeNumber number, size_t offset, std::string_view bytes, size_t& written);
 
   MemoryDisk memory;
