@@ -11,7 +11,12 @@ namespace {
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool isDigits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), isDigit);
+  for (char c : text) {
+    if (!isDigit(c)) {
+      return false;
+    }
+  }
+  return !text.empty();
 }
 
 // The significant digits that the save writes of a real.
