@@ -92,12 +92,12 @@ bool isSavedExponent(std::string_view text) {
 bool isSavedInt(std::string_view line) {
   bool negative = line.starts_with('-');
   std::string_view digits = line.substr(negative ? 1 : 0);
+  // The save writes 0 without a sign, and no number with a leading zero.
+  if (digits.empty() || digits.front() == '0') {
+    return line == "0";
+  }
   if (!isDigits(digits)) {
     return false;
-  }
-  // The save writes 0 without a sign, and no number with a leading zero.
-  if (digits.front() == '0') {
-    return line == "0";
   }
   // A number past the range is read as the nearest limit, written otherwise.
   std::string_view limit = negative ? "2147483648" : "2147483647";
