@@ -7,11 +7,13 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <streambuf>
 #include <utility>
 
 #include "app/console_output.h"
 #include "app/interruption.h"
+#include "console/line_editor.h"
 #include "model/field_text.h"
 
 namespace {
@@ -84,9 +86,26 @@ std::string interruptedRead() {
 
 std::function<void()> beforeEachRead;
 
-// Reads one line of standard input; false at its end. A failed read, such as
-// that of a terminal hung up, ends the input as its end does.
-bool readAnswer(std::string& line) {
+// Null where the answers are read as they come.
+std::unique_ptr<LineEditor> lineEditor;
+
+// Writes `prompt` and reads one line of standard input; false at its end. A
+// failed read, such as that of a terminal hung up, ends the input as its end
+// does.
+bool readAnswer(const std::string& prompt, std::string& line) {
+  if (lineEditor) {
+    std::cout << std::flush;
+    if (lineEditor->readLine(prompt, line)) {
+      return true;
+    }
+    if (interruption() != 0) {
+      lineEditor->showInterruption(interruption());
+    }
+    std::cin.setstate(std::ios::failbit);
+    return false;
+  }
+  std::cout << prompt << std::flush;
+  noteOutputFailure();
   try {
     return static_cast<bool>(std::getline(std::cin, line));
   } catch (const std::ios_base::failure&) {
@@ -110,10 +129,8 @@ std::string readLine(std::string prompt) {
   if (beforeEachRead) {
     beforeEachRead();
   }
-  std::cout << prompt << std::flush;
-  noteOutputFailure();
   std::string inputString;
-  bool answered = readAnswer(inputString);
+  bool answered = readAnswer(prompt, inputString);
   // A line that comes in after the signal, even one already buffered, is
   // not the user's answer any more.
   if (interruption() != 0) {
@@ -136,6 +153,8 @@ std::string readLine(std::string prompt) {
 void callBeforeEachRead(std::function<void()> hook) { beforeEachRead = std::move(hook); }
 
 void takeOverStandardInput() { std::cin.rdbuf(&console); }
+
+void startLineEditing() { lineEditor = LineEditor::openAtTerminal(console); }
 
 bool inputIsWaiting() {
   if (std::cin.rdbuf() != &console) {

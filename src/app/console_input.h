@@ -33,6 +33,10 @@ void callBeforeEachRead(std::function<void()> hook);
 // that whether a whole line waits, and why a read failed, can be told.
 void takeOverStandardInput();
 
+// Reads the answers with line editing from now on, where standard input and
+// output are terminals of a UTF-8 character set and libedit was built in.
+void startLineEditing();
+
 // Whether a whole line of input is waiting, so that a read would return at
 // once: buffered already, or waiting in a pipe. A partial line is not.
 bool inputIsWaiting();

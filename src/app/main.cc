@@ -176,6 +176,7 @@ int main(int argc, char** argv) {
     return reportOutputFailure() ? 1 : *status;
   }
   letFileSizeLimitFail();
+  startLineEditing();
   // A read that runs out of memory would otherwise look like the end of
   // input, and the run would go on to a save that has no memory either.
   std::cin.exceptions(std::ios::badbit);
