@@ -12,7 +12,7 @@
 #include <string>
 #include <tuple>
 
-#include "app/console_output.h"
+#include "console/visible_controls.h"
 #include "program_session.h"
 #include "session_texts.h"
 #include "working_directory.h"

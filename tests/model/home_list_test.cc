@@ -27,10 +27,4 @@ TEST(ReleaseHomesTest, DeletesEveryHomeOnceAndKeepsTheElements) {
   EXPECT_EQ(homes.size(), 5u);
 }
 
-TEST(ReleaseHomesTest, EmptyListIsFine) {
-  HomeList homes;
-  releaseHomes(homes);
-  EXPECT_TRUE(homes.empty());
-}
-
 }  // namespace

@@ -1,4 +1,4 @@
-#include "app/interruption.h"
+#include "console/interruptions.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
