@@ -47,7 +47,7 @@ bool takeUtf8CharacterType() {
 // Ctrl-D: the end of input on an empty line, as at a terminal without
 // editing, where libedit's own would show it as ^D; otherwise it deletes the
 // character under the cursor.
-unsigned char endOrDeleteNext(EditLine* editor, int) {
+unsigned char endOrDeleteNext(EditLine* editor, int /*key*/) {
   const LineInfoW* line = el_wline(editor);
   if (line->buffer == line->lastchar) {
     return CC_EOF;

@@ -41,7 +41,7 @@ class LineEditor {
 
   // After a read that `signal` cut short, shows the key that sends it as
   // the terminal echoes it without editing: ^C for Ctrl-C.
-  void showInterruption(int signal);
+  static void showInterruption(int signal);
 
  private:
   explicit LineEditor(std::streambuf& input);

@@ -12,7 +12,7 @@ namespace {
 
 int terminalFd = -1;
 struct termios found = {};
-volatile std::sig_atomic_t editing = 0;
+volatile std::sig_atomic_t lineBeingEdited = 0;
 volatile std::sig_atomic_t resumed = 0;
 volatile std::sig_atomic_t resized = 0;
 
@@ -53,7 +53,7 @@ void actByDefault(int signal) {
 // The process quits with the terminal as it was found, dumping its core as
 // it would have.
 extern "C" void onQuit(int signal) {
-  if (editing != 0) {
+  if (lineBeingEdited != 0) {
     echoSignalKey(signal);
   }
   restoreTerminalSettings();
@@ -65,7 +65,7 @@ extern "C" void onQuit(int signal) {
 extern "C" void onStop(int signal) {
   int savedErrno = errno;
   struct termios editor = {};
-  bool wasEditing = editing != 0 && ::tcgetattr(terminalFd, &editor) == 0;
+  bool wasEditing = lineBeingEdited != 0 && ::tcgetattr(terminalFd, &editor) == 0;
   if (wasEditing) {
     echoSignalKey(signal);
     restoreTerminalSettings();
@@ -80,7 +80,7 @@ extern "C" void onStop(int signal) {
   errno = savedErrno;
 }
 
-extern "C" void onResize(int) { resized = 1; }
+extern "C" void onResize(int /*signal*/) { resized = 1; }
 
 }  // namespace
 
@@ -123,7 +123,7 @@ void echoSignalKey(int signal) {
   errno = savedErrno;
 }
 
-void noteLineEditing(bool on) { editing = on ? 1 : 0; }
+void noteLineEditing(bool editing) { lineBeingEdited = editing ? 1 : 0; }
 
 TerminalEvent waitForTerminal(int fd) {
   // The events are held back while they are looked at, and let in only

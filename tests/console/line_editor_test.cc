@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <pty.h>
-#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -224,6 +224,44 @@ const char kCoop[] = "1\nCOOP\n3\n4\nHen house\nBehind the barn\n12\n";
 
 class LineEditorEndingTest : public testing::TestWithParam<Ending> {
  protected:
+  // The program on a terminal of distinctSettings.
+  ProgramSession startOnDistinctTerminal() {
+    return {directory.path(), ProgramSession::kTerminal, {}, [] {
+              setLocaleEnvironment(nullptr);
+              termios settings = {};
+              ::tcgetattr(STDIN_FILENO, &settings);
+              settings = distinctSettings(settings);
+              ::tcsetattr(STDIN_FILENO, TCSANOW, &settings);
+            }};
+  }
+
+  // Creates the coop of kCoop, then types half a kennel's name.
+  static void halfTypeANameAfterACoop(ProgramSession& session) {
+    for (const auto& [prompt, answer] :
+         dialogSteps(kCoopDialog, {"Hen house", "Behind the barn", "12", "3", "4"})) {
+      ASSERT_TRUE(session.waitForOutput(prompt)) << session.output();
+      session.type(answer + "\r");
+    }
+    ASSERT_TRUE(session.waitForOutput("Option: "));
+    session.type("1\r");
+    ASSERT_TRUE(session.waitForOutput(kKennelDialog.prompts[0]));
+    session.type("Re");
+    ASSERT_TRUE(session.waitForOutput("Re"));
+  }
+
+  // The editor's own settings, which echo nothing and take each key.
+  static void expectEditing(const ProgramSession& session) {
+    termios editing = {};
+    ASSERT_TRUE(session.terminalSettings(editing));
+    EXPECT_EQ(editing.c_lflag & (ICANON | ECHO), 0U) << "the name is not being edited";
+  }
+
+  static void expectSettingsAsFound(const ProgramSession& session) {
+    termios after = {};
+    ASSERT_TRUE(session.terminalSettings(after));
+    EXPECT_TRUE(sameSettings(after, distinctSettings(newTerminalSettings())));
+  }
+
   ScratchWorkingDirectory directory;
 };
 
@@ -231,35 +269,16 @@ class LineEditorEndingTest : public testing::TestWithParam<Ending> {
 // editing; the terminal is left with the settings it was found with.
 TEST_P(LineEditorEndingTest, EndsAsWithoutEditingAndLeavesTheTerminalAsFound) {
   const Ending& ending = GetParam();
-  ProgramSession session(directory.path(), ProgramSession::kTerminal, {}, [] {
-    setLocaleEnvironment(nullptr);
-    termios settings = {};
-    ::tcgetattr(STDIN_FILENO, &settings);
-    settings = distinctSettings(settings);
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &settings);
-  });
-  for (const auto& [prompt, answer] :
-       dialogSteps(kCoopDialog, {"Hen house", "Behind the barn", "12", "3", "4"})) {
-    ASSERT_TRUE(session.waitForOutput(prompt)) << session.output();
-    session.type(answer + "\r");
-  }
-  ASSERT_TRUE(session.waitForOutput("Option: "));
-  session.type("1\r");
-  ASSERT_TRUE(session.waitForOutput(kKennelDialog.prompts[0]));
-  session.type("Re");
-  ASSERT_TRUE(session.waitForOutput("Re"));
-  termios editing = {};
-  ASSERT_TRUE(session.terminalSettings(editing));
+  ProgramSession session = startOnDistinctTerminal();
+  halfTypeANameAfterACoop(session);
   if (LineEditor::built()) {
-    EXPECT_EQ(editing.c_lflag & (ICANON | ECHO), 0U) << "the name is not being edited";
+    expectEditing(session);
   }
   ending.act(session);
   EXPECT_EQ(endOf(session.wait()), ending.end);
   EXPECT_EQ(readFile("save.dat"), ending.saved);
-  termios after = {};
   if (ending.settingsLeft) {
-    ASSERT_TRUE(session.terminalSettings(after));
-    EXPECT_TRUE(sameSettings(after, distinctSettings(newTerminalSettings())));
+    expectSettingsAsFound(session);
   }
 }
 
