@@ -2,11 +2,11 @@
 // its folder.
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -105,7 +105,12 @@ bool folderIsLocked(const fs::path& folder) {
   std::snprintf(file, sizeof file, "%02x:%02x:%lu", major(status.st_dev), minor(status.st_dev),
                 static_cast<unsigned long>(status.st_ino));
   std::ifstream locks("/proc/locks");
-  std::string number, type, mode, access, pid, held;
+  std::string number;
+  std::string type;
+  std::string mode;
+  std::string access;
+  std::string pid;
+  std::string held;
   while (locks >> number >> type >> mode >> access >> pid >> held) {
     if (type == "FLOCK" && access == "WRITE" && held == file) {
       return true;

@@ -20,7 +20,7 @@ namespace {
 class RegisterRunTest : public testing::Test {
  protected:
   // Runs the register on `console` in the test's folder.
-  RunEnd run(ScriptedConsole& console) {
+  static RunEnd run(ScriptedConsole& console) {
     RunStorage storage;
     return runRegister(console, storage);
   }

@@ -1,9 +1,9 @@
 #include "console/console.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <cerrno>
+#include <csignal>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -36,16 +36,22 @@ TEST(ConsoleTest, EachReaderConsumesExactlyOneLine) {
 // The read that meets the end of input has written its prompt; the reads
 // after it write none, and every one gives an empty line. At a terminal the
 // prompt's line is ended.
+void expectEndOfInputCutsTheReadsShort(bool terminal, const std::string& output) {
+  ScriptedConsole console("", {.output = terminal});
+  EXPECT_FALSE(console.inputCutShort());
+  EXPECT_EQ(console.readLine("Enter name: "), "");
+  EXPECT_TRUE(console.inputCutShort());
+  EXPECT_EQ(console.readInt("Enter capacity: "), 0);
+  EXPECT_EQ(console.readDouble("Enter radius: "), 0.0);
+  EXPECT_EQ(console.output(), output);
+}
+
 TEST(ConsoleTest, EndOfInputCutsTheReadsShortWithoutFurtherPrompts) {
-  for (bool terminal : {false, true}) {
-    ScriptedConsole console("", {.output = terminal});
-    EXPECT_FALSE(console.inputCutShort());
-    EXPECT_EQ(console.readLine("Enter name: "), "");
-    EXPECT_TRUE(console.inputCutShort());
-    EXPECT_EQ(console.readInt("Enter capacity: "), 0);
-    EXPECT_EQ(console.readDouble("Enter radius: "), 0.0);
-    EXPECT_EQ(console.output(), terminal ? "Enter name: \n" : "Enter name: ");
-  }
+  expectEndOfInputCutsTheReadsShort(false, "Enter name: ");
+}
+
+TEST(ConsoleTest, EndOfInputAtATerminalEndsThePromptsLine) {
+  expectEndOfInputCutsTheReadsShort(true, "Enter name: \n");
 }
 
 TEST(ConsoleTest, LastLineWithoutLineEndIsAnAnswer) {
@@ -79,40 +85,32 @@ TEST(ConsoleTest, InterruptionCutsEveryReadShortWithoutAPrompt) {
   EXPECT_EQ(console.unread(), "2\n");
 }
 
-// Records when the console asks for the work and when it has it done.
+// Work that is due until it is done once; records the output written
+// before it was done.
 class RecordedWork : public BeforeWaiting {
  public:
-  RecordedWork(const ScriptedConsole& console, bool& pending)
-      : console(console), pending(pending) {}
-  bool due() const override { return pending; }
-  void doBeforeWaiting() override {
-    done.push_back(console.output());
-    pending = false;
-  }
-  std::vector<std::string> done;  // the output written before each time
+  explicit RecordedWork(const ScriptedConsole& console) : console(console) {}
+  bool due() const override { return done.empty(); }
+  void doBeforeWaiting() override { done.push_back(console.output()); }
+  std::vector<std::string> done;
 
  private:
   const ScriptedConsole& console;
-  bool& pending;
 };
 
 // The work is done before the prompt, only when due, and not while a whole
 // line waits already, as from a script.
 TEST(ConsoleTest, WorkBeforeWaitingIsDoneBeforeThePromptOnlyWhenNoLineWaits) {
   ScriptedConsole console("1\n2\n");
-  bool pending = true;
-  RecordedWork work(console, pending);
+  RecordedWork work(console);
   console.setBeforeWaiting(&work);
   console.readLine("a: ");
-  EXPECT_TRUE(work.done.empty()) << "a line was waiting";
   console.readLine("b: ");
   EXPECT_TRUE(work.done.empty()) << "a line was waiting";
   console.readLine("c: ");
   EXPECT_EQ(work.done, std::vector<std::string>{"a: b: "});
-  pending = false;
   console.readLine("d: ");
-  EXPECT_EQ(work.done.size(), 1u) << "nothing was due";
-  console.setBeforeWaiting(nullptr);
+  EXPECT_EQ(work.done.size(), 1U) << "nothing was due";
 }
 
 TEST(ConsoleTest, WritesLinesAndTextToTheOutputAndErrorsApart) {
@@ -128,7 +126,7 @@ TEST(ConsoleTest, WritesLinesAndTextToTheOutputAndErrorsApart) {
 // An output whose every write fails, with the reason that the system gave.
 class FailingOutput : public std::streambuf {
  protected:
-  int_type overflow(int_type) override {
+  int_type overflow(int_type /*c*/) override {
     errno = ENOSPC;
     return traits_type::eof();
   }

@@ -78,11 +78,15 @@ TEST_F(StandardConsoleTest, AnswersWithCrLfLineEndsSaveAsWithLineFeeds) {
   EXPECT_EQ(readFile("save.dat"), kKennelAndCoop);
 }
 
-// Runs kCoopSession with standard output replaced by `setUp` in the child.
+// Runs kCoopSession with standard output replaced by `setUp` in the child;
+// with `arguments`, which end the run at once, nothing is typed, as the
+// program may be gone before the input could be.
 ProgramRun runWithOutput(const fs::path& folder, const std::function<void()>& setUp,
                          const std::vector<std::string>& arguments = {}) {
   ProgramSession session(folder, ProgramSession::kPipes, arguments, setUp);
-  session.type(kCoopSession);
+  if (arguments.empty()) {
+    session.type(kCoopSession);
+  }
   session.closeInput();
   int status = session.wait();
   return {status, session.output(), session.errors()};
