@@ -35,7 +35,7 @@ constexpr auto kPatience = std::chrono::seconds(30);
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  for (int signal : {SIGINT, SIGHUP, SIGTERM, SIGPIPE}) {
+  for (int signal : {SIGINT, SIGHUP, SIGTERM, SIGPIPE, SIGQUIT}) {
     ::signal(signal, SIG_DFL);
   }
   if (beforeExec) {

@@ -128,6 +128,10 @@ bool LineEditor::readLine(std::string_view promptBytes, std::string& line) {
   prompt = toWide(decodeEscaped(promptBytes));
   int count = 0;
   noteLineEditing(true);
+  // In the editor's settings before the prompt shows, where libedit would
+  // take them only at the first key, after the terminal had echoed what was
+  // typed meanwhile.
+  el_wset(editor, EL_PREP_TERM, 1);
   const wchar_t* text = el_wgets(editor, &count);
   noteLineEditing(false);
   // libedit cannot do it itself where a signal has closed standard input.

@@ -39,8 +39,9 @@ class LineEditor {
   // short by a signal).
   bool readLine(std::string_view prompt, std::string& line);
 
-  // After a read that `signal` cut short, shows the key that sends it as
-  // the terminal echoes it without editing: ^C for Ctrl-C.
+  // Where `signal` comes while a line is edited, shows the key that sends
+  // it as the terminal would echo it without editing: ^C for Ctrl-C. Safe
+  // in a signal handler.
   static void showInterruption(int signal);
 
  private:

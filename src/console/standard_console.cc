@@ -67,8 +67,8 @@ class StandardConsole : public Console {
 // handler is installed and cleared only once the signals are held back.
 StandardConsole* catchingConsole = nullptr;
 
-// Only async-signal-safe calls: a sig_atomic_t set and dup2, with errno kept
-// for the code interrupted.
+// Only async-signal-safe calls: a sig_atomic_t set, the echo of the key
+// (tcgetattr and write) and dup2, with errno kept for the code interrupted.
 extern "C" void onInterruption(int signal) {
   int savedErrno = errno;
   catchingConsole->closeBySignal(signal);
@@ -113,17 +113,13 @@ bool StandardConsole::promptAndRead(std::string_view prompt, std::string& line) 
   }
   // The editor writes the prompt itself, after what was written before it.
   writeText("");
-  if (lineEditor->readLine(prompt, line)) {
-    return true;
-  }
-  if (interruption() != 0) {
-    lineEditor->showInterruption(interruption());
-  }
-  return false;
+  return lineEditor->readLine(prompt, line);
 }
 
 void StandardConsole::closeBySignal(int signal) noexcept {
   interrupt(signal);
+  // The terminal does not echo Ctrl-C itself while a line is edited.
+  LineEditor::showInterruption(signal);
   // Reads now meet the end of input and writes go nowhere.
   if (closedConsole >= 0) {
     ::dup2(closedConsole, STDIN_FILENO);

@@ -53,9 +53,7 @@ void actByDefault(int signal) {
 // The process quits with the terminal as it was found, dumping its core as
 // it would have.
 extern "C" void onQuit(int signal) {
-  if (lineBeingEdited != 0) {
-    echoSignalKey(signal);
-  }
+  echoSignalKey(signal);
   restoreTerminalSettings();
   actByDefault(signal);
 }
@@ -66,8 +64,8 @@ extern "C" void onStop(int signal) {
   int savedErrno = errno;
   struct termios editor = {};
   bool wasEditing = lineBeingEdited != 0 && ::tcgetattr(terminalFd, &editor) == 0;
+  echoSignalKey(signal);
   if (wasEditing) {
-    echoSignalKey(signal);
     restoreTerminalSettings();
   }
   actByDefault(signal);
@@ -112,14 +110,15 @@ void echoSignalKey(int signal) {
     return;
   }
   auto c = static_cast<unsigned char>(found.c_cc[key]);
-  if (c >= 0x20 && c != 0x7f) {
-    return;
-  }
-  const char shown[] = {'^', static_cast<char>(c ^ 0x40)};
   int savedErrno = errno;
-  // An echo that fails leaves nothing to be done.
-  ssize_t written = ::write(terminalFd, shown, sizeof shown);
-  static_cast<void>(written);
+  struct termios now = {};
+  bool echoedAlready = ::tcgetattr(terminalFd, &now) != 0 || (now.c_lflag & ECHO) != 0;
+  if (!echoedAlready && (c < 0x20 || c == 0x7f)) {
+    const char shown[] = {'^', static_cast<char>(c ^ 0x40)};
+    // An echo that fails leaves nothing to be done.
+    ssize_t written = ::write(terminalFd, shown, sizeof shown);
+    static_cast<void>(written);
+  }
   errno = savedErrno;
 }
 

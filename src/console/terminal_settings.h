@@ -21,9 +21,9 @@ void restoreTerminalSettings();
 void noteLineEditing(bool editing);
 
 // Shows the key that sends `signal` (Ctrl-C for SIGINT, Ctrl-\ for SIGQUIT,
-// Ctrl-Z for SIGTSTP) as the terminal itself echoes it, ^C say, where its
-// settings as found echo control keys: while a line is edited, the
-// terminal echoes nothing. Safe in a signal handler.
+// Ctrl-Z for SIGTSTP) as the terminal echoes it, ^C say, where it echoes
+// nothing now, as while a line is edited, but did so when found. Safe in a
+// signal handler.
 void echoSignalKey(int signal);
 
 enum class TerminalEvent { kInput, kResumed, kResized };

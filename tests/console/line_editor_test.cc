@@ -253,7 +253,7 @@ class LineEditorEndingTest : public testing::TestWithParam<Ending> {
   static void expectEditing(const ProgramSession& session) {
     termios editing = {};
     ASSERT_TRUE(session.terminalSettings(editing));
-    EXPECT_EQ(editing.c_lflag & (ICANON | ECHO), 0U) << "the name is not being edited";
+    EXPECT_EQ(editing.c_lflag & (ICANON | ECHO), 0U) << "the name is not being edited: " << session.output();
   }
 
   static void expectSettingsAsFound(const ProgramSession& session) {
@@ -275,7 +275,7 @@ TEST_P(LineEditorEndingTest, EndsAsWithoutEditingAndLeavesTheTerminalAsFound) {
     expectEditing(session);
   }
   ending.act(session);
-  EXPECT_EQ(endOf(session.wait()), ending.end);
+  EXPECT_EQ(endOf(session.wait()), ending.end) << session.output();
   EXPECT_EQ(readFile("save.dat"), ending.saved);
   if (ending.settingsLeft) {
     expectSettingsAsFound(session);
