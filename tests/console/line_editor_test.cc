@@ -31,7 +31,11 @@ const std::string kUp = "\x1b[A";
 const std::string kHome = "\x1b[H";
 const std::string kEnd = "\x1b[F";
 const std::string kDelete = "\x1b[3~";
+const std::string kCtrlA = "\x01";
+const std::string kCtrlE = "\x05";
+const std::string kCtrlV = "\x16";
 const std::string kEmoji = "\xf0\x9f\x90\x95";
+const std::string kNextLine = "\xc2\x85";  // U+0085, a C1 control
 
 struct Keystrokes {
   const char* what;
@@ -44,14 +48,8 @@ const Keystrokes kKeystrokes[] = {
     {"left_arrows_and_an_insertion", "Dark" + kLeft + kLeft + "X", "DaXrk",
      "Dark" + kLeft + kLeft + "X"},
     {"home_and_end", "bc" + kHome + "a" + kEnd + "d", "abcd", "bc" + kHome + "a" + kEnd + "d"},
-    {"ctrl_a_and_ctrl_e",
-     "bc\x01"
-     "a\x05"
-     "d",
-     "abcd",
-     "bc\x01"
-     "a\x05"
-     "d"},
+    {"ctrl_a_and_ctrl_e", "bc" + kCtrlA + "a" + kCtrlE + "d", "abcd",
+     "bc" + kCtrlA + "a" + kCtrlE + "d"},
     {"delete_under_the_cursor", "Rex" + kLeft + kLeft + kDelete, "Rx",
      "Rex" + kLeft + kLeft + kDelete},
     {"backspace", "Rexx\x7f", "Rex", "Rex"},
@@ -63,6 +61,9 @@ const Keystrokes kKeystrokes[] = {
      "\xe9x" + kLeft + kLeft + "\xff"},
     {"lone_byte_at_the_end", "caf\xe9", "caf\xe9", "caf\xe9"},
     {"tab", "a\tb", "a\tb", "a\tb"},
+    {"c1_control_in_utf8", "a" + kNextLine + "b", "a" + kNextLine + "b", "a" + kNextLine + "b"},
+    {"ctrl_v_types_a_control_key", "a" + kCtrlV + kCtrlA + "b", "a" + kCtrlA + "b",
+     "a" + kCtrlA + "b"},
 };
 
 // The environment of the program's character type: LANG unset, or set.
@@ -253,7 +254,8 @@ class LineEditorEndingTest : public testing::TestWithParam<Ending> {
   static void expectEditing(const ProgramSession& session) {
     termios editing = {};
     ASSERT_TRUE(session.terminalSettings(editing));
-    EXPECT_EQ(editing.c_lflag & (ICANON | ECHO), 0U) << "the name is not being edited: " << session.output();
+    EXPECT_EQ(editing.c_lflag & (ICANON | ECHO), 0U)
+        << "the name is not being edited: " << session.output();
   }
 
   static void expectSettingsAsFound(const ProgramSession& session) {
