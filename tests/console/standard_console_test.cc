@@ -30,24 +30,31 @@ class StandardConsoleTest : public testing::Test {
   ScratchWorkingDirectory directory;
 };
 
-// The end of input at each prompt of each dialog: that prompt is the last
-// byte written, the home is dropped, and the register is saved as at "0".
+// Runs the program to the end of input at the prompt of `dialog` after
+// `answered` answers: that prompt is the last byte written, the home is
+// dropped, and the register is saved as at "0".
+void expectEndOfInputDropsTheHome(const fs::path& folder, const DialogTexts& dialog,
+                                  size_t answered) {
+  std::string input = std::string(dialog.option) + "\n";
+  std::string expected = menuAndPrompt() + dialog.title + "\n";
+  for (size_t prompt = 0; prompt <= answered; ++prompt) {
+    expected += dialog.prompts[prompt];
+    input += prompt < answered ? "1\n" : "";
+  }
+  ProgramRun run = runProgram(folder, input);
+  SCOPED_TRACE(std::string(dialog.title) + " at " + dialog.prompts[answered]);
+  EXPECT_EQ(endOf(run.status), exitedWith(0));
+  EXPECT_EQ(run.output, expected);
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(readFile("save.dat"), kOneKennel);
+  EXPECT_EQ(filesIn(folder), "save.dat");
+}
+
+// The end of input at each prompt of each dialog.
 TEST_F(StandardConsoleTest, EndOfInputInADialogDropsTheHomeAndSaves) {
   for (const DialogTexts& dialog : kDialogs) {
     for (size_t answered = 0; answered < dialog.prompts.size(); ++answered) {
-      std::string input = std::string(dialog.option) + "\n";
-      std::string expected = menuAndPrompt() + dialog.title + "\n";
-      for (size_t prompt = 0; prompt <= answered; ++prompt) {
-        expected += dialog.prompts[prompt];
-        input += prompt < answered ? "1\n" : "";
-      }
-      ProgramRun run = runProgram(folder(), input);
-      SCOPED_TRACE(std::string(dialog.title) + " at " + dialog.prompts[answered]);
-      EXPECT_EQ(endOf(run.status), exitedWith(0));
-      EXPECT_EQ(run.output, expected);
-      EXPECT_EQ(run.errors, "");
-      EXPECT_EQ(readFile("save.dat"), kOneKennel);
-      EXPECT_EQ(filesIn(folder()), "save.dat");
+      expectEndOfInputDropsTheHome(folder(), dialog, answered);
     }
   }
 }

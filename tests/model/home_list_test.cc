@@ -24,7 +24,7 @@ TEST(ReleaseHomesTest, DeletesEveryHomeOnceAndKeepsTheElements) {
                  new Web()};
   releaseHomes(homes);
   EXPECT_EQ(destroyed, 2);
-  EXPECT_EQ(homes.size(), 5u);
+  EXPECT_EQ(homes.size(), 5U);
 }
 
 }  // namespace
