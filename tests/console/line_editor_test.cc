@@ -1,5 +1,6 @@
 #include "console/line_editor.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <termios.h>
@@ -174,6 +175,33 @@ TEST(LineEditorPipeTest, StoresTheKeysBytesAsTheyCome) {
     ProgramRun run = runProgram(directory.path(), "1\n" + keys.typed + "\nDoor\n2\n1\n0\n0\n");
     EXPECT_EQ(endOf(run.status), exitedWith(0)) << keys.what;
     EXPECT_EQ(readFile("save.dat"), kennelSave(keys.typed)) << keys.what;
+  }
+}
+
+// Editing needs both ends at the terminal: with either elsewhere, the bytes
+// are stored as they come.
+TEST(LineEditorTerminalsTest, EditsOnlyWhereInputAndOutputAreBothTerminals) {
+  const Keystrokes& keys = kKeystrokes[0];
+  std::string answers = "1\n" + keys.typed + "\nDoor\n2\n1\n0\n0\n";
+  {
+    ScratchWorkingDirectory directory;
+    ProgramSession session(directory.path(), ProgramSession::kTerminal, {}, [] {
+      setLocaleEnvironment(nullptr);
+      ::dup2(::open("output", O_WRONLY | O_CREAT, 0600), STDOUT_FILENO);
+    });
+    session.type(answers);
+    EXPECT_EQ(endOf(session.wait()), exitedWith(0));
+    EXPECT_EQ(readFile("save.dat"), kennelSave(keys.raw)) << "output to a file";
+  }
+  {
+    ScratchWorkingDirectory directory;
+    writeFile("input", answers);
+    ProgramSession session(directory.path(), ProgramSession::kTerminal, {}, [] {
+      setLocaleEnvironment(nullptr);
+      ::dup2(::open("input", O_RDONLY), STDIN_FILENO);
+    });
+    EXPECT_EQ(endOf(session.wait()), exitedWith(0));
+    EXPECT_EQ(readFile("save.dat"), kennelSave(keys.typed)) << "input from a file";
   }
 }
 
