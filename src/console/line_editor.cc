@@ -133,9 +133,9 @@ bool LineEditor::readLine(std::string_view promptBytes, std::string& line) {
   // typed meanwhile.
   el_wset(editor, EL_PREP_TERM, 1);
   const wchar_t* text = el_wgets(editor, &count);
-  noteLineEditing(false);
   // libedit cannot do it itself where a signal has closed standard input.
   restoreTerminalSettings();
+  noteLineEditing(false);
   if (text == nullptr || count <= 0) {
     return false;
   }

@@ -51,10 +51,13 @@ void actByDefault(int signal) {
 // interrupted.
 
 // The process quits with the terminal as it was found, dumping its core as
-// it would have.
+// it would have. Between lines it has those settings already, and changing
+// them from the background would stop the process instead.
 extern "C" void onQuit(int signal) {
-  echoSignalKey(signal);
-  restoreTerminalSettings();
+  if (lineBeingEdited != 0) {
+    echoSignalKey(signal);
+    restoreTerminalSettings();
+  }
   actByDefault(signal);
 }
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -324,5 +325,79 @@ INSTANTIATE_TEST_SUITE_P(
         Ending{"closed_terminal", [](ProgramSession& s) { s.closeInput(); }, killedBy(SIGHUP),
                kCoop, false}),
     [](const testing::TestParamInfo<Ending>& info) { return std::string(info.param.what); });
+
+// Run in the child: a job control shell in small, which runs the program as
+// its foreground job, and while the job is stopped takes the terminal back,
+// says "[stopped]" and waits for a line before it lets the job go on. Returns
+// in the job, which the program then becomes.
+void runAsAJob() {
+  ::signal(SIGTTOU, SIG_IGN);
+  pid_t job = ::fork();
+  if (job == 0) {
+    ::setpgid(0, 0);
+    ::tcsetpgrp(STDIN_FILENO, ::getpgrp());
+    ::signal(SIGTTOU, SIG_DFL);
+    return;
+  }
+  ::setpgid(job, job);
+  ::tcsetpgrp(STDIN_FILENO, job);
+  int status = 0;
+  while (::waitpid(job, &status, WUNTRACED) == job && WIFSTOPPED(status)) {
+    ::tcsetpgrp(STDIN_FILENO, ::getpgrp());
+    const char stopped[] = "[stopped]\n";
+    char line[64];
+    if (::write(STDOUT_FILENO, stopped, sizeof stopped - 1) < 0 ||
+        ::read(STDIN_FILENO, line, sizeof line) < 0) {
+      break;
+    }
+    ::tcsetpgrp(STDIN_FILENO, job);
+    ::kill(job, SIGCONT);
+  }
+  ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+}
+
+class LineEditorStopTest : public testing::Test {
+ protected:
+  // Types half a kennel's name, the cursor before its last letter, and
+  // Ctrl-Z.
+  static void stopInAName(ProgramSession& session) {
+    ASSERT_TRUE(session.waitForOutput("Option: "));
+    session.type("1\r");
+    ASSERT_TRUE(session.waitForOutput("Enter name: "));
+    session.type("Ra" + kLeft);
+    ASSERT_TRUE(session.waitForOutput("a"));
+    session.type("\x1a");
+    ASSERT_TRUE(session.waitForOutput("^Z"));
+    ASSERT_TRUE(session.waitForOutput("[stopped]"));
+  }
+
+  static void expectSettingsAsFound(const ProgramSession& session) {
+    termios settings = {};
+    ASSERT_TRUE(session.terminalSettings(settings));
+    EXPECT_TRUE(sameSettings(settings, newTerminalSettings()));
+  }
+
+  ScratchWorkingDirectory directory;
+};
+
+// Ctrl-Z stops the program with the terminal as it was found; back in the
+// foreground, it shows the line again and goes on editing it.
+TEST_F(LineEditorStopTest, CtrlZLeavesTheTerminalAsFoundUntilTheLineIsTakenUpAgain) {
+  if (!LineEditor::built()) {
+    GTEST_SKIP() << "built without libedit";
+  }
+  ProgramSession session(directory.path(), ProgramSession::kTerminal, {}, [] {
+    setLocaleEnvironment(nullptr);
+    runAsAJob();
+  });
+  stopInAName(session);
+  expectSettingsAsFound(session);
+  session.type("fg\r");
+  ASSERT_TRUE(session.waitForOutput("Enter name: Ra"));
+  session.type("X\rDoor\r2\r1\r0\r0\r");
+  EXPECT_EQ(endOf(session.wait()), exitedWith(0));
+  EXPECT_EQ(readFile("save.dat"), kennelSave("RXa"));
+  expectSettingsAsFound(session);
+}
 
 }  // namespace
