@@ -326,6 +326,37 @@ INSTANTIATE_TEST_SUITE_P(
                kCoop, false}),
     [](const testing::TestParamInfo<Ending>& info) { return std::string(info.param.what); });
 
+// The home just added is made durable before the editor waits for the next
+// key, as before any read: seen under strace, as the journal's sync before
+// the wait on standard input.
+TEST(LineEditorSyncTest, TheJournalIsSyncedBeforeTheEditorWaits) {
+  if (!LineEditor::built() || std::system("strace -o /dev/null true >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "built without libedit, or strace cannot trace here";
+  }
+  ScratchWorkingDirectory directory;
+  ProgramSession session(directory.path(), ProgramSession::kTerminal, {}, [] {
+    setLocaleEnvironment(nullptr);
+    // LeakSanitizer cannot run under ptrace; the other tests look for leaks.
+    ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    ::execlp("strace", "strace", "-y", "-o", "trace", "-e", "trace=write,fdatasync,ppoll",
+             HABITATS_PROGRAM, nullptr);
+  });
+  for (const auto& [prompt, answer] :
+       dialogSteps(kCoopDialog, {"Hen house", "Behind the barn", "12", "3", "4"})) {
+    ASSERT_TRUE(session.waitForOutput(prompt)) << session.output();
+    session.type(answer + "\r");
+  }
+  ASSERT_TRUE(session.waitForOutput("Option: "));
+  session.type("0\r");
+  EXPECT_EQ(endOf(session.wait()), exitedWith(0));
+  std::string trace = readFile("trace");
+  size_t appended = trace.find("save.dat.journal>, \"");
+  ASSERT_NE(appended, std::string::npos) << trace;
+  size_t synced = trace.find("fdatasync(", appended);
+  size_t waited = trace.find("ppoll(", appended);
+  EXPECT_LT(synced, waited) << trace.substr(appended);
+}
+
 // Run in the child: a job control shell in small, which runs the program as
 // its foreground job, and while the job is stopped takes the terminal back,
 // says "[stopped]" and waits for a line before it lets the job go on. Returns
