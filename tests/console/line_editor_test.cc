@@ -252,6 +252,17 @@ struct Ending {
 
 const char kCoop[] = "1\nCOOP\n3\n4\nHen house\nBehind the barn\n12\n";
 
+// Creates the coop of kCoop, answering each prompt as it appears, and waits
+// for the menu's prompt after it.
+void createCoop(ProgramSession& session) {
+  for (const auto& [prompt, answer] :
+       dialogSteps(kCoopDialog, {"Hen house", "Behind the barn", "12", "3", "4"})) {
+    ASSERT_TRUE(session.waitForOutput(prompt)) << session.output();
+    session.type(answer + "\r");
+  }
+  ASSERT_TRUE(session.waitForOutput("Option: "));
+}
+
 class LineEditorEndingTest : public testing::TestWithParam<Ending> {
  protected:
   // The program on a terminal of distinctSettings.
@@ -267,12 +278,7 @@ class LineEditorEndingTest : public testing::TestWithParam<Ending> {
 
   // Creates the coop of kCoop, then types half a kennel's name.
   static void halfTypeANameAfterACoop(ProgramSession& session) {
-    for (const auto& [prompt, answer] :
-         dialogSteps(kCoopDialog, {"Hen house", "Behind the barn", "12", "3", "4"})) {
-      ASSERT_TRUE(session.waitForOutput(prompt)) << session.output();
-      session.type(answer + "\r");
-    }
-    ASSERT_TRUE(session.waitForOutput("Option: "));
+    createCoop(session);
     session.type("1\r");
     ASSERT_TRUE(session.waitForOutput(kKennelDialog.prompts[0]));
     session.type("Re");
@@ -341,12 +347,7 @@ TEST(LineEditorSyncTest, TheJournalIsSyncedBeforeTheEditorWaits) {
     ::execlp("strace", "strace", "-y", "-o", "trace", "-e", "trace=write,fdatasync,ppoll",
              HABITATS_PROGRAM, nullptr);
   });
-  for (const auto& [prompt, answer] :
-       dialogSteps(kCoopDialog, {"Hen house", "Behind the barn", "12", "3", "4"})) {
-    ASSERT_TRUE(session.waitForOutput(prompt)) << session.output();
-    session.type(answer + "\r");
-  }
-  ASSERT_TRUE(session.waitForOutput("Option: "));
+  createCoop(session);
   session.type("0\r");
   EXPECT_EQ(endOf(session.wait()), exitedWith(0));
   std::string trace = readFile("trace");
