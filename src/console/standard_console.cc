@@ -129,10 +129,14 @@ void StandardConsole::closeBySignal(int signal) noexcept {
 
 }  // namespace
 
-std::unique_ptr<Console> openStandardConsole() {
+Console& openStandardConsole() {
   bool outputClosed = guardStandardDescriptors();
   // The standard streams keep buffers of their own, apart from C's stdio,
   // which the program does not use.
   std::ios::sync_with_stdio(false);
-  return std::make_unique<StandardConsole>(outputClosed);
+  // Not on the heap: its input buffer, freed after a large register's
+  // homes, would make the allocator consolidate all of their freed blocks
+  // at exit, a cost that grows with the register.
+  static StandardConsole console(outputClosed);
+  return console;
 }
