@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <set>
@@ -114,9 +115,11 @@ ProgramSession::~ProgramSession() {
 }
 
 void ProgramSession::type(const std::string& text) {
-  // A reader that has gone must fail this write, not kill the test.
+  // A reader that has gone must fail this write, not kill the test; a
+  // program that has ended before reading is no failure of the typing, and
+  // what it did is for the test to check.
   ::signal(SIGPIPE, SIG_IGN);
-  if (inputFd >= 0 && ::write(inputFd, text.data(), text.size()) < 0) {
+  if (inputFd >= 0 && ::write(inputFd, text.data(), text.size()) < 0 && errno != EPIPE) {
     throw std::runtime_error("cannot write to the program");
   }
 }
