@@ -45,6 +45,28 @@ std::string Console::readLine(std::string prompt) {
   return inputString;
 }
 
+std::optional<std::string> Console::askOnError(std::string_view question) {
+  if (interruption() != 0) {
+    return std::nullopt;
+  }
+  err << question << std::flush;
+  in.clear();
+  std::string answer;
+  bool answered = false;
+  try {
+    answered = static_cast<bool>(std::getline(in, answer));
+  } catch (const std::ios_base::failure&) {
+    answered = false;
+  }
+  if (!answered || interruption() != 0) {
+    return std::nullopt;
+  }
+  if (answer.ends_with('\r')) {
+    answer.pop_back();
+  }
+  return answer;
+}
+
 bool Console::inputCutShort() const { return cutShortByInterruption || inputEnded; }
 
 void Console::setBeforeWaiting(BeforeWaiting* work) { beforeWaiting = work; }

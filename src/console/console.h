@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,7 @@ class BeforeWaiting {
 struct ConsoleTerminals {
   bool output = false;
   bool error = false;
+  bool input = false;
 };
 
 // The run's console: the user's answers, read a line at a time, the
@@ -55,6 +57,12 @@ class Console {
   // The line itself.
   std::string readLine(std::string prompt);
 
+  // Writes `question` to the error stream, flushed, and reads one line, the
+  // answer, even after the end of input, which at a terminal is no end of
+  // what the user may type; nothing at the end of input, after a failed
+  // read, or once a signal has interrupted the run.
+  virtual std::optional<std::string> askOnError(std::string_view question);
+
   // True once an interruption or the end of input has cut a read short; that
   // read, and every read after it, gives an empty line, and those after it
   // write no prompt and never wait. At a terminal, the end of input ends the
@@ -75,6 +83,7 @@ class Console {
   // Writes `line` to the error stream with a line end.
   void writeError(std::string_view line);
 
+  bool inputIsTerminal() const { return terminals.input; }
   bool outputIsTerminal() const { return terminals.output; }
   bool errorIsTerminal() const { return terminals.error; }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/habitat.h"
 #include "model/home_list.h"
@@ -18,7 +19,7 @@
 // before the program waits, marked before each save, ended once a save
 // holds its homes, and recovered by the next run when a run ended without.
 // Each step says what went wrong in the report it is given; after a failure
-// the journal is off for the rest of the run, the homes kept only at exit.
+// the journal is off, the homes kept only at exit, until it is made anew.
 class Journal {
  public:
   explicit Journal(FileSystem& files) : files(files) {}
@@ -61,6 +62,19 @@ class Journal {
   // Whether it holds homes that no save has made durable.
   bool holdsUnsavedHomes() const;
 
+  // Whether homes go to it: it holds every home given to it since it was
+  // made or ended.
+  bool keepsHomes() const { return state == State::kOpen; }
+
+  // Whether it is off because a make, write or sync failed, so that it may
+  // be made anew.
+  bool mayMakeAgain() const { return state == State::kOff && broken && !mustKeepFile; }
+
+  // Makes it anew, holding `homes`, whole or not at all: the file put in
+  // place of the one that failed. True once done; a failure changes
+  // nothing and is not said again.
+  bool makeAgain(const std::vector<const Habitat*>& homes);
+
   // Whether the homes added from now on can be kept in it for the next
   // start, should the save at exit fail.
   bool canKeepHomes();
@@ -83,6 +97,7 @@ class Journal {
   void finishRecovery(JournalRecords& records, HomeList& homes, StorageReport& report);
   bool keepDamagedCopy(std::string& keptAs);
   bool make(StorageReport& report);
+  FileError create(const std::vector<const Habitat*>& homes);
   FileError write(std::string_view bytes);
   FileError syncFile();
   bool isAtItsName();
@@ -97,6 +112,7 @@ class Journal {
   bool unsyncedRecords = false;
   bool holdsHomes = false;    // homes that no save has made durable yet
   bool mustKeepFile = false;  // its bytes, damaged records and all, are kept nowhere else
+  bool broken = false;        // off since a make, write or sync failed
 };
 
 #endif  // HABITATS_STORAGE_JOURNAL_H_

@@ -72,13 +72,15 @@ StorageReport RunStorage::open(HomeList& homes) {
     // temporary name of its own.
     static_cast<void>(removeLeftoversOfKilledSaves(files));
     static_cast<void>(removeLeftoverTemporaries(files, journal.path()));
+    size_t loadedCount = homes.size();
     Journal::Recovery recovery = journal.recover(homes, report);
     if (recovery == Journal::Recovery::kRefused) {
       report.endStatus = endRun(1);
       return report;
     }
     if (recovery == Journal::Recovery::kRecovered) {
-      saveRecovered(homes, report);
+      saveRecovered(homes, std::next(homes.begin(), static_cast<std::ptrdiff_t>(loadedCount)),
+                    report);
     }
   }
   checkSave(report);
@@ -86,43 +88,124 @@ StorageReport RunStorage::open(HomeList& homes) {
 }
 
 StorageReport RunStorage::homeAdded(const Habitat& home) {
+  unsaved.push_back(&home);
   StorageReport report;
-  journal.add(home, report);
+  if (!journal.mayMakeAgain()) {
+    journal.add(home, report);
+  }
+  noteJournaled(report);
   return report;
 }
 
-bool RunStorage::unsynced() const { return journal.unsynced(); }
+bool RunStorage::unsynced() const {
+  return journal.unsynced() || (journal.mayMakeAgain() && homesInNoFile() > 0);
+}
 
+// A journal that failed is made anew here, before the program waits, rather
+// than at each home: homes piped in by the thousand share one attempt.
 StorageReport RunStorage::sync() {
   StorageReport report;
-  journal.sync(report);
+  if (!keepInJournal()) {
+    journal.sync(report);
+  }
+  noteJournaled(report);
+  return report;
+}
+
+StorageReport RunStorage::saveAtExit(const HomeList& homes) {
+  StorageReport report = sync();
+  FileError failure = save(homes);
+  lastSaveFailed = failure.failed();
+  if (failure.failed()) {
+    keepInJournal();
+    report.messages.push_back(failureMessage("save", failure.reason) + whereTheHomesAre());
+  } else {
+    journal.end();
+    unsaved.clear();
+    recoveredUnsaved = 0;
+    journaled = 0;
+  }
+  report.endStatus = failure.failed() ? 1 : 0;
+  return report;
+}
+
+StorageReport RunStorage::leave() {
+  StorageReport report;
+  if (lastSaveFailed && keepInJournal()) {
+    report.messages.push_back(joined({"habitats: the homes added in this run are kept in ",
+                                      journal.path().string(), " for the next start"}));
+  }
+  report.endStatus = endRun(lastSaveFailed ? 1 : 0);
   return report;
 }
 
 StorageReport RunStorage::close(const HomeList& homes) {
-  StorageReport report = sync();
-  FileError failure = save(homes);
-  if (failure.failed()) {
-    std::string keptIn =
-        journal.holdsUnsavedHomes() ? journal.keptNote("the homes added in this run are") : "";
-    report.messages.push_back(failureMessage("save", failure.reason) + keptIn);
-  } else {
-    journal.end();
-  }
-  report.endStatus = endRun(failure.failed() ? 1 : 0);
+  StorageReport report = saveAtExit(homes);
+  StorageReport left = leave();
+  report.messages.insert(report.messages.end(), left.messages.begin(), left.messages.end());
+  report.endStatus = left.endStatus;
   return report;
 }
 
-// Once saved, the file that needed a backup is the program's own.
-void RunStorage::saveRecovered(const HomeList& homes, StorageReport& report) {
+// Once saved, the file that needed a backup is the program's own; else the
+// homes recovered stay in the journal, with those that the run adds.
+void RunStorage::saveRecovered(const HomeList& homes, HomeList::const_iterator recovered,
+                               StorageReport& report) {
   FileError failure = save(homes);
   if (failure.failed()) {
     report.messages.push_back(failureMessage("save", failure.reason) +
                               journal.keptNote("the homes recovered stay"));
+    unsaved.assign(recovered, homes.end());
+    recoveredUnsaved = unsaved.size();
+    journaled = unsaved.size();
     return;
   }
   journal.end();
   keepOldFile = false;
+}
+
+// Makes the journal anew with every home that save.dat lacks, where one
+// failed and some home is in no file; true once done.
+bool RunStorage::keepInJournal() {
+  if (homesInNoFile() == 0 || !journal.makeAgain(unsaved)) {
+    return false;
+  }
+  journaled = unsaved.size();
+  return true;
+}
+
+// Notes how many homes the journal holds after a step that `report` tells
+// of. Its failures are said once a run, or not at all where the warning at
+// start-up said that it cannot be made: the failure of the save at exit
+// says where the homes are.
+void RunStorage::noteJournaled(StorageReport& report) {
+  if (journal.keepsHomes()) {
+    journaled = unsaved.size();
+  }
+  if (journalFailureTold) {
+    report.messages.clear();
+  }
+  journalFailureTold = journalFailureTold || !report.messages.empty();
+}
+
+// After a failed save: "; the homes added in this run are kept in
+// save.dat.journal for the next start", or how many of them no file holds;
+// nothing when the run added none.
+std::string RunStorage::whereTheHomesAre() {
+  size_t added = unsaved.size() - recoveredUnsaved;
+  std::string keptNote = journal.keptNote("the homes added in this run are");
+  if (added == 0) {
+    return "";
+  }
+  // A journal that has lost its name is not where the next start looks.
+  size_t lost = keptNote.empty() ? added : homesInNoFile();
+  if (lost == 0) {
+    return keptNote;
+  }
+  std::string which =
+      lost == added ? counted(lost, "home", "homes")
+                    : joined({std::to_string(lost), " of the ", counted(added, "home", "homes")});
+  return joined({"; ", which, " added in this run ", lost == 1 ? "is" : "are", " in no file"});
 }
 
 FileError RunStorage::save(const HomeList& homes) {
@@ -135,10 +218,12 @@ FileError RunStorage::save(const HomeList& homes) {
 void RunStorage::checkSave(StorageReport& report) {
   FileError failure = checkSaveHomes(files, keepOldFile);
   if (failure.failed()) {
+    // The journal's own failure, when a home comes, would say the same again.
+    journalFailureTold = !journal.canKeepHomes();
     report.messages.push_back(
         joined({"habitats: warning: ", kSaveFileName, " cannot be saved at exit (", failure.reason,
                 "); the homes added in this run will ",
-                journal.canKeepHomes()
+                !journalFailureTold
                     ? joined({"be kept in ", journal.path().string(), " for the next start"})
                     : std::string("be lost")}));
   } else if (uint64_t others = otherNamesOfSaveFile(files); others > 0) {

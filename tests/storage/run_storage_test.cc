@@ -55,12 +55,13 @@ TEST_F(RunStorageTest, GoodOrMissingFileOpensWithoutAWord) {
 // file will be kept.
 TEST_F(RunStorageTest, DamageIsSaidWithWhereTheFileWillBeKept) {
   writeFile("save.dat", "2\nKENNEL\nYes\nno\nRex\nDogs\n2\n" + kKennelRecord + kKennelRecord);
-  EXPECT_EQ(start().messages,
-            (Messages{"habitats: warning: save.dat:3: \"Yes\" will be saved as \"no\"; the file "
-                      "will be kept as save.dat.bak when the register is saved",
-                      "habitats: warning: save.dat:14: line 1 counts 2 homes; the lines from "
-                      "here on were not loaded; the file will be kept as save.dat.bak when the "
-                      "register is saved"}));
+  EXPECT_EQ(
+      start().messages,
+      (Messages{"habitats: warning: save.dat:3: \"Yes\" will be saved as \"no\"; the file "
+                "will be kept as save.dat.bak when the register is saved",
+                "habitats: warning: save.dat:14: the first line counts 2 homes; the lines from "
+                "here on were not loaded; the file will be kept as save.dat.bak when the "
+                "register is saved"}));
   EXPECT_EQ(homes.size(), 2u);
 }
 
