@@ -12,6 +12,7 @@
 #include "app/listing.h"
 #include "create/kind_dialogs.h"
 #include "model/home_list.h"
+#include "storage/text_lines.h"
 
 namespace {
 
@@ -19,14 +20,12 @@ namespace {
 int32_t listingOption() { return static_cast<int32_t>(kindDialogs().size()) + 1; }
 
 // The question after a failed save at a terminal, which says what leaving
-// would lose.
+// would lose; short enough for one line of an 80-column terminal, which the
+// line editor would otherwise break.
 std::string saveAgainQuestion(size_t homesInNoFile) {
-  std::string lost = homesInNoFile == 0
-                         ? std::string(", and no home of this run is lost")
-                         : " without the " + std::to_string(homesInNoFile) +
-                               (homesInNoFile == 1 ? " home of this run that no file holds"
-                                                   : " homes of this run that no file holds");
-  return "habitats: Enter saves again; Ctrl-D or \"leave\" ends the run" + lost + ": ";
+  std::string lost = homesInNoFile == 0 ? std::string("no home would be lost")
+                                        : counted(homesInNoFile, "home", "homes") + " in no file";
+  return "habitats: " + lost + "; Enter saves again, Ctrl-D leaves: ";
 }
 
 // Whether an answer to that question says to leave: a word such as leave,
