@@ -11,6 +11,8 @@
 
 #include "model/coop.h"
 #include "model/home_list.h"
+#include "storage/crash_file_system.h"
+#include "storage/memory_disk.h"
 #include "working_directory.h"
 
 namespace fs = std::filesystem;
@@ -21,20 +23,22 @@ using Messages = std::vector<std::string>;
 
 const std::string kKennelRecord = "KENNEL\nyes\nno\nRex\nDogs\n2\n";
 
+// Locks and opens the register of `storage`; what the two steps said.
+StorageReport start(RunStorage& storage, HomeList& homes) {
+  StorageReport report = storage.lock();
+  if (!report.endStatus) {
+    StorageReport opened = storage.open(homes);
+    report.messages.insert(report.messages.end(), opened.messages.begin(), opened.messages.end());
+    report.endStatus = opened.endStatus;
+  }
+  return report;
+}
+
 class RunStorageTest : public testing::Test {
  protected:
   ~RunStorageTest() override { releaseHomes(homes); }
 
-  // Locks and opens the register in the folder; what the two steps said.
-  StorageReport start() {
-    StorageReport report = storage.lock();
-    if (!report.endStatus) {
-      StorageReport opened = storage.open(homes);
-      report.messages.insert(report.messages.end(), opened.messages.begin(), opened.messages.end());
-      report.endStatus = opened.endStatus;
-    }
-    return report;
-  }
+  StorageReport start() { return ::start(storage, homes); }
 
   ScratchWorkingDirectory directory;
   RunStorage storage;
@@ -129,6 +133,124 @@ TEST_F(RunStorageTest, HomeAddedIsJournaledAtTheSyncAndTheSaveRemovesTheJournal)
   EXPECT_EQ(storage.close(homes).endStatus, 0);
   EXPECT_FALSE(fs::exists("save.dat.journal"));
   EXPECT_EQ(readFile("save.dat"), "1\nCOOP\n3\n4\nHen house\nBehind the barn\n12\n");
+}
+
+// The storage of a run over a disk in memory, whose space a test may limit.
+class RunStorageOnDiskTest : public testing::Test {
+ protected:
+  explicit RunStorageOnDiskTest(unsigned folderMode = 0755)
+      : files(MemoryDisk(kRunUser, folderMode)) {}
+  ~RunStorageOnDiskTest() override { releaseHomes(homes); }
+
+  StorageReport start() { return ::start(storage, homes); }
+
+  // Adds a coop named `name` and makes it durable; what the two steps said.
+  Messages addCoop(const std::string& name) {
+    homes.push_back(new Coop(name, "Behind the barn", 12, 3, 4));
+    Messages said = storage.homeAdded(*homes.back()).messages;
+    Messages synced = storage.sync().messages;
+    said.insert(said.end(), synced.begin(), synced.end());
+    return said;
+  }
+
+  std::string fileText(const std::string& name) const {
+    std::optional<InodeNumber> found = files.disk().find(name);
+    return found ? files.disk().inode(*found).bytes : "";
+  }
+
+  CrashFileSystem files;
+  RunStorage storage{files};
+  HomeList homes;
+};
+
+const char kNoJournal[] =
+    "habitats: warning: cannot make save.dat.journal (No space left on device); homes added from "
+    "now on are kept only at exit";
+
+// The journal that could not be made is made, with every home that save.dat
+// lacks, before the program waits after a later home, once space is back;
+// the failure is said once.
+TEST_F(RunStorageOnDiskTest, JournalThatCouldNotBeMadeIsMadeAtALaterHomeOnceSpaceIsBack) {
+  files.limitSpace(0);
+  EXPECT_EQ(start().messages, Messages{});
+  EXPECT_EQ(addCoop("First coop"), Messages{kNoJournal});
+  EXPECT_EQ(addCoop("Second coop"), Messages{});
+  EXPECT_EQ(storage.homesInNoFile(), 2u);
+  files.limitSpace(1 << 20);
+  EXPECT_EQ(addCoop("Third coop"), Messages{});
+  EXPECT_EQ(storage.homesInNoFile(), 0u);
+  std::string journal = fileText("save.dat.journal");
+  for (const char* name : {"First coop", "Second coop", "Third coop"}) {
+    EXPECT_NE(journal.find(std::string("\n") + name + "\n"), std::string::npos) << name;
+  }
+  EXPECT_EQ(storage.close(homes).endStatus, 0);
+  EXPECT_FALSE(files.disk().find("save.dat.journal"));
+}
+
+// A failed save at exit says where the homes added in this run are: in the
+// journal, or how many of them no file holds.
+TEST_F(RunStorageOnDiskTest, FailedSaveSaysWhereTheHomesAddedAre) {
+  struct Case {
+    const char* name;
+    size_t spaceBeforeExit;  // bytes beyond those used once the first home is durable
+    bool secondHome;
+    const char* where;
+  };
+  const Case kCases[] = {
+      {"journal holds both", 0, false,
+       "; the homes added in this run are kept in "
+       "save.dat.journal for the next start"},
+      {"journal holds one of two", 10, true, "; 1 of the 2 homes added in this run is in no file"},
+  };
+  for (const Case& row : kCases) {
+    SCOPED_TRACE(row.name);
+    RunStorage run(files);
+    HomeList added;
+    ASSERT_FALSE(::start(run, added).endStatus);
+    added.push_back(new Coop("First coop", "Barn", 1, 2, 3));
+    run.homeAdded(*added.back());
+    run.sync();
+    files.limitSpace(files.disk().bytesUsed() + row.spaceBeforeExit);
+    if (row.secondHome) {
+      added.push_back(new Coop("Second coop", "Barn", 1, 2, 3));
+      run.homeAdded(*added.back());
+    }
+    StorageReport closed = run.close(added);
+    EXPECT_EQ(closed.endStatus, 1);
+    EXPECT_EQ(closed.messages.back(),
+              std::string("habitats: cannot save save.dat: No space left on device") + row.where);
+    releaseHomes(added);
+    files.limitSpace(1 << 20);
+  }
+}
+
+TEST_F(RunStorageOnDiskTest, FullDiskFromTheStartCountsEveryHomeAdded) {
+  files.limitSpace(0);
+  start();
+  addCoop("First coop");
+  addCoop("Second coop");
+  StorageReport closed = storage.close(homes);
+  EXPECT_EQ(closed.messages, Messages{"habitats: cannot save save.dat: No space left on device; 2 "
+                                      "homes added in this run are in no file"});
+  EXPECT_EQ(closed.endStatus, 1);
+}
+
+class ReadOnlyFolderTest : public RunStorageOnDiskTest {
+ protected:
+  ReadOnlyFolderTest() : RunStorageOnDiskTest(0555) {}
+};
+
+// Where neither save.dat nor a journal can be written, one warning at
+// start-up says so, and the first home adds none.
+TEST_F(ReadOnlyFolderTest, SaveAndJournalBoundToFailAreWarnedOfOnce) {
+  EXPECT_EQ(start().messages,
+            Messages{"habitats: warning: save.dat cannot be saved at exit (Permission denied); "
+                     "the homes added in this run will be lost"});
+  EXPECT_EQ(addCoop("First coop"), Messages{});
+  EXPECT_EQ(addCoop("Second coop"), Messages{});
+  EXPECT_EQ(storage.close(homes).messages,
+            Messages{"habitats: cannot save save.dat: Permission denied; 2 homes added in this run "
+                     "are in no file"});
 }
 
 }  // namespace
