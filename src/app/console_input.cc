@@ -1,7 +1,11 @@
 #include "app/console_input.h"
 
+#ifdef _WIN32
+#include "app/windows_console.h"
+#else
 #include <sys/ioctl.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -29,8 +33,13 @@ class ConsoleBuffer : public std::streambuf {
 
   // Reads what the system says is waiting, which cannot block.
   void takeWaiting() {
+#ifdef _WIN32
+    size_t waiting = bytesWaitingOnStandardInput();
+#else
     int waiting = 0;
-    if (::ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting > 0) {
+    static_cast<void>(::ioctl(STDIN_FILENO, FIONREAD, &waiting));
+#endif
+    if (waiting > 0) {
       keepUnread();
       readMore(static_cast<size_t>(waiting));
     }
@@ -57,14 +66,19 @@ class ConsoleBuffer : public std::streambuf {
 
   void readMore(size_t most) {
     auto held = static_cast<size_t>(egptr() - eback());
+    size_t room = std::min(most, sizeof buffer - held);
+#ifdef _WIN32
+    long count = readStandardInput(buffer + held, room);
+#else
     ssize_t count;
     do {
-      count = ::read(STDIN_FILENO, buffer + held, std::min(most, sizeof buffer - held));
+      count = ::read(STDIN_FILENO, buffer + held, room);
     } while (count < 0 && errno == EINTR);
+#endif
     if (count < 0 && error == 0) {
       error = errno;
     }
-    setg(buffer, buffer, buffer + held + std::max<ssize_t>(count, 0));
+    setg(buffer, buffer, buffer + held + std::max<decltype(count)>(count, 0));
   }
 
   char buffer[size_t{64} << 10];

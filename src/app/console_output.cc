@@ -1,6 +1,12 @@
 #include "app/console_output.h"
 
 #include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+
+#include "app/windows_console.h"
+#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,7 +58,13 @@ void appendShown(std::string& shown, unsigned char c) {
   shown += static_cast<char>(c ^ 0x40);
 }
 
+#ifdef _WIN32
+bool isClosed(int fd) { return isClosedDescriptor(fd); }
+const char kNullDevice[] = "NUL";
+#else
 bool isClosed(int fd) { return ::fcntl(fd, F_GETFD) == -1 && errno == EBADF; }
+const char kNullDevice[] = "/dev/null";
+#endif
 
 }  // namespace
 
@@ -64,7 +76,7 @@ void guardStandardDescriptors() {
     if (isClosed(fd)) {
       // open gives the lowest free descriptor: this one, as those below it
       // are open by now. Where /dev/null cannot be had, nothing can be done.
-      static_cast<void>(::open("/dev/null", O_RDWR));
+      static_cast<void>(::open(kNullDevice, O_RDWR));
     }
   }
 }
@@ -77,7 +89,11 @@ void noteOutputFailure() {
 
 int outputFailure() { return firstFailure; }
 
+#ifdef _WIN32
+bool outputIsTerminal() { return isConsole(STD_OUTPUT_HANDLE); }
+#else
 bool outputIsTerminal() { return ::isatty(STDOUT_FILENO) != 0; }
+#endif
 
 std::string withVisibleControls(const std::string& text) {
   std::string shown;

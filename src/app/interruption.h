@@ -22,7 +22,15 @@ void releaseInterruptions();
 // EFBIG, as a failed save, instead of killing the process.
 void letFileSizeLimitFail();
 
-// Ends the process by `signal`, as it would have ended uncaught.
+#ifdef _WIN32
+// Brackets a read of standard input, which an interruption then cancels;
+// false, and no read to start, when one has come already.
+bool startInterruptibleRead();
+void endInterruptibleRead();
+#endif
+
+// Ends the process by `signal`, as it would have ended uncaught; on Windows,
+// with the status of a process that a console event ended.
 [[noreturn]] void endBySignal(int signal);
 
 #endif  // HABITATS_APP_INTERRUPTION_H_

@@ -1,4 +1,10 @@
+#ifdef _WIN32
+#include <windows.h>
+
+#include "app/windows_console.h"
+#else
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdint>
@@ -114,7 +120,12 @@ bool reportInputFailure() {
 // then ends the process by that signal.
 [[noreturn]] void endByInterruption(int signal) {
   // At a terminal the cursor may still stand after a prompt.
-  std::cerr << (::isatty(STDERR_FILENO) != 0 ? "\n" : "")
+#ifdef _WIN32
+  bool atTerminal = isConsole(STD_ERROR_HANDLE);
+#else
+  bool atTerminal = ::isatty(STDERR_FILENO) != 0;
+#endif
+  std::cerr << (atTerminal ? "\n" : "")
             << "habitats: interrupted; the register was saved to save.dat" << std::endl;
   endBySignal(signal);
 }
@@ -170,6 +181,9 @@ int main(int argc, char** argv) {
   // The standard streams keep buffers of their own, apart from C's stdio,
   // which the program does not use.
   std::ios::sync_with_stdio(false);
+#ifdef _WIN32
+  writeConsoleAsUtf8();
+#endif
   takeOverStandardInput();
   if (std::optional<int> status = answerCommandLine(argc, argv)) {
     noteOutputFailure();
