@@ -9,3 +9,5 @@ FileError systemFailure(int error, FileError::Kind kind) {
 FileError notRegularFile() { return {FileError::kNotRegularFile, "not a regular file"}; }
 
 FileError inUse() { return {FileError::kInUse, "another run of habitats is using it"}; }
+
+FileError outOfMemory() { return {FileError::kNoSpace, "Cannot allocate memory"}; }

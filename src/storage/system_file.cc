@@ -152,10 +152,6 @@ fs::path resolveLinks(const fs::path& path) {
   return target;
 }
 
-fs::path folderOf(const fs::path& path) {
-  return path.parent_path().empty() ? fs::path(".") : path.parent_path();
-}
-
 FileError openForReading(const fs::path& path, Descriptor& file) {
   // Checked before the open, since opening a device can itself act on it.
   struct stat status;

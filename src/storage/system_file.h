@@ -13,14 +13,12 @@
 #include <vector>
 
 #include "storage/file_error.h"
+#include "storage/file_system.h"
 
 // Every system call and std::filesystem call that storage makes, each
 // checked, each failure carrying the reason of the call that failed. Nothing
 // else in storage calls the system; src/app makes its own few (signals,
 // descriptors, isatty).
-
-// How many bytes storage reads from a file at a time.
-inline constexpr size_t kReadSize = size_t{64} << 10;
 
 // An open file descriptor that closes itself; moved, never copied.
 class Descriptor {
@@ -58,9 +56,6 @@ bool linkChainReaches(const std::filesystem::path& path, const struct stat& name
 // The file that `path` finally names, as followLinks finds it; the link that
 // may not be followed, if there is one.
 std::filesystem::path resolveLinks(const std::filesystem::path& path);
-
-// The folder that holds `path`, "." for a bare name.
-std::filesystem::path folderOf(const std::filesystem::path& path);
 
 // Opens the regular file that `path` names for reading. Nothing else is
 // opened, so a FIFO or a device can neither block nor be read: they give
