@@ -1,13 +1,14 @@
 #include "storage/file_error.h"
 
-#include <cstring>
-
-FileError systemFailure(int error, FileError::Kind kind) {
-  return {kind, std::strerror(error), error};
-}
+// The texts are the C library's own for these failures, as the failed
+// system call would have given them.
 
 FileError notRegularFile() { return {FileError::kNotRegularFile, "not a regular file"}; }
 
 FileError inUse() { return {FileError::kInUse, "another run of habitats is using it"}; }
 
-FileError outOfMemory() { return {FileError::kNoSpace, "Cannot allocate memory"}; }
+FileError outOfMemory() { return {FileError::kFailed, "Cannot allocate memory"}; }
+
+FileError lostTrack() { return {FileError::kFailed, "Bad file descriptor"}; }
+
+FileError keptChanging() { return {FileError::kFailed, "Resource temporarily unavailable"}; }

@@ -21,13 +21,9 @@ struct [[nodiscard]] FileError {
 
   Kind kind = kNone;
   std::string reason;  // the failed call's own words, or what was found
-  int systemError = 0;  // going: the errno of the failed system call; 0 for none
 
   bool failed() const { return kind != kNone; }
 };
-
-// Going: the failure of a system call with the errno `error`.
-FileError systemFailure(int error, FileError::Kind kind = FileError::kFailed);
 
 // A file that, after its links, is a folder, a FIFO, a device...
 FileError notRegularFile();
@@ -37,5 +33,11 @@ FileError inUse();
 
 // Memory ran out while the content of a file was made.
 FileError outOfMemory();
+
+// A file open a moment ago that can no longer be examined.
+FileError lostTrack();
+
+// A name that kept changing under the caller, who gave up.
+FileError keptChanging();
 
 #endif  // HABITATS_STORAGE_FILE_ERROR_H_

@@ -217,6 +217,9 @@ class FileSystem {
       const std::function<bool(const std::filesystem::path&, const FileStatus&)>& visit);
 };
 
+// The file system of the platform that the program runs on.
+FileSystem& platformFileSystem();
+
 // The folder that holds `path`, "." for a bare name.
 std::filesystem::path folderOf(const std::filesystem::path& path);
 

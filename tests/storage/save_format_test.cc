@@ -279,7 +279,7 @@ TEST_F(SaveFormatTest, FailedReadStopsTheLoadWithItsReason) {
   size_t given = 0;
   ByteSource failingAfterTheFirstRecord = [&](std::string& bytes, size_t) {
     if (given > 0) {
-      return systemFailure(EIO, FileError::kUnreadable);
+      return FileError{FileError::kUnreadable, "Input/output error"};
     }
     bytes += content.substr(0, 2 + kKennelRecord.size());
     given = bytes.size();
