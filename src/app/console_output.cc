@@ -2,9 +2,6 @@
 
 #include <fcntl.h>
 #ifdef _WIN32
-#include <io.h>
-#include <windows.h>
-
 #include "app/windows_console.h"
 #endif
 #include <unistd.h>
@@ -90,7 +87,7 @@ void noteOutputFailure() {
 int outputFailure() { return firstFailure; }
 
 #ifdef _WIN32
-bool outputIsTerminal() { return isConsole(STD_OUTPUT_HANDLE); }
+bool outputIsTerminal() { return isConsole(StandardStream::kOutput); }
 #else
 bool outputIsTerminal() { return ::isatty(STDOUT_FILENO) != 0; }
 #endif

@@ -1,6 +1,4 @@
 #ifdef _WIN32
-#include <windows.h>
-
 #include "app/windows_console.h"
 #else
 #include <unistd.h>
@@ -121,7 +119,7 @@ bool reportInputFailure() {
 [[noreturn]] void endByInterruption(int signal) {
   // At a terminal the cursor may still stand after a prompt.
 #ifdef _WIN32
-  bool atTerminal = isConsole(STD_ERROR_HANDLE);
+  bool atTerminal = isConsole(StandardStream::kErrors);
 #else
   bool atTerminal = ::isatty(STDERR_FILENO) != 0;
 #endif

@@ -174,7 +174,10 @@ long readBytes(HANDLE input, char* into, size_t most) {
 
 }  // namespace
 
-bool isConsole(unsigned long which) {
+bool isConsole(StandardStream stream) {
+  DWORD which = stream == StandardStream::kInput    ? STD_INPUT_HANDLE
+                : stream == StandardStream::kOutput ? STD_OUTPUT_HANDLE
+                                                    : STD_ERROR_HANDLE;
   DWORD mode = 0;
   HANDLE handle = standardHandle(which);
   return handle != nullptr && GetConsoleMode(handle, &mode) != 0;
@@ -183,7 +186,7 @@ bool isConsole(unsigned long which) {
 bool isClosedDescriptor(int fd) { return _get_osfhandle(fd) < 0; }
 
 void writeConsoleAsUtf8() {
-  if (isConsole(STD_OUTPUT_HANDLE)) {
+  if (isConsole(StandardStream::kOutput)) {
     static ConsoleWriter writer(standardHandle(STD_OUTPUT_HANDLE));
     std::cout.rdbuf(&writer);
   }
@@ -194,7 +197,7 @@ long readStandardInput(char* into, size_t most) {
   if (input == nullptr || !startInterruptibleRead()) {
     return 0;
   }
-  long count = isConsole(STD_INPUT_HANDLE) ? readConsole(input, into, most)
+  long count = isConsole(StandardStream::kInput) ? readConsole(input, into, most)
                                            : readBytes(input, into, most);
   endInterruptibleRead();
   return interruption() != 0 ? 0 : count;
@@ -205,7 +208,7 @@ size_t bytesWaitingOnStandardInput() {
   if (input == nullptr) {
     return 0;
   }
-  if (isConsole(STD_INPUT_HANDLE)) {
+  if (isConsole(StandardStream::kInput)) {
     return consoleLine.size() - consoleLineTaken;
   }
   DWORD waiting = 0;

@@ -8,9 +8,10 @@
 // UTF-8 bytes typed. Files and pipes are read byte for byte, so that no byte,
 // not even Ctrl-Z, ends a piped script early.
 
-// Whether the standard handle `which` (STD_INPUT_HANDLE...) is a console;
-// the C runtime's isatty is true for NUL too.
-bool isConsole(unsigned long which);
+enum class StandardStream { kInput, kOutput, kErrors };
+
+// Whether `stream` is a console; the C runtime's isatty is true for NUL too.
+bool isConsole(StandardStream stream);
 
 // Whether the descriptor `fd` of the C runtime is closed.
 bool isClosedDescriptor(int fd);

@@ -465,3 +465,8 @@ bool WindowsFileSystem::ownedByUserOrOwnerOf(const fs::path& /*path*/,
                                              const fs::path& /*other*/) {
   return true;
 }
+
+FileSystem& platformFileSystem() {
+  static WindowsFileSystem files;
+  return files;
+}
