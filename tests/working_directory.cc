@@ -1,6 +1,9 @@
 #include "working_directory.h"
 
 #include <stdlib.h>
+#ifdef _WIN32
+#include <io.h>
+#endif
 
 #include <fstream>
 #include <iterator>
@@ -9,9 +12,18 @@
 
 ScratchWorkingDirectory::ScratchWorkingDirectory() : saved(std::filesystem::current_path()) {
   std::string pattern = (std::filesystem::temp_directory_path() / "habitats-test-XXXXXX").string();
+#ifdef _WIN32
+  // No mkdtemp: _mktemp_s makes a free name, which create_directory then
+  // takes or refuses.
+  if (_mktemp_s(pattern.data(), pattern.size() + 1) != 0 ||
+      !std::filesystem::create_directory(pattern)) {
+    throw std::runtime_error("cannot make a scratch directory");
+  }
+#else
   if (::mkdtemp(pattern.data()) == nullptr) {
     throw std::runtime_error("mkdtemp failed");
   }
+#endif
   directory = pattern;
   std::filesystem::current_path(directory);
 }

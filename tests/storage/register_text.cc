@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "storage/save_format.h"
+#include "storage/text_lines.h"
 
 std::string descriptionsOf(const HomeList& homes) {
   std::string text;
@@ -13,6 +14,18 @@ std::string descriptionsOf(const HomeList& homes) {
     text += home->toString() + "\n\n";
   }
   return text;
+}
+
+std::string onDisk(const std::string& lines) {
+  std::string bytes;
+  for (char c : lines) {
+    if (c == '\n') {
+      bytes.append(kTextLineEnd);
+    } else {
+      bytes += c;
+    }
+  }
+  return bytes;
 }
 
 std::string saveFileText(const HomeList& homes) {
