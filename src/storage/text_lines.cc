@@ -30,6 +30,19 @@ std::string counted(size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+std::string inTextLineEnds(std::string_view lines) {
+  std::string bytes;
+  bytes.reserve(lines.size() + lines.size() / 8);
+  for (char c : lines) {
+    if (c == '\n') {
+      bytes.append(kTextLineEnd);
+    } else {
+      bytes += c;
+    }
+  }
+  return bytes;
+}
+
 ContentSource inTextLineEnds(ContentSource content) {
   if (kTextLineEnd == "\n") {
     return content;
@@ -37,14 +50,7 @@ ContentSource inTextLineEnds(ContentSource content) {
   return [content = std::move(content)](std::string& chunk) {
     std::string lines;
     FileError failure = content(lines);
-    chunk.reserve(lines.size() + lines.size() / 8);
-    for (char c : lines) {
-      if (c == '\n') {
-        chunk.append(kTextLineEnd);
-      } else {
-        chunk += c;
-      }
-    }
+    chunk = inTextLineEnds(lines);
     return failure;
   };
 }

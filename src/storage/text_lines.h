@@ -29,8 +29,11 @@ inline constexpr std::string_view kTextLineEnd = "\r\n";
 inline constexpr std::string_view kTextLineEnd = "\n";
 #endif
 
-// `content` with each of its line feeds as kTextLineEnd: a text file's bytes
-// on disk. Its reader folds the line end back.
+// `lines` with each line feed as kTextLineEnd: a text file's bytes on disk.
+// Its reader folds the line end back.
+std::string inTextLineEnds(std::string_view lines);
+
+// The content that `content` gives, in text line ends.
 ContentSource inTextLineEnds(ContentSource content);
 
 #endif  // HABITATS_STORAGE_TEXT_LINES_H_

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "storage/save_format.h"
-#include "storage/text_lines.h"
 
 std::string descriptionsOf(const HomeList& homes) {
   std::string text;
@@ -14,18 +13,6 @@ std::string descriptionsOf(const HomeList& homes) {
     text += home->toString() + "\n\n";
   }
   return text;
-}
-
-std::string onDisk(const std::string& lines) {
-  std::string bytes;
-  for (char c : lines) {
-    if (c == '\n') {
-      bytes.append(kTextLineEnd);
-    } else {
-      bytes += c;
-    }
-  }
-  return bytes;
 }
 
 std::string saveFileText(const HomeList& homes) {

@@ -13,10 +13,6 @@ std::string descriptionsOf(const HomeList& homes);
 // The save file of `homes`, as the save writes it.
 std::string saveFileText(const HomeList& homes);
 
-// `lines` as a text file holds them on disk: each line feed as the
-// platform's text line end.
-std::string onDisk(const std::string& lines);
-
 // A byte source that gives `text` at most `limit` bytes a read, so that
 // records straddle the reads.
 ByteSource readingAtMost(std::string text, size_t limit);

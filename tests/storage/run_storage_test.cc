@@ -11,7 +11,7 @@
 
 #include "model/coop.h"
 #include "model/home_list.h"
-#include "storage/register_text.h"
+#include "storage/text_lines.h"
 #include "working_directory.h"
 
 namespace fs = std::filesystem;
@@ -49,7 +49,7 @@ TEST_F(RunStorageTest, GoodOrMissingFileOpensWithoutAWord) {
   StorageReport closed = storage.close(homes);
   EXPECT_EQ(closed.messages, Messages{});
   EXPECT_EQ(closed.endStatus, 0);
-  EXPECT_EQ(readFile("save.dat"), onDisk("0\n"));
+  EXPECT_EQ(readFile("save.dat"), inTextLineEnds("0\n"));
 }
 
 // Each warning of the load is one line, in line order, saying where the
@@ -132,7 +132,7 @@ TEST_F(RunStorageTest, HomeAddedIsJournaledAtTheSyncAndTheSaveRemovesTheJournal)
             std::string::npos);
   EXPECT_EQ(storage.close(homes).endStatus, 0);
   EXPECT_FALSE(fs::exists("save.dat.journal"));
-  EXPECT_EQ(readFile("save.dat"), onDisk("1\nCOOP\n3\n4\nHen house\nBehind the barn\n12\n"));
+  EXPECT_EQ(readFile("save.dat"), inTextLineEnds("1\nCOOP\n3\n4\nHen house\nBehind the barn\n12\n"));
 }
 
 }  // namespace
