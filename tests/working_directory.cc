@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <stdexcept>
 
 ScratchWorkingDirectory::ScratchWorkingDirectory() : saved(std::filesystem::current_path()) {
@@ -62,4 +63,17 @@ std::vector<std::string> everyFile() {
     entries.push_back(entry);
   }
   return entries;
+}
+
+std::string filesIn(const std::filesystem::path& folder) {
+  std::set<std::string> names;
+  for (const std::filesystem::directory_entry& entry :
+       std::filesystem::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  std::string text;
+  for (const std::string& name : names) {
+    text += (text.empty() ? "" : " ") + name;
+  }
+  return text;
 }

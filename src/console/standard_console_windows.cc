@@ -1,0 +1,198 @@
+#include "console/standard_console.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <iostream>
+#include <streambuf>
+#include <string>
+#include <string_view>
+
+#include "console/descriptor_input.h"
+#include "console/descriptor_reads.h"
+#include "console/interruptions.h"
+
+namespace {
+
+const int kStandardInput = 0;
+const int kStandardOutput = 1;
+const int kStandardError = 2;
+
+bool isClosed(int fd) { return _get_osfhandle(fd) < 0; }
+
+// A console, as GetConsoleMode tells: the C runtime's isatty is true for NUL
+// too.
+bool isConsole(int fd) {
+  DWORD mode = 0;
+  return !isClosed(fd) &&
+         GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), &mode) != 0;
+}
+
+// Whether standard output was closed.
+bool guardStandardDescriptors() {
+  bool outputClosed = isClosed(kStandardOutput);
+  for (int fd : {kStandardInput, kStandardOutput, kStandardError}) {
+    if (isClosed(fd)) {
+      // _open gives the lowest free descriptor: this one, as those below it
+      // are open by now. Where NUL cannot be had, nothing can be done.
+      static_cast<void>(_open("NUL", _O_RDWR));
+    }
+  }
+  return outputClosed;
+}
+
+std::wstring wideOf(std::string_view text) {
+  if (text.empty()) {
+    return {};
+  }
+  auto length = static_cast<int>(text.size());
+  int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
+  std::wstring wide(static_cast<size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), length, wide.data(), size);
+  return wide;
+}
+
+// How many bytes at the start of `text` end on a whole UTF-8 sequence: a
+// sequence cut by the end waits for the rest of its bytes.
+size_t wholeSequences(std::string_view text) {
+  for (size_t back = 1; back <= std::min<size_t>(3, text.size()); ++back) {
+    auto c = static_cast<unsigned char>(text[text.size() - back]);
+    if ((c & 0xc0) == 0x80) {
+      continue;
+    }
+    size_t length = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc0 ? 2 : 1;
+    return length > back ? text.size() - back : text.size();
+  }
+  return text.size();
+}
+
+// The dialogue at a console: the UTF-8 that the program holds, shown through
+// the console's UTF-16 interface, whatever its code page.
+class ConsoleWriter : public std::streambuf {
+ public:
+  explicit ConsoleWriter(HANDLE console) : console(console) {}
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      held.push_back(traits_type::to_char_type(c));
+    }
+    return traits_type::not_eof(c);
+  }
+
+  std::streamsize xsputn(const char* text, std::streamsize count) override {
+    held.append(text, static_cast<size_t>(count));
+    return count;
+  }
+
+  int sync() override {
+    size_t whole = wholeSequences(held);
+    std::wstring wide;
+    for (wchar_t c : wideOf(std::string_view(held).substr(0, whole))) {
+      if (c == L'\n') {
+        wide += L'\r';
+      }
+      wide += c;
+    }
+    held.erase(0, whole);
+    DWORD written = 0;
+    auto length = static_cast<DWORD>(wide.size());
+    if (length > 0 && (WriteConsoleW(console, wide.data(), length, &written, nullptr) == 0 ||
+                       written != length)) {
+      errno = EIO;
+      return -1;
+    }
+    return 0;
+  }
+
+ private:
+  HANDLE console;
+  std::string held;
+};
+
+// Standard input read byte for byte, or a console's lines as UTF-8;
+// standard output and error in the C runtime's text mode, so that their
+// lines end in CR LF, or at a console through its UTF-16.
+class StandardConsole : public Console {
+ public:
+  explicit StandardConsole(bool outputClosed);
+  ~StandardConsole() override;
+  StandardConsole(const StandardConsole&) = delete;
+  StandardConsole& operator=(const StandardConsole&) = delete;
+
+  bool inputIsWaiting() override { return input.lineIsWaiting(); }
+  int inputFailure() const override { return input.failure(); }
+  void catchInterruptions() override;
+  void holdInterruptions() override { holdInterruptionSignals(); }
+  void releaseInterruptions() override { releaseInterruptionSignals(); }
+
+  // What the console's control handler does, on its own thread.
+  void closeByEvent(int signal) noexcept;
+
+ private:
+  DescriptorInput input{kStandardInput};
+  std::streambuf* libraryInput;
+  std::streambuf* libraryOutput;
+  ConsoleWriter consoleOutput{reinterpret_cast<HANDLE>(_get_osfhandle(kStandardOutput))};
+};
+
+// The control handler is given nothing but the event, so the console that
+// catches them is reached through this one pointer; the handler runs on a
+// thread of its own, which may come after the console has gone.
+std::atomic<StandardConsole*> catchingConsole = nullptr;
+
+void onInterruption(int signal) {
+  if (StandardConsole* console = catchingConsole) {
+    console->closeByEvent(signal);
+  }
+}
+
+StandardConsole::StandardConsole(bool outputClosed)
+    : Console(std::cin, std::cout, std::cerr,
+              {isConsole(kStandardOutput), isConsole(kStandardError)}),
+      libraryInput(std::cin.rdbuf(&input)),
+      libraryOutput(std::cout.rdbuf()) {
+  if (outputIsTerminal()) {
+    std::cout.rdbuf(&consoleOutput);
+  }
+  if (outputClosed) {
+    noteClosedOutput();
+  }
+  // A read that runs out of memory would otherwise look like the end of
+  // input, and the run would go on to a save that has no memory either.
+  std::cin.exceptions(std::ios::badbit);
+}
+
+StandardConsole::~StandardConsole() {
+  StandardConsole* self = this;
+  catchingConsole.compare_exchange_strong(self, nullptr);
+  std::cout.flush();
+  std::cout.rdbuf(libraryOutput);
+  std::cin.exceptions(std::ios::goodbit);
+  std::cin.rdbuf(libraryInput);
+}
+
+void StandardConsole::catchInterruptions() {
+  catchingConsole = this;
+  catchInterruptionSignals(onInterruption);
+}
+
+void StandardConsole::closeByEvent(int signal) noexcept {
+  interrupt(signal);
+  // Reads now meet the end of input.
+  cutReadsShort();
+}
+
+}  // namespace
+
+std::unique_ptr<Console> openStandardConsole() {
+  bool outputClosed = guardStandardDescriptors();
+  // The standard streams keep buffers of their own, apart from C's stdio,
+  // which the program does not use.
+  std::ios::sync_with_stdio(false);
+  return std::make_unique<StandardConsole>(outputClosed);
+}
