@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -23,8 +22,10 @@ std::string consoleLine;
 size_t consoleLineTaken = 0;
 
 HANDLE handleOf(int fd) {
-  auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-  return handle == INVALID_HANDLE_VALUE ? nullptr : handle;
+  intptr_t handle = _get_osfhandle(fd);
+  // The C runtime gives the handle as an integer, -1 or -2 for none.
+  return handle < 0 ? nullptr
+                    : reinterpret_cast<HANDLE>(handle);  // NOLINT(performance-no-int-to-ptr)
 }
 
 bool isConsole(HANDLE handle) {
@@ -84,7 +85,7 @@ size_t readConsole(HANDLE console, char* into, size_t most) {
     return 0;
   }
   size_t count = std::min(most, consoleLine.size() - consoleLineTaken);
-  std::memcpy(into, consoleLine.data() + consoleLineTaken, count);
+  consoleLine.copy(into, count, consoleLineTaken);
   consoleLineTaken += count;
   return count;
 }
@@ -124,15 +125,16 @@ size_t readDescriptor(int fd, char* into, size_t most, int& failure) {
     return 0;
   }
   if (readingThread == nullptr) {
-    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &readingThread,
-                    0, FALSE, DUPLICATE_SAME_ACCESS);
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &readingThread, 0,
+                    FALSE, DUPLICATE_SAME_ACCESS);
   }
   // Marked before the cut is looked at, so that a cut either is seen here
   // or sees this read and cancels it.
   reading = true;
   size_t count = 0;
   if (!cutShort) {
-    count = isConsole(input) ? readConsole(input, into, most) : readBytes(input, into, most, failure);
+    count =
+        isConsole(input) ? readConsole(input, into, most) : readBytes(input, into, most, failure);
   }
   reading = false;
   return cutShort ? 0 : count;

@@ -24,12 +24,11 @@ const int kStandardError = 2;
 
 bool isClosed(int fd) { return _get_osfhandle(fd) < 0; }
 
-// A console, as GetConsoleMode tells: the C runtime's isatty is true for NUL
-// too.
-bool isConsole(int fd) {
+// Whether the standard handle `which` is a console, as GetConsoleMode tells:
+// the C runtime's isatty is true for NUL too.
+bool isConsole(DWORD which) {
   DWORD mode = 0;
-  return !isClosed(fd) &&
-         GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), &mode) != 0;
+  return GetConsoleMode(GetStdHandle(which), &mode) != 0;
 }
 
 // Whether standard output was closed.
@@ -137,7 +136,7 @@ class StandardConsole : public Console {
   DescriptorInput input{kStandardInput};
   std::streambuf* libraryInput;
   std::streambuf* libraryOutput;
-  ConsoleWriter consoleOutput{reinterpret_cast<HANDLE>(_get_osfhandle(kStandardOutput))};
+  ConsoleWriter consoleOutput{GetStdHandle(STD_OUTPUT_HANDLE)};
 };
 
 // The control handler is given nothing but the event, so the console that
@@ -153,7 +152,7 @@ void onInterruption(int signal) {
 
 StandardConsole::StandardConsole(bool outputClosed)
     : Console(std::cin, std::cout, std::cerr,
-              {isConsole(kStandardOutput), isConsole(kStandardError)}),
+              {isConsole(STD_OUTPUT_HANDLE), isConsole(STD_ERROR_HANDLE)}),
       libraryInput(std::cin.rdbuf(&input)),
       libraryOutput(std::cout.rdbuf()) {
   if (outputIsTerminal()) {

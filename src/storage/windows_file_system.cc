@@ -120,7 +120,7 @@ std::optional<FileStatus> statusOfHandle(HANDLE handle) {
 }
 
 // An open handle, closed when destroyed.
-class WindowsFile : public OpenFile {
+class WindowsFile final : public OpenFile {
  public:
   explicit WindowsFile(HANDLE handle) : handle(handle) {}
   WindowsFile(const WindowsFile&) = delete;
@@ -129,7 +129,9 @@ class WindowsFile : public OpenFile {
   ~WindowsFile() override {
     // A failed close here loses nothing: whatever had to be durable was
     // flushed and its close checked by syncAndClose.
-    static_cast<void>(close());
+    if (handle != INVALID_HANDLE_VALUE) {
+      CloseHandle(handle);
+    }
   }
 
   FileError read(std::string& bytes, size_t size) override {
@@ -185,8 +187,8 @@ class WindowsFile : public OpenFile {
   FileError reserveSpace(size_t size) override {
     FILE_ALLOCATION_INFO allocation = {};
     allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
-    if (size == 0 ||
-        SetFileInformationByHandle(handle, FileAllocationInfo, &allocation, sizeof allocation)) {
+    if (size == 0 || SetFileInformationByHandle(handle, FileAllocationInfo, &allocation,
+                                                sizeof allocation) != 0) {
       return {};
     }
     DWORD error = GetLastError();
@@ -208,8 +210,7 @@ class WindowsFile : public OpenFile {
 
 // Opens `path` into `file`; the handle is never inherited by a program that
 // this one starts.
-FileError openInto(const fs::path& path, DWORD access, DWORD disposition, DWORD flags,
-                   File& file) {
+FileError openInto(const fs::path& path, DWORD access, DWORD disposition, DWORD flags, File& file) {
   HANDLE handle = openHandle(path, access, disposition, flags);
   if (handle == INVALID_HANDLE_VALUE) {
     return lastFailure();
@@ -283,8 +284,8 @@ FileError WindowsFileSystem::openForReading(const fs::path& path, File& file) {
   std::optional<FileStatus> status = statusOf(path);
   if (!status) {
     DWORD error = GetLastError();
-    return failureOf(error, kindOf(error) == FileError::kMissing ? FileError::kMissing
-                                                                 : FileError::kUnreadable);
+    return failureOf(
+        error, kindOf(error) == FileError::kMissing ? FileError::kMissing : FileError::kUnreadable);
   }
   if (status->kind != FileKind::kRegular) {
     return notRegularFile();
@@ -313,8 +314,8 @@ FileError WindowsFileSystem::openForWriting(const fs::path& path, File& file) {
 
 FileError WindowsFileSystem::openForAppending(const fs::path& path, File& file) {
   FileStatus status;
-  FileError opened = openRegularItself(
-      path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE, file, status);
+  FileError opened =
+      openRegularItself(path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE, file, status);
   if (opened.kind == FileError::kUnreadable) {
     opened.kind = FileError::kFailed;
   }
@@ -344,8 +345,8 @@ FileError WindowsFileSystem::lockFile(const fs::path& path, File& lock) {
   }
   OVERLAPPED whole = {};
   HANDLE handle = static_cast<WindowsFile&>(*opened).get();
-  if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
-                 MAXDWORD, &whole) == 0) {
+  if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
+                 &whole) == 0) {
     return GetLastError() == ERROR_LOCK_VIOLATION ? inUse() : lastFailure();
   }
   // Closing the handle gives the lock up.
@@ -395,7 +396,8 @@ std::optional<FileStatus> WindowsFileSystem::linkStatusOf(const fs::path& path) 
 }
 
 std::optional<fs::path> WindowsFileSystem::linkTarget(const fs::path& link) {
-  HANDLE handle = openHandle(link, FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
+  HANDLE handle =
+      openHandle(link, FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
   if (handle == INVALID_HANDLE_VALUE) {
     return std::nullopt;
   }
@@ -461,8 +463,7 @@ bool WindowsFileSystem::forbidsReplacing(const fs::path& /*path*/) { return fals
 
 bool WindowsFileSystem::someoneWritesWithoutReading(const fs::path& /*folder*/) { return false; }
 
-bool WindowsFileSystem::ownedByUserOrOwnerOf(const fs::path& /*path*/,
-                                             const fs::path& /*other*/) {
+bool WindowsFileSystem::ownedByUserOrOwnerOf(const fs::path& /*path*/, const fs::path& /*other*/) {
   return true;
 }
 

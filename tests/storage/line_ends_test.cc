@@ -44,7 +44,7 @@ TEST_F(LineEndsTest, FixturesDifferInTheirLineEndsAlone) {
   for (char c : readFile(kSavedOnLinux)) {
     crlf += c == '\n' ? "\r\n" : std::string(1, c);
   }
-  EXPECT_EQ(crlf.size(), 300u);
+  EXPECT_EQ(crlf.size(), 300U);
   EXPECT_EQ(readFile(kSavedOnWindows), crlf);
 }
 
@@ -58,7 +58,7 @@ TEST_F(LineEndsTest, EitherPlatformsFileLoadsAsTheSameHomesWithNothingToKeep) {
     EXPECT_FALSE(loaded.readFailure.failed()) << loaded.readFailure.reason;
     EXPECT_FALSE(mustKeepOldFile(loaded));
     EXPECT_TRUE(loaded.warnings.empty());
-    EXPECT_EQ(homes.size(), 6u);
+    EXPECT_EQ(homes.size(), 6U);
     EXPECT_EQ(saveFileText(homes), linuxText);
   }
 }

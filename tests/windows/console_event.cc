@@ -24,9 +24,9 @@ HANDLE inheritable(HANDLE handle) {
   return copy;
 }
 
-size_t countOf(const std::string& text, const std::string& part) {
+size_t countOf(const std::string& output, const std::string& part) {
   size_t count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+  for (size_t at = output.find(part); at != std::string::npos; at = output.find(part, at + 1)) {
     ++count;
   }
   return count;
@@ -54,7 +54,10 @@ int main(int argc, char** argv) {
   }
 
   SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
-  HANDLE inputRead, inputWrite, outputRead, outputWrite;
+  HANDLE inputRead = nullptr;
+  HANDLE inputWrite = nullptr;
+  HANDLE outputRead = nullptr;
+  HANDLE outputWrite = nullptr;
   CreatePipe(&inputRead, &inputWrite, &inherited, 0);
   CreatePipe(&outputRead, &outputWrite, &inherited, 0);
   SetHandleInformation(inputWrite, HANDLE_FLAG_INHERIT, 0);
