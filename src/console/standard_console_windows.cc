@@ -69,11 +69,15 @@ size_t wholeSequences(std::string_view text) {
   return text.size();
 }
 
-// The dialogue at a console: the UTF-8 that the program holds, shown through
-// the console's UTF-16 interface, whatever its code page.
-class ConsoleWriter : public std::streambuf {
+// Standard output as Windows takes it. At a console, the UTF-8 that the
+// program holds is shown through the console's UTF-16 interface, whatever
+// its code page. Elsewhere the bytes go as text mode writes them, each line
+// feed as CR LF, and a reader that has gone is said as EPIPE, which the C
+// runtime would call EINVAL.
+class StandardOutput : public std::streambuf {
  public:
-  explicit ConsoleWriter(HANDLE console) : console(console) {}
+  StandardOutput()
+      : handle(GetStdHandle(STD_OUTPUT_HANDLE)), atConsole(isConsole(STD_OUTPUT_HANDLE)) {}
 
  protected:
   int_type overflow(int_type c) override {
@@ -88,7 +92,10 @@ class ConsoleWriter : public std::streambuf {
     return count;
   }
 
-  int sync() override {
+  int sync() override { return atConsole ? writeToConsole() : writeBytes(); }
+
+ private:
+  int writeToConsole() {
     size_t whole = wholeSequences(held);
     std::wstring wide;
     for (wchar_t c : wideOf(std::string_view(held).substr(0, whole))) {
@@ -100,22 +107,47 @@ class ConsoleWriter : public std::streambuf {
     held.erase(0, whole);
     DWORD written = 0;
     auto length = static_cast<DWORD>(wide.size());
-    if (length > 0 && (WriteConsoleW(console, wide.data(), length, &written, nullptr) == 0 ||
-                       written != length)) {
+    if (length > 0 &&
+        (WriteConsoleW(handle, wide.data(), length, &written, nullptr) == 0 || written != length)) {
       errno = EIO;
       return -1;
     }
     return 0;
   }
 
- private:
-  HANDLE console;
+  int writeBytes() {
+    std::string bytes;
+    bytes.reserve(held.size() + held.size() / 8);
+    for (char c : held) {
+      if (c == '\n') {
+        bytes += '\r';
+      }
+      bytes += c;
+    }
+    held.clear();
+    std::string_view left = bytes;
+    while (!left.empty()) {
+      DWORD written = 0;
+      if (WriteFile(handle, left.data(), static_cast<DWORD>(left.size()), &written, nullptr) == 0) {
+        DWORD error = GetLastError();
+        bool readerGone = error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE ||
+                          error == ERROR_PIPE_NOT_CONNECTED;
+        errno = readerGone ? EPIPE : EIO;
+        return -1;
+      }
+      left.remove_prefix(written);
+    }
+    return 0;
+  }
+
+  HANDLE handle;
+  bool atConsole;
   std::string held;
 };
 
 // Standard input read byte for byte, or a console's lines as UTF-8;
-// standard output and error in the C runtime's text mode, so that their
-// lines end in CR LF, or at a console through its UTF-16.
+// standard output as StandardOutput writes it, standard error in the C
+// runtime's text mode, so that both end their lines in CR LF.
 class StandardConsole : public Console {
  public:
   explicit StandardConsole(bool outputClosed);
@@ -136,7 +168,7 @@ class StandardConsole : public Console {
   DescriptorInput input{kStandardInput};
   std::streambuf* libraryInput;
   std::streambuf* libraryOutput;
-  ConsoleWriter consoleOutput{GetStdHandle(STD_OUTPUT_HANDLE)};
+  StandardOutput output;
 };
 
 // The control handler is given nothing but the event, so the console that
@@ -154,10 +186,7 @@ StandardConsole::StandardConsole(bool outputClosed)
     : Console(std::cin, std::cout, std::cerr,
               {isConsole(STD_OUTPUT_HANDLE), isConsole(STD_ERROR_HANDLE)}),
       libraryInput(std::cin.rdbuf(&input)),
-      libraryOutput(std::cout.rdbuf()) {
-  if (outputIsTerminal()) {
-    std::cout.rdbuf(&consoleOutput);
-  }
+      libraryOutput(std::cout.rdbuf(&output)) {
   if (outputClosed) {
     noteClosedOutput();
   }
