@@ -1,11 +1,11 @@
 #include "storage/file_error.h"
 
-// The texts are the C library's own for these failures, as the failed
-// system call would have given them.
-
 FileError notRegularFile() { return {FileError::kNotRegularFile, "not a regular file"}; }
 
 FileError inUse() { return {FileError::kInUse, "another run of habitats is using it"}; }
+
+// The C library's own words for these failures, as a failed system call
+// would have given them.
 
 FileError outOfMemory() { return {FileError::kFailed, "Cannot allocate memory"}; }
 

@@ -52,8 +52,8 @@ fs::path lockFileNameFor(const fs::path& target) {
 }
 
 fs::path temporaryNameFor(const fs::path& target, long processId, int attempt) {
-  return folderOf(target) / joined({temporaryPrefix(target), std::to_string(processId), "-",
-                                    std::to_string(attempt)});
+  return folderOf(target) /
+         joined({temporaryPrefix(target), std::to_string(processId), "-", std::to_string(attempt)});
 }
 
 bool isTemporaryNameFor(std::string_view name, const fs::path& target) {

@@ -36,7 +36,8 @@ using BeforeReplacing = std::function<void(const Replacement& replacement)>;
 // temporary file is left behind; but for a failed sync of the folder after
 // the rename, when the new file may or may not keep the name after a power
 // cut. `beforeReplacing` is told what will replace `path`.
-FileError replaceFile(FileSystem& files, const std::filesystem::path& path, const ContentSource& nextChunk,
+FileError replaceFile(FileSystem& files, const std::filesystem::path& path,
+                      const ContentSource& nextChunk,
                       const std::filesystem::path& permissionsFrom = {},
                       const BeforeReplacing& beforeReplacing = {});
 
@@ -50,7 +51,8 @@ FileError writeNewFile(FileSystem& files, const std::filesystem::path& path,
 
 // writeNewFile with the bytes, owner and permission bits of the regular
 // file `from`.
-FileError copyToNewFile(FileSystem& files, const std::filesystem::path& from, const std::filesystem::path& to);
+FileError copyToNewFile(FileSystem& files, const std::filesystem::path& from,
+                        const std::filesystem::path& to);
 
 // Why a new file cannot be made beside `path`, proved by making one and
 // removing it.

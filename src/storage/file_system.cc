@@ -12,8 +12,8 @@ const int kMostLinks = 40;
 
 }  // namespace
 
-fs::path FileSystem::walkLinks(const fs::path& path,
-                               const std::function<bool(const fs::path&, const FileStatus&)>& visit) {
+fs::path FileSystem::walkLinks(
+    const fs::path& path, const std::function<bool(const fs::path&, const FileStatus&)>& visit) {
   fs::path hop = path;
   for (int hops = 0; hops < kMostLinks; ++hops) {
     std::optional<FileStatus> link = linkStatusOf(hop);

@@ -14,8 +14,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string recoveredMessage(const fs::path& path, const JournalRecords& records,
-                             size_t count, const std::string& keptAs) {
+std::string recoveredMessage(const fs::path& path, const JournalRecords& records, size_t count,
+                             const std::string& keptAs) {
   std::string message = joined({"habitats: recovered ", counted(count, "home", "homes"), " from ",
                                 path.string(), ", left by an earlier run"});
   if (records.changed) {

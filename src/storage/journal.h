@@ -95,8 +95,8 @@ class Journal {
   File file;                // open to append, while this run has a journal
   uint64_t headerSize = 0;  // where its records begin
   bool unsyncedRecords = false;
-  bool holdsHomes = false;      // homes that no save has made durable yet
-  bool mustKeepFile = false;    // its bytes, damaged records and all, are kept nowhere else
+  bool holdsHomes = false;    // homes that no save has made durable yet
+  bool mustKeepFile = false;  // its bytes, damaged records and all, are kept nowhere else
 };
 
 #endif  // HABITATS_STORAGE_JOURNAL_H_

@@ -27,9 +27,9 @@ bool parseHeaderLine(const std::string& line, SavedFile& extended) {
   uint64_t homes = 0;
   int beforeHomes = 0;
   int consumed = 0;
-  int fields = std::sscanf(line.c_str(), kHeaderFormat, &extended.device, &extended.inode,
-                           &extended.size, &extended.seconds, &extended.nanoseconds, &beforeHomes,
-                           &homes, &consumed);
+  int fields =
+      std::sscanf(line.c_str(), kHeaderFormat, &extended.device, &extended.inode, &extended.size,
+                  &extended.seconds, &extended.nanoseconds, &beforeHomes, &homes, &consumed);
   return (fields == 6 && static_cast<size_t>(consumed) == line.size()) ||
          (fields == 5 && static_cast<size_t>(beforeHomes) == line.size());
 }
@@ -101,11 +101,12 @@ std::string saveMark(const SavedFile& saved) {
 }
 
 bool needsSaveFileCrc(const JournalText& text, const SavedFile& current) {
-  return std::any_of(text.records.begin(), text.records.end(), [&current](const std::string& record) {
-    std::optional<SavedFile> mark = parseMark(record);
-    return mark && mark->inPlace && mark->device == current.device &&
-           mark->inode == current.inode && mark->size == current.size;
-  });
+  return std::any_of(text.records.begin(), text.records.end(),
+                     [&current](const std::string& record) {
+                       std::optional<SavedFile> mark = parseMark(record);
+                       return mark && mark->inPlace && mark->device == current.device &&
+                              mark->inode == current.inode && mark->size == current.size;
+                     });
 }
 
 JournalRecords readJournalRecords(const JournalText& text, const SaveFileNow& saveFile) {

@@ -41,7 +41,7 @@ struct JournalRecords {
 // save.dat as the recovery finds it.
 struct SaveFileNow {
   bool exists = false;
-  SavedFile file;             // as currentSaveFile gives it
+  SavedFile file;               // as currentSaveFile gives it
   std::optional<uint32_t> crc;  // the CRC-32 of its bytes, where they were read
 };
 

@@ -90,7 +90,7 @@ class PosixFile : public OpenFile {
   ~PosixFile() override {
     // A failed close here loses nothing: whatever had to be durable was
     // synced and its close checked by syncAndClose.
-    static_cast<void>(close());
+    static_cast<void>(closeDescriptor());
   }
 
   FileError read(std::string& bytes, size_t size) override {
@@ -127,12 +127,7 @@ class PosixFile : public OpenFile {
 
   FileError sync() override { return checked(::fsync(fd)); }
 
-  FileError close() override {
-    if (fd < 0) {
-      return {};
-    }
-    return checked(::close(std::exchange(fd, -1)));
-  }
+  FileError close() override { return closeDescriptor(); }
 
   std::optional<FileStatus> status() override {
     struct stat status;
@@ -143,8 +138,7 @@ class PosixFile : public OpenFile {
   }
 
   FileError setOwner(const OwnerId& owner) override {
-    return checked(
-        ::fchown(fd, static_cast<uid_t>(owner.user), static_cast<gid_t>(owner.group)));
+    return checked(::fchown(fd, static_cast<uid_t>(owner.user), static_cast<gid_t>(owner.group)));
   }
 
   FileError setPermissions(fs::perms permissions) override {
@@ -168,9 +162,14 @@ class PosixFile : public OpenFile {
     return checked(::ftruncate(fd, static_cast<off_t>(size)));
   }
 
-  int get() const { return fd; }
-
  private:
+  FileError closeDescriptor() {
+    if (fd < 0) {
+      return {};
+    }
+    return checked(::close(std::exchange(fd, -1)));
+  }
+
   int fd;
 };
 

@@ -103,9 +103,8 @@ StorageReport RunStorage::close(const HomeList& homes) {
   StorageReport report = sync();
   FileError failure = save(homes);
   if (failure.failed()) {
-    std::string keptIn = journal.holdsUnsavedHomes()
-                             ? journal.keptNote("the homes added in this run are")
-                             : "";
+    std::string keptIn =
+        journal.holdsUnsavedHomes() ? journal.keptNote("the homes added in this run are") : "";
     report.messages.push_back(failureMessage("save", failure.reason) + keptIn);
   } else {
     journal.end();

@@ -1,5 +1,4 @@
 #include "storage/file_replace.h"
-#include "storage/posix_file_system.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "storage/posix_file_system.h"
 #include "working_directory.h"
 
 namespace fs = std::filesystem;
@@ -48,11 +48,12 @@ fs::perms permissionsOf(const fs::path& path) { return fs::status(path).permissi
 
 // What is at the name before a replace, and every file after it: the new
 // content in place, or the old one kept, and never a temporary file left.
+// A source keeps its place as it gives chunks, so each run makes its own.
 struct ReplaceCase {
   const char* what;
   std::function<void()> setUp;
   const char* path;
-  ContentSource content;
+  std::function<ContentSource()> content;
   std::string result;
   std::vector<std::string> after;
   friend void PrintTo(const ReplaceCase& c, std::ostream* os) { *os << c.what; }
@@ -63,7 +64,7 @@ class ReplaceFileTest : public testing::TestWithParam<ReplaceCase> {};
 TEST_P(ReplaceFileTest, LeavesTheNewContentOrTheOldOneAndNoOtherFile) {
   ScratchWorkingDirectory directory;
   GetParam().setUp();
-  EXPECT_EQ(reasonOf(replaceFile(files, GetParam().path, GetParam().content)), GetParam().result);
+  EXPECT_EQ(reasonOf(replaceFile(files, GetParam().path, GetParam().content())), GetParam().result);
   EXPECT_EQ(everyFile(), GetParam().after);
 }
 
@@ -86,57 +87,57 @@ ContentSource failingAfterAChunk() {
 
 INSTANTIATE_TEST_SUITE_P(
     Folders, ReplaceFileTest,
-    testing::Values(ReplaceCase{"a longer file",
-                                [] { writeFile("data", "old content that is longer\n"); },
-                                "data",
-                                writing("new\n"),
-                                "ok",
-                                {"data: new\n"}},
-                    ReplaceCase{"no file", [] {}, "data", writing("x"), "ok", {"data: x"}},
-                    ReplaceCase{"a link to another folder",
-                                [] {
-                                  fs::create_directory("real");
-                                  writeFile("real/data", "old");
-                                  fs::create_symlink("real/data", "data");
-                                },
-                                "data",
-                                writing("new"),
-                                "ok",
-                                {"data -> real/data", "real/", "real/data: new"}},
-                    ReplaceCase{"a dangling link",
-                                [] { fs::create_symlink("elsewhere", "data"); },
-                                "data",
-                                writing("new"),
-                                "ok",
-                                {"data -> elsewhere", "elsewhere: new"}},
-                    ReplaceCase{"a write that fails",
-                                [] { writeFile("data", "old"); },
-                                "data",
-                                failingAfterAChunk(),
-                                "Input/output error",
-                                {"data: old"}},
-                    ReplaceCase{"a missing folder",
-                                [] {},
-                                "missing/data",
-                                writing("x"),
-                                "No such file or directory",
-                                {}},
-                    ReplaceCase{
-                        "a link at the first temporary name",
-                        [] {
-                          writeFile("victim", "kept");
-                          fs::create_symlink("victim", firstTemporaryName("data"));
-                        },
-                        "data",
-                        writing("new"),
-                        "ok",
-                        {firstTemporaryName("data") + " -> victim", "data: new", "victim: kept"}},
-                    ReplaceCase{"a folder at the name",
-                                [] { fs::create_directory("data"); },
-                                "data",
-                                writing("x"),
-                                "not a regular file",
-                                {"data/"}}));
+    testing::Values(
+        ReplaceCase{"a longer file",
+                    [] { writeFile("data", "old content that is longer\n"); },
+                    "data",
+                    [] { return writing("new\n"); },
+                    "ok",
+                    {"data: new\n"}},
+        ReplaceCase{"no file", [] {}, "data", [] { return writing("x"); }, "ok", {"data: x"}},
+        ReplaceCase{"a link to another folder",
+                    [] {
+                      fs::create_directory("real");
+                      writeFile("real/data", "old");
+                      fs::create_symlink("real/data", "data");
+                    },
+                    "data",
+                    [] { return writing("new"); },
+                    "ok",
+                    {"data -> real/data", "real/", "real/data: new"}},
+        ReplaceCase{"a dangling link",
+                    [] { fs::create_symlink("elsewhere", "data"); },
+                    "data",
+                    [] { return writing("new"); },
+                    "ok",
+                    {"data -> elsewhere", "elsewhere: new"}},
+        ReplaceCase{"a write that fails",
+                    [] { writeFile("data", "old"); },
+                    "data",
+                    [] { return failingAfterAChunk(); },
+                    "Input/output error",
+                    {"data: old"}},
+        ReplaceCase{"a missing folder",
+                    [] {},
+                    "missing/data",
+                    [] { return writing("x"); },
+                    "No such file or directory",
+                    {}},
+        ReplaceCase{"a link at the first temporary name",
+                    [] {
+                      writeFile("victim", "kept");
+                      fs::create_symlink("victim", firstTemporaryName("data"));
+                    },
+                    "data",
+                    [] { return writing("new"); },
+                    "ok",
+                    {firstTemporaryName("data") + " -> victim", "data: new", "victim: kept"}},
+        ReplaceCase{"a folder at the name",
+                    [] { fs::create_directory("data"); },
+                    "data",
+                    [] { return writing("x"); },
+                    "not a regular file",
+                    {"data/"}}));
 
 TEST(ReplaceFilePermissionsTest, MissingFileGetsTheDefaultPermissions) {
   ScratchWorkingDirectory directory;
@@ -161,7 +162,7 @@ TEST(CheckReplaceableTest, AcceptsAWritableFileAndAMissingOneInAWritableFolder) 
   EXPECT_EQ(reasonOf(checkReplaceable(files, "missing")), "ok");
   fs::create_symlink("elsewhere", "dangling");
   EXPECT_EQ(reasonOf(checkReplaceable(files, "dangling")), "ok");
-  EXPECT_EQ(entriesIn("."), 2u) << "nothing is created";
+  EXPECT_EQ(entriesIn("."), 2U) << "nothing is created";
 }
 
 TEST(CheckReplaceableTest, NamesWhatStandsInTheWay) {
@@ -243,8 +244,8 @@ TEST(ReplaceFilePermissionsTest, KeepsTheOwnerAndGroupOfTheFileItReplaces) {
   EXPECT_EQ(reasonOf(replaceFile(files, "data", writing("new"))), "ok");
   struct stat status;
   ASSERT_EQ(::stat("data", &status), 0);
-  EXPECT_EQ(status.st_uid, 65534u);
-  EXPECT_EQ(status.st_gid, 65534u);
+  EXPECT_EQ(status.st_uid, 65534U);
+  EXPECT_EQ(status.st_gid, 65534U);
   EXPECT_EQ(readFile("data"), "new");
 }
 

@@ -2,7 +2,7 @@
 // home whose dialog had ended, and the next run recovers each once.
 
 #include <gtest/gtest.h>
-#include <signal.h>
+#include <csignal>
 
 #include <filesystem>
 #include <string>
@@ -13,8 +13,8 @@
 #include "session_texts.h"
 #include "storage/journal_format.h"
 #include "storage/journal_records.h"
-#include "storage/save_file.h"
 #include "storage/posix_file_system.h"
+#include "storage/save_file.h"
 #include "working_directory.h"
 
 namespace fs = std::filesystem;

@@ -14,8 +14,8 @@
 #include "model/kennel.h"
 #include "model/stable.h"
 #include "model/web.h"
-#include "storage/register_text.h"
 #include "storage/posix_file_system.h"
+#include "storage/register_text.h"
 #include "working_directory.h"
 
 namespace {
@@ -120,7 +120,7 @@ const std::string kKennelRecord = "KENNEL\nyes\nno\nRex\nDogs\n2\n";
 
 TEST_F(SaveFileTest, DamageIsFoundAtItsLineAndTheOldFileMustBeKept) {
   load("2\n" + kKennelRecord + kKennelRecord + kKennelRecord);
-  EXPECT_EQ(homes.size(), 2u);
+  EXPECT_EQ(homes.size(), 2U);
   EXPECT_TRUE(mustKeepOldFile(loaded));
   EXPECT_EQ(warnings, "14: line 1 counts 2 homes; the lines from here on were not loaded\n");
 }
@@ -257,10 +257,10 @@ TEST_F(SaveFileTest, BackupThatIsSaveDatItselfIsBoundToFail) {
 TEST_F(SaveFileTest, OtherNamesOfSaveDatAreWarnedOf) {
   writeFile("save.dat", kSaved);
   std::filesystem::create_directory("elsewhere");
-  EXPECT_EQ(otherNamesOfSaveFile(files), 0u);
+  EXPECT_EQ(otherNamesOfSaveFile(files), 0U);
   std::filesystem::create_hard_link("save.dat", "elsewhere/register");
   EXPECT_FALSE(checkSaveHomes(files, false).failed());
-  EXPECT_EQ(otherNamesOfSaveFile(files), 1u);
+  EXPECT_EQ(otherNamesOfSaveFile(files), 1U);
 }
 
 // Lines that load, but that the save would write back differently: the file
