@@ -80,7 +80,8 @@ TEST_F(RegisterRunTest, OtherOptionsShowTheMenuAgainAndSixLists) {
 TEST_F(RegisterRunTest, EndOfInputAtTheMenuSavesAsExitDoes) {
   ScriptedConsole console("4\nHen house\nBehind the barn\n12\n3\n4\n");
   EXPECT_EQ(run(console).status, 0);
-  EXPECT_EQ(readFile("save.dat"), inTextLineEnds("1\nCOOP\n3\n4\nHen house\nBehind the barn\n12\n"));
+  EXPECT_EQ(readFile("save.dat"),
+            inTextLineEnds("1\nCOOP\n3\n4\nHen house\nBehind the barn\n12\n"));
 }
 
 // A scripted console that is interrupted by SIGTERM when it shows `prompt`
@@ -111,7 +112,8 @@ TEST_F(RegisterRunTest, InterruptionInADialogDropsThatHomeAndSavesTheOthers) {
   RunEnd end = run(console);
   EXPECT_EQ(end.signal, SIGTERM);
   EXPECT_EQ(end.status, 0);
-  EXPECT_EQ(readFile("save.dat"), inTextLineEnds("1\nCOOP\n3\n4\nHen house\nBehind the barn\n12\n"));
+  EXPECT_EQ(readFile("save.dat"),
+            inTextLineEnds("1\nCOOP\n3\n4\nHen house\nBehind the barn\n12\n"));
   EXPECT_EQ(console.errors(), "");
   std::string output = console.output();
   EXPECT_EQ(output.substr(output.rfind(kKennelDialog.title)),

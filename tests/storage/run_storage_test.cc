@@ -132,7 +132,8 @@ TEST_F(RunStorageTest, HomeAddedIsJournaledAtTheSyncAndTheSaveRemovesTheJournal)
             std::string::npos);
   EXPECT_EQ(storage.close(homes).endStatus, 0);
   EXPECT_FALSE(fs::exists("save.dat.journal"));
-  EXPECT_EQ(readFile("save.dat"), inTextLineEnds("1\nCOOP\n3\n4\nHen house\nBehind the barn\n12\n"));
+  EXPECT_EQ(readFile("save.dat"),
+            inTextLineEnds("1\nCOOP\n3\n4\nHen house\nBehind the barn\n12\n"));
 }
 
 }  // namespace
