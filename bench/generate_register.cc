@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   HomeList homes = generateHomes(std::atoll(argv[1]));
-  bool saved = !saveHomes(homes, false).failed();
+  bool saved = !saveHomes(platformFileSystem(), homes, false).failed();
   releaseHomes(homes);
   return saved ? 0 : 1;
 }

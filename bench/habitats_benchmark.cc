@@ -17,7 +17,7 @@ namespace {
 
 void writeRegister(int64_t count) {
   HomeList homes = generateHomes(count);
-  if (saveHomes(homes, false).failed()) {
+  if (saveHomes(platformFileSystem(), homes, false).failed()) {
     std::abort();  // said on standard error; there is nothing to measure
   }
   releaseHomes(homes);
@@ -27,7 +27,7 @@ void BM_LoadHomes(benchmark::State& state) {
   writeRegister(state.range(0));
   for (auto _ : state) {
     HomeList homes;
-    loadHomes(homes);
+    loadHomes(platformFileSystem(), homes);
     state.PauseTiming();
     releaseHomes(homes);
     state.ResumeTiming();
@@ -37,7 +37,7 @@ void BM_LoadHomes(benchmark::State& state) {
 void BM_SaveHomes(benchmark::State& state) {
   HomeList homes = generateHomes(state.range(0));
   for (auto _ : state) {
-    if (saveHomes(homes, false).failed()) {
+    if (saveHomes(platformFileSystem(), homes, false).failed()) {
       state.SkipWithError("the save failed");
       break;
     }

@@ -15,7 +15,7 @@
 
 int main() {
   HomeList homes;
-  loadHomes(homes);
+  loadHomes(platformFileSystem(), homes);
   std::vector<std::string> texts;
   texts.reserve(homes.size());
   for (const Habitat* home : homes) {

@@ -13,23 +13,31 @@ struct [[nodiscard]] FileError {
     kUnreadable,      // it exists but cannot be opened or read
     kNotRegularFile,  // after its links, a folder, a FIFO, a device...
     kInUse,           // another run of the program holds its lock
-    kFailed,          // any other system call on it failed
+    kExists,          // the name to be made is taken
+    kPermission,      // this user may not do it
+    kNoSpace,         // the file system, or the file's size limit, has no room for it
+    kFailed,          // any other failure
   };
 
   Kind kind = kNone;
-  std::string reason;   // the failed system call's own words, or what was found
-  int systemError = 0;  // the errno of the failed system call; 0 for none
+  std::string reason;  // the failed call's own words, or what was found
 
   bool failed() const { return kind != kNone; }
 };
-
-// The failure of a system call with the errno `error`.
-FileError systemFailure(int error, FileError::Kind kind = FileError::kFailed);
 
 // A file that, after its links, is a folder, a FIFO, a device...
 FileError notRegularFile();
 
 // The lock that another run of the program holds.
 FileError inUse();
+
+// Memory ran out while the content of a file was made.
+FileError outOfMemory();
+
+// A file open a moment ago that can no longer be examined.
+FileError lostTrack();
+
+// A name that kept changing under the caller, who gave up.
+FileError keptChanging();
 
 #endif  // HABITATS_STORAGE_FILE_ERROR_H_

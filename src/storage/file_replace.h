@@ -1,8 +1,6 @@
 #ifndef HABITATS_STORAGE_FILE_REPLACE_H_
 #define HABITATS_STORAGE_FILE_REPLACE_H_
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -10,12 +8,13 @@
 
 #include "storage/byte_source.h"
 #include "storage/file_error.h"
+#include "storage/file_system.h"
 
 // What a replace is about to put at its path: the new file, its content
 // written and synced, or, for a rewrite in place, the existing file and the
 // content that it is about to hold.
 struct Replacement {
-  struct stat file;
+  FileStatus file;
   std::optional<std::string_view> inPlaceContent;
 };
 
@@ -37,33 +36,35 @@ using BeforeReplacing = std::function<void(const Replacement& replacement)>;
 // temporary file is left behind; but for a failed sync of the folder after
 // the rename, when the new file may or may not keep the name after a power
 // cut. `beforeReplacing` is told what will replace `path`.
-FileError replaceFile(const std::filesystem::path& path, const ContentSource& nextChunk,
+FileError replaceFile(FileSystem& files, const std::filesystem::path& path,
+                      const ContentSource& nextChunk,
                       const std::filesystem::path& permissionsFrom = {},
                       const BeforeReplacing& beforeReplacing = {});
 
 // Writes the content that `nextChunk` gives to a new regular file `path`,
 // made and synced beside it, then named without replacing anything at
-// `path` (EEXIST), never through a link; the folder is synced. It takes the
+// `path` (kExists), never through a link; the folder is synced. It takes the
 // owner, where this user may, and the permission bits of `like`, else the
 // default ones, before it holds a byte.
-FileError writeNewFile(const std::filesystem::path& path, const ContentSource& nextChunk,
-                       const std::optional<struct stat>& like);
+FileError writeNewFile(FileSystem& files, const std::filesystem::path& path,
+                       const ContentSource& nextChunk, const std::optional<FileStatus>& like);
 
 // writeNewFile with the bytes, owner and permission bits of the regular
 // file `from`.
-FileError copyToNewFile(const std::filesystem::path& from, const std::filesystem::path& to);
+FileError copyToNewFile(FileSystem& files, const std::filesystem::path& from,
+                        const std::filesystem::path& to);
 
 // Why a new file cannot be made beside `path`, proved by making one and
 // removing it.
-FileError checkCreatable(const std::filesystem::path& path);
+FileError checkCreatable(FileSystem& files, const std::filesystem::path& path);
 
 // Why replacing `path` is bound to fail: it is not a regular file, or may
 // not be written, or no new file can be made beside it (proved as
 // checkCreatable proves it) and it does not exist to be written in place.
-FileError checkReplaceable(const std::filesystem::path& path);
+FileError checkReplaceable(FileSystem& files, const std::filesystem::path& path);
 
 // Removes the temporary files beside `path` that a replace cut short by a
 // crash or a kill left behind; no other file.
-FileError removeLeftoverTemporaries(const std::filesystem::path& path);
+FileError removeLeftoverTemporaries(FileSystem& files, const std::filesystem::path& path);
 
 #endif  // HABITATS_STORAGE_FILE_REPLACE_H_

@@ -1,62 +1,102 @@
 #ifndef HABITATS_STORAGE_JOURNAL_H_
 #define HABITATS_STORAGE_JOURNAL_H_
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
-#include "storage/file_error.h"
-#include "storage/system_file.h"
+#include "model/habitat.h"
+#include "model/home_list.h"
+#include "storage/file_system.h"
+#include "storage/journal_records.h"
+#include "storage/save_file.h"
+#include "storage/storage_report.h"
 
-// A journal file, to which records are written as they come and made
-// durable in groups. What the records hold, and when to make, sync, reset
-// or remove the file, is the caller's.
+// The run's journal beside save.dat, which keeps each home added until a
+// save holds it: made on the first home, written a home at a time, synced
+// before the program waits, marked before each save, ended once a save
+// holds its homes, and recovered by the next run when a run ended without.
+// Each step says what went wrong in the report it is given; after a failure
+// the journal is off for the rest of the run, the homes kept only at exit.
+class Journal {
+ public:
+  explicit Journal(FileSystem& files) : files(files) {}
 
-struct JournalFile {
-  enum State {
-    kNone,  // no journal of this run's
-    kOpen,  // records go to it
-    kOff,   // no more records go to it; still open, if it was, for a last one
+  // Puts the journal beside `target`, the file that save.dat finally names
+  // when the run opens it.
+  void placeBeside(const std::filesystem::path& target);
+
+  const std::filesystem::path& path() const { return journalPath; }
+
+  // Lets this run make the journal, once it holds the lock: without the
+  // lock, a journal there may be another run's.
+  void allowMaking();
+
+  enum class Recovery { kNothing, kRecovered, kRefused };
+
+  // Appends to `homes` the homes that an earlier run's journal holds and
+  // save.dat does not, and keeps the journal for the save that holds them:
+  // kRecovered. kRefused when a journal is there that cannot be read, and
+  // the run must end.
+  Recovery recover(HomeList& homes, StorageReport& report);
+
+  // Writes `home` to the journal at once, making the journal on the first.
+  void add(const Habitat& home, StorageReport& report);
+
+  // Whether homes written wait to be made durable.
+  bool unsynced() const;
+
+  // Makes every home written so far durable.
+  void sync(StorageReport& report);
+
+  // Marks, before save.dat is replaced, which file it will be, so that the
+  // next run knows which homes save.dat holds.
+  void markSave(const SavedFile& saved);
+
+  // Once save.dat holds every home of the journal: the journal is removed,
+  // or, where it cannot be, emptied of its records for the run's next homes.
+  void end();
+
+  // Whether it holds homes that no save has made durable.
+  bool holdsUnsavedHomes() const;
+
+  // Whether the homes added from now on can be kept in it for the next
+  // start, should the save at exit fail.
+  bool canKeepHomes();
+
+  // "; HOMES kept in NAME.journal for the next start", where the journal is
+  // still there to keep them; else nothing.
+  std::string keptNote(const char* homes);
+
+ private:
+  enum class State {
+    kForbidden,  // the run does not hold the lock
+    kNone,       // no journal of this run's yet
+    kOpen,       // homes go to it
+    kOff,        // no more homes go to it; still open, if it was, for a mark
   };
 
-  State state = kNone;
-  Descriptor file;          // open to append, while this run has a journal
+  bool trust(const FileStatus& found, StorageReport& report);
+  FileError readEarlier(const FileStatus& found, FileStatus& read, std::string& text);
+  FileError reopen(const FileStatus& read, uint64_t headerSize);
+  void finishRecovery(JournalRecords& records, HomeList& homes, StorageReport& report);
+  bool keepDamagedCopy(std::string& keptAs);
+  bool make(StorageReport& report);
+  FileError write(std::string_view bytes);
+  FileError syncFile();
+  bool isAtItsName();
+  void close();
+  void turnOff(const char* what, const std::string& reason, StorageReport& report);
+
+  FileSystem& files;
+  std::filesystem::path journalPath;
+  State state = State::kForbidden;
+  File file;                // open to append, while this run has a journal
   uint64_t headerSize = 0;  // where its records begin
-  bool unsynced = false;    // records written since the last sync
+  bool unsyncedRecords = false;
+  bool holdsHomes = false;    // homes that no save has made durable yet
+  bool mustKeepFile = false;  // its bytes, damaged records and all, are kept nowhere else
 };
-
-// Makes the new file `path` holding `header`, made whole under a name of
-// its own and named without replacing anything, then opens it to append;
-// the owner, where this user may, and the permission bits of `like`.
-FileError createJournal(JournalFile& journal, const std::filesystem::path& path,
-                        const std::string& header, const std::optional<struct stat>& like);
-
-// Opens the existing journal `path` to append to it; `read` is the file as
-// it was read, which the name must still give.
-FileError reopenJournal(JournalFile& journal, const std::filesystem::path& path,
-                        const struct stat& read, uint64_t headerSize);
-
-// Writes `bytes` at the journal's end.
-FileError writeToJournal(JournalFile& journal, std::string_view bytes);
-
-// Makes every record written durable.
-FileError syncJournal(JournalFile& journal);
-
-// Drops every record, keeping the header, durably.
-FileError resetJournal(JournalFile& journal);
-
-// Whether `path` still names the journal's file.
-bool journalIsAt(const JournalFile& journal, const std::filesystem::path& path);
-
-// Closes the journal, if it is open, and leaves it in `state`.
-void closeJournal(JournalFile& journal, JournalFile::State state);
-
-// Reads the open journal `file`: only its first bytes, when they cannot
-// begin a journal, else all of it.
-FileError readJournal(const Descriptor& file, std::string& text);
 
 #endif  // HABITATS_STORAGE_JOURNAL_H_

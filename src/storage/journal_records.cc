@@ -19,15 +19,30 @@ std::string formatted(const char* format, auto... values) {
   return line;
 }
 
+const char kHeaderFormat[] =
+    "extends %" SCNu64 " %" SCNu64 " %" SCNd64 " %" SCNd64 ".%" SCNd64 "%n %" SCNu64 "%n";
+
+// The header with or without the count of homes that older runs wrote.
 bool parseHeaderLine(const std::string& line, SavedFile& extended) {
   uint64_t homes = 0;
+  int beforeHomes = 0;
   int consumed = 0;
-  return std::sscanf(line.c_str(),
-                     "extends %" SCNu64 " %" SCNu64 " %" SCNd64 " %" SCNd64 ".%" SCNd64 " %" SCNu64
-                     "%n",
-                     &extended.device, &extended.inode, &extended.size, &extended.seconds,
-                     &extended.nanoseconds, &homes, &consumed) == 6 &&
-         static_cast<size_t>(consumed) == line.size();
+  int fields =
+      std::sscanf(line.c_str(), kHeaderFormat, &extended.device, &extended.inode, &extended.size,
+                  &extended.seconds, &extended.nanoseconds, &beforeHomes, &homes, &consumed);
+  return (fields == 6 && static_cast<size_t>(consumed) == line.size()) ||
+         (fields == 5 && static_cast<size_t>(beforeHomes) == line.size());
+}
+
+bool isSaveFile(const SavedFile& mark, const SaveFileNow& now) {
+  if (!now.exists || mark.device != now.file.device || mark.inode != now.file.inode ||
+      mark.size != now.file.size) {
+    return false;
+  }
+  if (mark.inPlace) {
+    return now.crc == mark.crc;
+  }
+  return mark.seconds == now.file.seconds && mark.nanoseconds == now.file.nanoseconds;
 }
 
 // The save that `record` marks, if it is a mark.
@@ -70,10 +85,10 @@ bool appendHome(const std::string& record, HomeList& homes) {
 
 }  // namespace
 
-std::string journalHeaderLine(const SavedFile& extended, size_t homes) {
-  return formatted("extends %" PRIu64 " %" PRIu64 " %" PRId64 " %" PRId64 ".%09" PRId64 " %zu",
+std::string journalHeaderLine(const SavedFile& extended) {
+  return formatted("extends %" PRIu64 " %" PRIu64 " %" PRId64 " %" PRId64 ".%09" PRId64,
                    extended.device, extended.inode, extended.size, extended.seconds,
-                   extended.nanoseconds, homes);
+                   extended.nanoseconds);
 }
 
 std::string saveMark(const SavedFile& saved) {
@@ -85,7 +100,16 @@ std::string saveMark(const SavedFile& saved) {
                    saved.device, saved.inode, saved.size, saved.seconds, saved.nanoseconds);
 }
 
-JournalRecords readJournalRecords(const JournalText& text) {
+bool needsSaveFileCrc(const JournalText& text, const SavedFile& current) {
+  return std::any_of(text.records.begin(), text.records.end(),
+                     [&current](const std::string& record) {
+                       std::optional<SavedFile> mark = parseMark(record);
+                       return mark && mark->inPlace && mark->device == current.device &&
+                              mark->inode == current.inode && mark->size == current.size;
+                     });
+}
+
+JournalRecords readJournalRecords(const JournalText& text, const SaveFileNow& saveFile) {
   JournalRecords found;
   SavedFile extended;
   if (!text.known || !parseHeaderLine(text.header, extended)) {
@@ -96,7 +120,7 @@ JournalRecords readJournalRecords(const JournalText& text) {
   bool marked = false;
   for (const std::string& record : text.records) {
     if (std::optional<SavedFile> mark = parseMark(record)) {
-      if (saveFileIs(*mark)) {
+      if (isSaveFile(*mark, saveFile)) {
         // Every home before it is in save.dat.
         releaseHomes(found.unsaved);
         found.unsaved.clear();
@@ -106,6 +130,6 @@ JournalRecords readJournalRecords(const JournalText& text) {
       ++found.leftOut;
     }
   }
-  found.changed = !marked && !(currentSaveFile() == extended);
+  found.changed = !marked && !(saveFile.file == extended);
   return found;
 }

@@ -1,31 +1,25 @@
 #ifndef HABITATS_STORAGE_RUN_STORAGE_H_
 #define HABITATS_STORAGE_RUN_STORAGE_H_
 
-#include <filesystem>
 #include <optional>
-#include <string>
-#include <vector>
 
 #include "model/home_list.h"
+#include "storage/file_error.h"
+#include "storage/file_system.h"
 #include "storage/journal.h"
 #include "storage/run_lock.h"
-
-struct SavedFile;
+#include "storage/storage_report.h"
 
 // The storage of one run, from start-up to exit: the lock on save.dat, the
 // load and the save, the backup that a damaged file needs, and the journal
 // that keeps each home added until a save holds it. Each step decides what
 // to do and reports it; it says nothing itself.
-
-// What a step found: the lines to say on standard error, in order, without
-// their line ends, and whether the run must end, with which exit status.
-struct StorageReport {
-  std::vector<std::string> messages;
-  std::optional<int> endStatus;
-};
-
 class RunStorage {
  public:
+  // On the platform's file system.
+  RunStorage();
+  explicit RunStorage(FileSystem& files);
+
   // Makes this run the only one on save.dat, until close or the end of the
   // process; ends the run when another run holds the lock.
   StorageReport lock();
@@ -52,32 +46,15 @@ class RunStorage {
   StorageReport close(const HomeList& homes);
 
  private:
-  enum class Recovery { kNothing, kRecovered, kRefused };
-
-  Recovery recoverJournal(HomeList& homes, StorageReport& report);
-  bool trustJournal(const struct stat& found, StorageReport& report);
-  void finishRecovery(HomeList& recovered, bool changed, size_t leftOut, HomeList& homes,
-                      StorageReport& report);
-  bool keepDamagedJournal(std::string& keptAs);
   void saveRecovered(const HomeList& homes, StorageReport& report);
   FileError save(const HomeList& homes);
-  void markSave(const SavedFile& saved);
-  void endJournal();
   void checkSave(StorageReport& report);
-  bool journalCanKeepHomes() const;
-  bool makeJournal(StorageReport& report);
-  void turnJournalOff(const char* what, const std::string& reason, StorageReport& report);
-  std::string savedInJournal(const char* homes) const;
   std::optional<int> endRun(int status);
 
+  FileSystem& files;
   RunLock runLock;
-  bool locked = false;
-  bool keepOldFile = false;
-  std::filesystem::path journalPath;
-  size_t homesHeld = 0;  // the homes that save.dat held when the journal started
-  JournalFile journal;
-  bool journalHoldsHomes = false;  // homes that no save has made durable yet
-  bool keepJournal = false;        // its bytes could not be kept elsewhere
+  bool keepOldFile = false;  // save.dat's bytes are to be kept as save.dat.bak first
+  Journal journal;
 };
 
 #endif  // HABITATS_STORAGE_RUN_STORAGE_H_

@@ -1,7 +1,6 @@
 #include "storage/save_file.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <limits>
 #include <optional>
 #include <string>
@@ -10,12 +9,13 @@
 #include "storage/checksum.h"
 #include "storage/file_replace.h"
 #include "storage/record_pieces.h"
-#include "storage/system_file.h"
 #include "storage/text_lines.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+const int64_t kNanosecondsPerSecond = 1'000'000'000;
 
 void keptAsBackup(FileError& failure) {
   if (failure.failed()) {
@@ -27,51 +27,45 @@ void keptAsBackup(FileError& failure) {
 // Why the backup cannot be kept whatever the folder allows: save.dat.bak is
 // save.dat's own file, or is neither a file nor a link that can be moved
 // aside.
-FileError checkBackupName() {
-  std::optional<struct stat> backup = linkStatusOf(kBackupFileName);
+FileError checkBackupName(FileSystem& files) {
+  std::optional<FileStatus> backup = files.linkStatusOf(kBackupFileName);
   if (!backup) {
     return {};
   }
-  if (linkChainReaches(kSaveFileName, *backup)) {
+  if (files.linkChainReaches(kSaveFileName, backup->identity)) {
     return {FileError::kFailed, joined({kBackupFileName, " is ", kSaveFileName, "'s own file"})};
   }
-  if (!S_ISREG(backup->st_mode) && !S_ISLNK(backup->st_mode)) {
+  if (backup->kind != FileKind::kRegular && backup->kind != FileKind::kLink) {
     return notRegularFile();
   }
   return {};
 }
 
 // Whether save.dat.bak already holds exactly the bytes of save.dat.
-bool backupHoldsTheSameBytes() {
-  std::optional<struct stat> backup = linkStatusOf(kBackupFileName);
-  std::optional<struct stat> saved = statusOf(kSaveFileName);
-  return backup && saved && S_ISREG(backup->st_mode) && backup->st_size == saved->st_size &&
-         holdSameBytes(kBackupFileName, kSaveFileName);
+bool backupHoldsTheSameBytes(FileSystem& files) {
+  std::optional<FileStatus> backup = files.linkStatusOf(kBackupFileName);
+  std::optional<FileStatus> saved = files.statusOf(kSaveFileName);
+  return backup && saved && backup->kind == FileKind::kRegular && backup->size == saved->size &&
+         files.holdSameBytes(kBackupFileName, kSaveFileName);
 }
 
 // The highest N of the save.dat.bak.N in the folder, 0 for none.
-unsigned long highestBackupNumber() {
-  const std::string prefix = joined({kBackupFileName, "."});
+unsigned long highestBackupNumber(FileSystem& files) {
   std::vector<std::string> names;
-  static_cast<void>(namesIn(".", names));  // an unreadable folder has no number to avoid
+  static_cast<void>(files.namesIn(".", names));  // an unreadable folder has no number to avoid
   unsigned long highest = 0;
   for (const std::string& name : names) {
-    if (name.starts_with(prefix) && name.size() > prefix.size() &&
-        name.size() < prefix.size() + 10 &&
-        name.find_first_not_of("0123456789", prefix.size()) == std::string::npos) {
-      highest = std::max(highest, std::stoul(name.substr(prefix.size())));
-    }
+    highest = std::max(highest, numberOfBackup(name).value_or(0));
   }
   return highest;
 }
 
 // Moves save.dat.bak aside to the next free save.dat.bak.N.
-FileError moveOldBackupAside() {
+FileError moveOldBackupAside(FileSystem& files) {
   FileError failure;
-  for (unsigned long number = highestBackupNumber() + 1;; ++number) {
-    std::string numbered = joined({kBackupFileName, ".", std::to_string(number)});
-    failure = renameWithoutReplacing(kBackupFileName, numbered);
-    if (failure.systemError != EEXIST) {
+  for (unsigned long number = highestBackupNumber(files) + 1;; ++number) {
+    failure = files.renameWithoutReplacing(kBackupFileName, numberedBackupName(number));
+    if (failure.kind != FileError::kExists) {
       return failure;
     }
   }
@@ -79,84 +73,78 @@ FileError moveOldBackupAside() {
 
 // Keeps the bytes of save.dat as a new save.dat.bak; an older backup with
 // other bytes is first moved aside, so that no backup is ever lost.
-FileError keepBackup() {
-  FileError failure = checkBackupName();
-  if (failure.failed() || backupHoldsTheSameBytes()) {
+FileError keepBackup(FileSystem& files) {
+  FileError failure = checkBackupName(files);
+  if (failure.failed() || backupHoldsTheSameBytes(files)) {
     return failure;
   }
-  if (linkStatusOf(kBackupFileName)) {
-    failure = moveOldBackupAside();
+  if (files.linkStatusOf(kBackupFileName)) {
+    failure = moveOldBackupAside(files);
   }
-  return failure.failed() ? failure : copyToNewFile(kSaveFileName, kBackupFileName);
+  return failure.failed() ? failure : copyToNewFile(files, kSaveFileName, kBackupFileName);
+}
+
+// The whole seconds of `nanoseconds`, rounded down, and the nanoseconds past them.
+void splitTime(int64_t nanoseconds, SavedFile& saved) {
+  saved.seconds = nanoseconds / kNanosecondsPerSecond;
+  saved.nanoseconds = nanoseconds % kNanosecondsPerSecond;
+  if (saved.nanoseconds < 0) {
+    saved.seconds -= 1;
+    saved.nanoseconds += kNanosecondsPerSecond;
+  }
 }
 
 SavedFile savedFileOf(const Replacement& replacement) {
   SavedFile saved;
-  saved.device = replacement.file.st_dev;
-  saved.inode = replacement.file.st_ino;
-  saved.size = replacement.file.st_size;
+  saved.device = replacement.file.identity.device;
+  saved.inode = replacement.file.identity.inode;
+  saved.size = replacement.file.size;
   if (replacement.inPlaceContent) {
     saved.inPlace = true;
     saved.size = static_cast<int64_t>(replacement.inPlaceContent->size());
     saved.crc = crc32Of(*replacement.inPlaceContent);
   } else {
-    saved.seconds = replacement.file.st_mtim.tv_sec;
-    saved.nanoseconds = replacement.file.st_mtim.tv_nsec;
+    splitTime(replacement.file.modifiedNanoseconds, saved);
   }
   return saved;
 }
 
-// The CRC-32 of the bytes of save.dat, when they can be read.
-std::optional<uint32_t> crcOfSaveFile() {
-  Descriptor file;
-  uint32_t crc = kEmptyCrc32;
-  FileError failure = openForReading(kSaveFileName, file);
-  if (!failure.failed()) {
-    failure = readChunks(file, std::numeric_limits<size_t>::max(),
-                         [&crc](std::string_view chunk) { crc = crc32Update(crc, chunk); });
-  }
-  return failure.failed() ? std::nullopt : std::optional<uint32_t>(crc);
-}
-
 }  // namespace
 
-SavedFile currentSaveFile() {
+SavedFile currentSaveFile(FileSystem& files) {
   SavedFile current;
-  if (std::optional<struct stat> status = statusOf(kSaveFileName)) {
+  if (std::optional<FileStatus> status = files.statusOf(kSaveFileName)) {
     current = savedFileOf({*status, std::nullopt});
   }
   return current;
 }
 
-bool saveFileIs(const SavedFile& saved) {
-  std::optional<struct stat> status = statusOf(kSaveFileName);
-  if (!status || static_cast<uint64_t>(status->st_dev) != saved.device ||
-      static_cast<uint64_t>(status->st_ino) != saved.inode || status->st_size != saved.size) {
-    return false;
+std::optional<uint32_t> crcOfSaveFile(FileSystem& files) {
+  File file;
+  uint32_t crc = kEmptyCrc32;
+  FileError failure = files.openForReading(kSaveFileName, file);
+  if (!failure.failed()) {
+    failure = readChunks(*file, std::numeric_limits<size_t>::max(),
+                         [&crc](std::string_view chunk) { crc = crc32Update(crc, chunk); });
   }
-  if (saved.inPlace) {
-    return crcOfSaveFile() == saved.crc;
-  }
-  return status->st_mtim.tv_sec == saved.seconds && status->st_mtim.tv_nsec == saved.nanoseconds;
+  return failure.failed() ? std::nullopt : std::optional<uint32_t>(crc);
 }
 
-FileError removeLeftoversOfKilledSaves() {
-  FileError failure = removeLeftoverTemporaries(kSaveFileName);
-  return failure.failed() ? failure : removeLeftoverTemporaries(kBackupFileName);
+FileError removeLeftoversOfKilledSaves(FileSystem& files) {
+  FileError failure = removeLeftoverTemporaries(files, kSaveFileName);
+  return failure.failed() ? failure : removeLeftoverTemporaries(files, kBackupFileName);
 }
 
-LoadOutcome loadHomes(HomeList& homes) {
+LoadOutcome loadHomes(FileSystem& files, HomeList& homes) {
   fs::path target;
   LoadOutcome loaded;
-  loaded.readFailure = followLinks(kSaveFileName, target);
-  Descriptor file;
+  loaded.readFailure = files.followLinks(kSaveFileName, target);
+  File file;
   if (!loaded.readFailure.failed()) {
-    loaded.readFailure = openForReading(target, file);
+    loaded.readFailure = files.openForReading(target, file);
   }
   if (!loaded.readFailure.failed()) {
-    auto readFile = [&file](std::string& bytes, size_t size) {
-      return readInto(file, bytes, size);
-    };
+    auto readFile = [&file](std::string& bytes, size_t size) { return file->read(bytes, size); };
     loaded = parseSaveFile(recordPiecesOf(readFile, kReadSize), homes);
   }
   return loaded;
@@ -168,27 +156,28 @@ bool mustNotUse(const LoadOutcome& loaded) {
 
 bool mustKeepOldFile(const LoadOutcome& loaded) { return loaded.damage != LoadOutcome::kNone; }
 
-FileError checkSaveHomes(bool keepOldFile) {
+FileError checkSaveHomes(FileSystem& files, bool keepOldFile) {
   FileError failure;
   if (keepOldFile) {
-    failure = checkBackupName();
+    failure = checkBackupName(files);
     if (!failure.failed()) {
-      failure = checkCreatable(kBackupFileName);
+      failure = checkCreatable(files, kBackupFileName);
     }
     keptAsBackup(failure);
   }
-  return failure.failed() ? failure : checkReplaceable(kSaveFileName);
+  return failure.failed() ? failure : checkReplaceable(files, kSaveFileName);
 }
 
-nlink_t otherNamesOfSaveFile() {
-  std::optional<struct stat> saved = statusOf(kSaveFileName);
-  return saved && S_ISREG(saved->st_mode) ? saved->st_nlink - 1 : 0;
+uint64_t otherNamesOfSaveFile(FileSystem& files) {
+  std::optional<FileStatus> saved = files.statusOf(kSaveFileName);
+  return saved && saved->kind == FileKind::kRegular ? saved->links - 1 : 0;
 }
 
-FileError saveHomes(HomeList homes, bool keepOldFile, const BeforeSaving& beforeSaving) {
+FileError saveHomes(FileSystem& files, HomeList homes, bool keepOldFile,
+                    const BeforeSaving& beforeSaving) {
   FileError failure;
   if (keepOldFile) {
-    failure = keepBackup();
+    failure = keepBackup(files);
     keptAsBackup(failure);
   }
   if (failure.failed()) {
@@ -200,5 +189,5 @@ FileError saveHomes(HomeList homes, bool keepOldFile, const BeforeSaving& before
       beforeSaving(savedFileOf(replacement));
     };
   }
-  return replaceFile(kSaveFileName, saveFileOf(homes), {}, beforeReplacing);
+  return replaceFile(files, kSaveFileName, saveFileOf(homes), {}, beforeReplacing);
 }

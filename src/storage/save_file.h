@@ -1,13 +1,14 @@
 #ifndef HABITATS_STORAGE_SAVE_FILE_H_
 #define HABITATS_STORAGE_SAVE_FILE_H_
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "model/home_list.h"
 #include "storage/file_error.h"
+#include "storage/file_names.h"
+#include "storage/file_system.h"
 #include "storage/save_format.h"
 
 // The register is kept between runs in "save.dat" in the working directory;
@@ -15,16 +16,13 @@
 // "save.dat.bak". Nothing here says anything: each function returns what it
 // found.
 
-inline constexpr char kSaveFileName[] = "save.dat";
-inline constexpr char kBackupFileName[] = "save.dat.bak";
-
 // Removes the temporary files that a run killed during its save left beside
 // "save.dat" or "save.dat.bak". Only for the holder of the lock.
-FileError removeLeftoversOfKilledSaves();
+FileError removeLeftoversOfKilledSaves(FileSystem& files);
 
 // Appends the homes stored in "save.dat" to `homes`; what the next save
 // would not give back, or why the file could not be read.
-LoadOutcome loadHomes(HomeList& homes);
+LoadOutcome loadHomes(FileSystem& files, HomeList& homes);
 
 // Whether the run must end at once, without a save: the file exists but
 // could not be read.
@@ -36,11 +34,11 @@ bool mustKeepOldFile(const LoadOutcome& loaded);
 // Why saving at exit is bound to fail, proved, as far as it can be, by
 // making and removing a new file where the save will make one.
 // `keepOldFile` as for saveHomes.
-FileError checkSaveHomes(bool keepOldFile);
+FileError checkSaveHomes(FileSystem& files, bool keepOldFile);
 
 // How many other names (hard links) the file save.dat has, which a save
 // does not replace.
-nlink_t otherNamesOfSaveFile();
+uint64_t otherNamesOfSaveFile(FileSystem& files);
 
 // The file that a save makes save.dat, as a later run can know it again.
 struct SavedFile {
@@ -61,10 +59,10 @@ using BeforeSaving = std::function<void(const SavedFile& saved)>;
 
 // save.dat as it is now, after its links, as a new file would be named; all
 // 0 when there is none.
-SavedFile currentSaveFile();
+SavedFile currentSaveFile(FileSystem& files);
 
-// Whether save.dat is, after its links, the file that `saved` names.
-bool saveFileIs(const SavedFile& saved);
+// The CRC-32 of the bytes of save.dat, when they can be read.
+std::optional<uint32_t> crcOfSaveFile(FileSystem& files);
 
 // Replaces "save.dat" with the records of every home in `homes`, whole or not
 // at all. With `keepOldFile`, the file's current bytes are first kept as a
@@ -72,6 +70,7 @@ bool saveFileIs(const SavedFile& saved);
 // "save.dat.bak.N", N one more than the highest there. On failure "save.dat"
 // is as it was, unless the folder could not be synced after the new file
 // took its name. `beforeSaving` is told which file save.dat will be.
-FileError saveHomes(HomeList homes, bool keepOldFile, const BeforeSaving& beforeSaving = {});
+FileError saveHomes(FileSystem& files, HomeList homes, bool keepOldFile,
+                    const BeforeSaving& beforeSaving = {});
 
 #endif  // HABITATS_STORAGE_SAVE_FILE_H_

@@ -1,7 +1,6 @@
 #include "storage/save_format.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <new>
 #include <sstream>
 #include <string_view>
@@ -280,7 +279,7 @@ ContentSource saveFileOf(const HomeList& homes) {
         (*next)->save(outFile);
       }
     } catch (const std::bad_alloc&) {
-      return systemFailure(ENOMEM);
+      return outOfMemory();
     }
     chunk = std::move(outFile).str();
     return FileError();

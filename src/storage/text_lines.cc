@@ -23,3 +23,7 @@ std::string joined(std::initializer_list<std::string_view> parts) {
   }
   return text;
 }
+
+std::string counted(size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}

@@ -16,4 +16,7 @@ std::string_view cutLine(std::string_view& text, bool* whole = nullptr);
 // and warns with -Wrestrict.)
 std::string joined(std::initializer_list<std::string_view> parts);
 
+// "1 ONE" or "COUNT MANY".
+std::string counted(size_t count, const char* one, const char* many);
+
 #endif  // HABITATS_STORAGE_TEXT_LINES_H_

@@ -11,11 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "storage/posix_file_system.h"
 #include "working_directory.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+PosixFileSystem files;
 
 // A content source that gives `content` in chunks of at most `chunkSize`.
 ContentSource writing(const std::string& content, size_t chunkSize = 3) {
@@ -45,11 +48,12 @@ fs::perms permissionsOf(const fs::path& path) { return fs::status(path).permissi
 
 // What is at the name before a replace, and every file after it: the new
 // content in place, or the old one kept, and never a temporary file left.
+// A source keeps its place as it gives chunks, so each run makes its own.
 struct ReplaceCase {
   const char* what;
   std::function<void()> setUp;
   const char* path;
-  ContentSource content;
+  std::function<ContentSource()> content;
   std::string result;
   std::vector<std::string> after;
   friend void PrintTo(const ReplaceCase& c, std::ostream* os) { *os << c.what; }
@@ -60,7 +64,7 @@ class ReplaceFileTest : public testing::TestWithParam<ReplaceCase> {};
 TEST_P(ReplaceFileTest, LeavesTheNewContentOrTheOldOneAndNoOtherFile) {
   ScratchWorkingDirectory directory;
   GetParam().setUp();
-  EXPECT_EQ(reasonOf(replaceFile(GetParam().path, GetParam().content)), GetParam().result);
+  EXPECT_EQ(reasonOf(replaceFile(files, GetParam().path, GetParam().content())), GetParam().result);
   EXPECT_EQ(everyFile(), GetParam().after);
 }
 
@@ -73,7 +77,7 @@ std::string firstTemporaryName(const std::string& name) {
 ContentSource failingAfterAChunk() {
   return [given = false](std::string& chunk) mutable {
     if (given) {
-      return systemFailure(EIO);
+      return FileError{FileError::kFailed, "Input/output error"};
     }
     chunk = "half";
     given = true;
@@ -83,62 +87,62 @@ ContentSource failingAfterAChunk() {
 
 INSTANTIATE_TEST_SUITE_P(
     Folders, ReplaceFileTest,
-    testing::Values(ReplaceCase{"a longer file",
-                                [] { writeFile("data", "old content that is longer\n"); },
-                                "data",
-                                writing("new\n"),
-                                "ok",
-                                {"data: new\n"}},
-                    ReplaceCase{"no file", [] {}, "data", writing("x"), "ok", {"data: x"}},
-                    ReplaceCase{"a link to another folder",
-                                [] {
-                                  fs::create_directory("real");
-                                  writeFile("real/data", "old");
-                                  fs::create_symlink("real/data", "data");
-                                },
-                                "data",
-                                writing("new"),
-                                "ok",
-                                {"data -> real/data", "real/", "real/data: new"}},
-                    ReplaceCase{"a dangling link",
-                                [] { fs::create_symlink("elsewhere", "data"); },
-                                "data",
-                                writing("new"),
-                                "ok",
-                                {"data -> elsewhere", "elsewhere: new"}},
-                    ReplaceCase{"a write that fails",
-                                [] { writeFile("data", "old"); },
-                                "data",
-                                failingAfterAChunk(),
-                                "Input/output error",
-                                {"data: old"}},
-                    ReplaceCase{"a missing folder",
-                                [] {},
-                                "missing/data",
-                                writing("x"),
-                                "No such file or directory",
-                                {}},
-                    ReplaceCase{
-                        "a link at the first temporary name",
-                        [] {
-                          writeFile("victim", "kept");
-                          fs::create_symlink("victim", firstTemporaryName("data"));
-                        },
-                        "data",
-                        writing("new"),
-                        "ok",
-                        {firstTemporaryName("data") + " -> victim", "data: new", "victim: kept"}},
-                    ReplaceCase{"a folder at the name",
-                                [] { fs::create_directory("data"); },
-                                "data",
-                                writing("x"),
-                                "not a regular file",
-                                {"data/"}}));
+    testing::Values(
+        ReplaceCase{"a longer file",
+                    [] { writeFile("data", "old content that is longer\n"); },
+                    "data",
+                    [] { return writing("new\n"); },
+                    "ok",
+                    {"data: new\n"}},
+        ReplaceCase{"no file", [] {}, "data", [] { return writing("x"); }, "ok", {"data: x"}},
+        ReplaceCase{"a link to another folder",
+                    [] {
+                      fs::create_directory("real");
+                      writeFile("real/data", "old");
+                      fs::create_symlink("real/data", "data");
+                    },
+                    "data",
+                    [] { return writing("new"); },
+                    "ok",
+                    {"data -> real/data", "real/", "real/data: new"}},
+        ReplaceCase{"a dangling link",
+                    [] { fs::create_symlink("elsewhere", "data"); },
+                    "data",
+                    [] { return writing("new"); },
+                    "ok",
+                    {"data -> elsewhere", "elsewhere: new"}},
+        ReplaceCase{"a write that fails",
+                    [] { writeFile("data", "old"); },
+                    "data",
+                    [] { return failingAfterAChunk(); },
+                    "Input/output error",
+                    {"data: old"}},
+        ReplaceCase{"a missing folder",
+                    [] {},
+                    "missing/data",
+                    [] { return writing("x"); },
+                    "No such file or directory",
+                    {}},
+        ReplaceCase{"a link at the first temporary name",
+                    [] {
+                      writeFile("victim", "kept");
+                      fs::create_symlink("victim", firstTemporaryName("data"));
+                    },
+                    "data",
+                    [] { return writing("new"); },
+                    "ok",
+                    {firstTemporaryName("data") + " -> victim", "data: new", "victim: kept"}},
+        ReplaceCase{"a folder at the name",
+                    [] { fs::create_directory("data"); },
+                    "data",
+                    [] { return writing("x"); },
+                    "not a regular file",
+                    {"data/"}}));
 
 TEST(ReplaceFilePermissionsTest, MissingFileGetsTheDefaultPermissions) {
   ScratchWorkingDirectory directory;
   mode_t mask = ::umask(022);
-  EXPECT_EQ(reasonOf(replaceFile("data", writing("x"))), "ok");
+  EXPECT_EQ(reasonOf(replaceFile(files, "data", writing("x"))), "ok");
   ::umask(mask);
   EXPECT_EQ(permissionsOf("data"), fs::perms(0644));
 }
@@ -147,25 +151,25 @@ TEST(ReplaceFilePermissionsTest, KeepsThePermissionBitsOfTheFileItReplaces) {
   ScratchWorkingDirectory directory;
   writeFile("data", "old");
   fs::permissions("data", fs::perms(0640));
-  EXPECT_EQ(reasonOf(replaceFile("data", writing("new"))), "ok");
+  EXPECT_EQ(reasonOf(replaceFile(files, "data", writing("new"))), "ok");
   EXPECT_EQ(permissionsOf("data"), fs::perms(0640));
 }
 
 TEST(CheckReplaceableTest, AcceptsAWritableFileAndAMissingOneInAWritableFolder) {
   ScratchWorkingDirectory directory;
   writeFile("data", "old");
-  EXPECT_EQ(reasonOf(checkReplaceable("data")), "ok");
-  EXPECT_EQ(reasonOf(checkReplaceable("missing")), "ok");
+  EXPECT_EQ(reasonOf(checkReplaceable(files, "data")), "ok");
+  EXPECT_EQ(reasonOf(checkReplaceable(files, "missing")), "ok");
   fs::create_symlink("elsewhere", "dangling");
-  EXPECT_EQ(reasonOf(checkReplaceable("dangling")), "ok");
-  EXPECT_EQ(entriesIn("."), 2u) << "nothing is created";
+  EXPECT_EQ(reasonOf(checkReplaceable(files, "dangling")), "ok");
+  EXPECT_EQ(entriesIn("."), 2U) << "nothing is created";
 }
 
 TEST(CheckReplaceableTest, NamesWhatStandsInTheWay) {
   ScratchWorkingDirectory directory;
   fs::create_directory("folder");
-  EXPECT_EQ(reasonOf(checkReplaceable("folder")), "not a regular file");
-  EXPECT_EQ(reasonOf(checkReplaceable("missing/data")), "No such file or directory");
+  EXPECT_EQ(reasonOf(checkReplaceable(files, "folder")), "not a regular file");
+  EXPECT_EQ(reasonOf(checkReplaceable(files, "missing/data")), "No such file or directory");
 }
 
 TEST(RemoveLeftoverTemporariesTest, RemovesOnlyTheTemporaryFilesOfThatFile) {
@@ -175,7 +179,7 @@ TEST(RemoveLeftoverTemporariesTest, RemovesOnlyTheTemporaryFilesOfThatFile) {
     writeFile(name, "x");
   }
   fs::create_directory(".data.tmp-7-0");
-  ASSERT_FALSE(removeLeftoverTemporaries("data").failed());
+  ASSERT_FALSE(removeLeftoverTemporaries(files, "data").failed());
   std::set<std::string> left;
   for (const fs::directory_entry& entry : fs::directory_iterator(".")) {
     left.insert(entry.path().filename().string());
@@ -189,7 +193,7 @@ TEST(CopyToNewFileTest, CopiesEveryByteAndThePermissions) {
   std::string bytes("a\r\nb\0c\n\xff", 8);
   writeFile("from", bytes);
   fs::permissions("from", fs::perms(0600));
-  EXPECT_EQ(reasonOf(copyToNewFile("from", "to")), "ok");
+  EXPECT_EQ(reasonOf(copyToNewFile(files, "from", "to")), "ok");
   EXPECT_EQ(readFile("to"), bytes);
   EXPECT_EQ(permissionsOf("to"), fs::perms(0600));
 }
@@ -197,14 +201,14 @@ TEST(CopyToNewFileTest, CopiesEveryByteAndThePermissions) {
 TEST(CopyToNewFileTest, CopiesAnEmptyFile) {
   ScratchWorkingDirectory directory;
   writeFile("from", "");
-  EXPECT_EQ(reasonOf(copyToNewFile("from", "to")), "ok");
+  EXPECT_EQ(reasonOf(copyToNewFile(files, "from", "to")), "ok");
   EXPECT_TRUE(fs::exists("to"));
   EXPECT_EQ(readFile("to"), "");
 }
 
 TEST(CopyToNewFileTest, MissingSourceIsAFailureAndTouchesNothing) {
   ScratchWorkingDirectory directory;
-  EXPECT_EQ(reasonOf(copyToNewFile("from", "to")), "No such file or directory");
+  EXPECT_EQ(reasonOf(copyToNewFile(files, "from", "to")), "No such file or directory");
   EXPECT_EQ(filesIn("."), std::set<std::string>{});
 }
 
@@ -219,9 +223,9 @@ TEST(CopyToNewFileTest, NeverReplacesOrWritesThroughWhatIsAtTheName) {
   fs::create_symlink("nowhere", "dangling");
   fs::create_symlink("target", firstTemporaryName("new"));
   for (const char* to : {"file", "link", "dangling"}) {
-    EXPECT_EQ(reasonOf(copyToNewFile("from", to)), "File exists") << to;
+    EXPECT_EQ(reasonOf(copyToNewFile(files, "from", to)), "File exists") << to;
   }
-  EXPECT_EQ(reasonOf(copyToNewFile("from", "new")), "ok") << "a link at a temporary name";
+  EXPECT_EQ(reasonOf(copyToNewFile(files, "from", "new")), "ok") << "a link at a temporary name";
   EXPECT_EQ(readFile("new"), "new");
   EXPECT_EQ(readFile("file"), "kept");
   EXPECT_EQ(readFile("target"), "kept too");
@@ -237,11 +241,11 @@ TEST(ReplaceFilePermissionsTest, KeepsTheOwnerAndGroupOfTheFileItReplaces) {
   ScratchWorkingDirectory directory;
   writeFile("data", "old");
   ASSERT_EQ(::chown("data", 65534, 65534), 0);
-  EXPECT_EQ(reasonOf(replaceFile("data", writing("new"))), "ok");
+  EXPECT_EQ(reasonOf(replaceFile(files, "data", writing("new"))), "ok");
   struct stat status;
   ASSERT_EQ(::stat("data", &status), 0);
-  EXPECT_EQ(status.st_uid, 65534u);
-  EXPECT_EQ(status.st_gid, 65534u);
+  EXPECT_EQ(status.st_uid, 65534U);
+  EXPECT_EQ(status.st_gid, 65534U);
   EXPECT_EQ(readFile("data"), "new");
 }
 

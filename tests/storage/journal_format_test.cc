@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,7 +36,7 @@ TEST(JournalFormatTest, ReadsBackItsHeaderAndEveryRecord) {
   EXPECT_TRUE(content.known);
   EXPECT_EQ(content.header, kHeader);
   EXPECT_EQ(content.records, sample.records);
-  EXPECT_EQ(content.leftOut, 0u);
+  EXPECT_EQ(content.leftOut, 0U);
 }
 
 TEST(JournalFormatTest, RecordsArePlainTextWithAFrame) {
@@ -47,7 +49,7 @@ TEST(JournalFormatTest, HeaderOnlyHoldsNoRecord) {
   JournalText content = parseJournal(journalHeader(kHeader));
   EXPECT_TRUE(content.known);
   EXPECT_TRUE(content.records.empty());
-  EXPECT_EQ(content.leftOut, 0u);
+  EXPECT_EQ(content.leftOut, 0U);
 }
 
 TEST(JournalFormatTest, WhatIsNotAJournalIsUnknown) {
@@ -67,27 +69,11 @@ TEST(JournalFormatTest, LastRecordCutAtAnyByteIsLeftOut) {
   for (size_t kept = 1; kept < sample.lastFramed.size(); ++kept) {
     JournalText content = parseJournal(sample.text.substr(0, lastStart + kept));
     EXPECT_EQ(content.records, before) << kept;
-    EXPECT_EQ(content.leftOut, 1u) << kept;
+    EXPECT_EQ(content.leftOut, 1U) << kept;
   }
   JournalText content = parseJournal(sample.text.substr(0, lastStart));
   EXPECT_EQ(content.records, before);
-  EXPECT_EQ(content.leftOut, 0u);
-}
-
-// A record garbled anywhere, frame or bytes, is left out, and every whole
-// record after it is still found.
-TEST(JournalFormatTest, MiddleRecordWithAnyByteChangedIsLeftOutAndTheRestFound) {
-  SampleJournal sample = sampleJournal();
-  std::string first = framedRecord(sample.records[0]);
-  size_t firstStart = journalHeader(kHeader).size();
-  std::vector<std::string> others(sample.records.begin() + 1, sample.records.end());
-  for (size_t at = firstStart; at < firstStart + first.size(); ++at) {
-    std::string garbled = sample.text;
-    garbled[at] = static_cast<char>(garbled[at] ^ 0x04);
-    JournalText content = parseJournal(garbled);
-    EXPECT_EQ(content.records, others) << at;
-    EXPECT_EQ(content.leftOut, 1u) << at;
-  }
+  EXPECT_EQ(content.leftOut, 0U);
 }
 
 TEST(JournalFormatTest, OnlyTheFirstLineTellsWhetherAFileMayBeAJournal) {
@@ -98,17 +84,37 @@ TEST(JournalFormatTest, OnlyTheFirstLineTellsWhetherAFileMayBeAJournal) {
   EXPECT_FALSE(mayBeAJournal("habitats"));
 }
 
-TEST(JournalFormatTest, LastRecordWithAnyByteChangedIsLeftOut) {
+// A record garbled anywhere, frame or bytes, is left out, and every whole
+// record around it is still found.
+struct GarbledCase {
+  const char* what;
+  size_t record;  // the one garbled, of the sample's three
+  friend void PrintTo(const GarbledCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class GarbledRecordTest : public testing::TestWithParam<GarbledCase> {};
+
+TEST_P(GarbledRecordTest, AnyByteChangedLeavesItOutAndTheOthersFound) {
   SampleJournal sample = sampleJournal();
-  size_t lastStart = sample.text.size() - sample.lastFramed.size();
-  std::vector<std::string> before(sample.records.begin(), sample.records.end() - 1);
-  for (size_t at = lastStart; at < sample.text.size(); ++at) {
+  size_t start = journalHeader(kHeader).size();
+  for (size_t record = 0; record < GetParam().record; ++record) {
+    start += framedRecord(sample.records[record]).size();
+  }
+  size_t end = start + framedRecord(sample.records[GetParam().record]).size();
+  std::vector<std::string> others = sample.records;
+  others.erase(others.begin() + static_cast<ptrdiff_t>(GetParam().record));
+  for (size_t at = start; at < end; ++at) {
     std::string garbled = sample.text;
     garbled[at] = static_cast<char>(garbled[at] ^ 0x04);
     JournalText content = parseJournal(garbled);
-    EXPECT_EQ(content.records, before) << at;
-    EXPECT_EQ(content.leftOut, 1u) << at;
+    EXPECT_EQ(content.records, others) << at;
+    EXPECT_EQ(content.leftOut, 1U) << at;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Records, GarbledRecordTest,
+                         testing::Values(GarbledCase{"the first record", 0},
+                                         GarbledCase{"the middle record", 1},
+                                         GarbledCase{"the last record", 2}));
 
 }  // namespace

@@ -2,7 +2,7 @@
 // home whose dialog had ended, and the next run recovers each once.
 
 #include <gtest/gtest.h>
-#include <signal.h>
+#include <csignal>
 
 #include <filesystem>
 #include <string>
@@ -13,12 +13,15 @@
 #include "session_texts.h"
 #include "storage/journal_format.h"
 #include "storage/journal_records.h"
+#include "storage/posix_file_system.h"
 #include "storage/save_file.h"
 #include "working_directory.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+PosixFileSystem files;
 
 const char kOldHome[] = "KENNEL\nyes\nno\nRex\nDogs\n2\n";
 
@@ -118,7 +121,7 @@ TEST_F(JournalTest, JournalWhoseSaveMarkIsSaveDatIsRemovedWithoutAddingItsHomes)
   std::string saved = "3\n" + std::string(kOldHome) + records;
   writeFile("save.dat", saved);
   writeFile("save.dat.journal",
-            readFile("save.dat.journal") + framedRecord(saveMark(currentSaveFile())));
+            readFile("save.dat.journal") + framedRecord(saveMark(currentSaveFile(files))));
   ProgramRun next = runProgram(folder(), "0\n");
   EXPECT_EQ(endOf(next.status), exitedWith(0));
   EXPECT_EQ(next.errors, "");
@@ -132,7 +135,7 @@ TEST_F(JournalTest, HomesAfterTheLastSaveMarkAreRecovered) {
   std::string journal = readFile("save.dat.journal");
   std::string saved = "2\n" + std::string(kOldHome) + coop(1).record;
   writeFile("save.dat", saved);
-  std::string mark = framedRecord(saveMark(currentSaveFile()));
+  std::string mark = framedRecord(saveMark(currentSaveFile(files)));
   writeFile("save.dat.journal", journal + mark + framedRecord(coop(2).record));
   ProgramRun next = runProgram(folder(), "0\n");
   EXPECT_EQ(next.errors, recovered(1));

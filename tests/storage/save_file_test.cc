@@ -14,10 +14,13 @@
 #include "model/kennel.h"
 #include "model/stable.h"
 #include "model/web.h"
+#include "storage/posix_file_system.h"
 #include "storage/register_text.h"
 #include "working_directory.h"
 
 namespace {
+
+PosixFileSystem files;
 
 const char kExampleFile[] =
     "3\n"
@@ -33,7 +36,7 @@ class SaveFileTest : public testing::Test {
   // Loads `content` as save.dat; returns the listing of what was loaded.
   std::string load(const std::string& content) {
     writeFile("save.dat", content);
-    loaded = loadHomes(homes);
+    loaded = loadHomes(files, homes);
     warnings.clear();
     for (const LoadWarning& warning : loaded.warnings) {
       warnings += std::to_string(warning.line) + ": " + warning.what + "\n";
@@ -53,19 +56,19 @@ TEST_F(SaveFileTest, WritesTheCountThenARecordPerHomeInListOrder) {
   homes = {new Kennel("North kennel", "Two dogs, heated floor", 2, true, false),
            new Stable("Old barn", "Stalls for the ponies", 6, 400, 250),
            new Acquarium("Reef tank", "Salt water", 40, 123.4567, true)};
-  ASSERT_FALSE(saveHomes(homes, false).failed());
+  ASSERT_FALSE(saveHomes(files, homes, false).failed());
   EXPECT_EQ(readFile("save.dat"), kExampleFile);
 }
 
 TEST_F(SaveFileTest, EmptyRegisterIsTheSingleLineZeroAndLoadsNothing) {
-  ASSERT_FALSE(saveHomes(homes, false).failed());
+  ASSERT_FALSE(saveHomes(files, homes, false).failed());
   EXPECT_EQ(readFile("save.dat"), "0\n");
   EXPECT_EQ(load("0\n"), "");
   EXPECT_EQ(loaded.damage, LoadOutcome::kNone);
 }
 
 TEST_F(SaveFileTest, MissingFileLoadsNothingAndFindsNothingWrong) {
-  LoadOutcome missing = loadHomes(homes);
+  LoadOutcome missing = loadHomes(files, homes);
   EXPECT_EQ(missing.readFailure.kind, FileError::kMissing);
   EXPECT_FALSE(mustNotUse(missing));
   EXPECT_FALSE(mustKeepOldFile(missing));
@@ -79,7 +82,7 @@ TEST_F(SaveFileTest, RoundTripKeepsKindsOrderAndFieldsWithRealsAtSixDigits) {
                  new Kennel("Rex", "Dogs", 2, false, true),
                  new Stable("Barn", "Ponies", 6, 0, -250),
                  new Web("Tiny", "Window", 1, 0.00001, 0.1)};
-  ASSERT_FALSE(saveHomes(saved, false).failed());
+  ASSERT_FALSE(saveHomes(files, saved, false).failed());
   std::string firstSave = readFile("save.dat");
   releaseHomes(saved);
 
@@ -98,7 +101,7 @@ TEST_F(SaveFileTest, RoundTripKeepsKindsOrderAndFieldsWithRealsAtSixDigits) {
   EXPECT_EQ(load(firstSave), expectedText);
   EXPECT_EQ(loaded.damage, LoadOutcome::kNone);
   EXPECT_EQ(warnings, "");
-  ASSERT_FALSE(saveHomes(homes, false).failed());
+  ASSERT_FALSE(saveHomes(files, homes, false).failed());
   EXPECT_EQ(readFile("save.dat"), firstSave) << "the saved text is stable";
 }
 
@@ -106,7 +109,7 @@ TEST_F(SaveFileTest, RoundTripKeepsKindsOrderAndFieldsWithRealsAtSixDigits) {
 // line end, so a text that ends in one loses it at the next load.
 TEST_F(SaveFileTest, TextEndingInACarriageReturnLosesItAtTheNextLoad) {
   homes = {new Coop("Hen house\r", "\r\r", 1, 2, 3)};
-  ASSERT_FALSE(saveHomes(homes, false).failed());
+  ASSERT_FALSE(saveHomes(files, homes, false).failed());
   releaseHomes(homes);
   homes.clear();
   EXPECT_EQ(load(readFile("save.dat")), Coop("Hen house", "\r", 1, 2, 3).toString() + "\n\n");
@@ -117,7 +120,7 @@ const std::string kKennelRecord = "KENNEL\nyes\nno\nRex\nDogs\n2\n";
 
 TEST_F(SaveFileTest, DamageIsFoundAtItsLineAndTheOldFileMustBeKept) {
   load("2\n" + kKennelRecord + kKennelRecord + kKennelRecord);
-  EXPECT_EQ(homes.size(), 2u);
+  EXPECT_EQ(homes.size(), 2U);
   EXPECT_TRUE(mustKeepOldFile(loaded));
   EXPECT_EQ(warnings, "14: line 1 counts 2 homes; the lines from here on were not loaded\n");
 }
@@ -126,14 +129,14 @@ TEST_F(SaveFileTest, KeepingTheOldFileCopiesItsBytesBeforeReplacingIt) {
   std::string damaged = "1\n" + kKennelRecord + "left over\n";
   load(damaged);
   ASSERT_EQ(loaded.damage, LoadOutcome::kDamaged);
-  ASSERT_FALSE(saveHomes(homes, true).failed());
+  ASSERT_FALSE(saveHomes(files, homes, true).failed());
   EXPECT_EQ(readFile("save.dat.bak"), damaged);
   EXPECT_EQ(readFile("save.dat"), "1\n" + kKennelRecord);
 }
 
 TEST_F(SaveFileTest, FailedSaveLeavesTheFileAndSaysWhy) {
   std::filesystem::create_directory("save.dat");
-  EXPECT_EQ(saveHomes(homes, false).reason, "not a regular file");
+  EXPECT_EQ(saveHomes(files, homes, false).reason, "not a regular file");
   EXPECT_TRUE(std::filesystem::is_directory("save.dat"));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1)
       << "no temporary file is left";
@@ -143,7 +146,7 @@ TEST_F(SaveFileTest, FailedBackupFailsTheSaveAndKeepsTheFile) {
   std::string damaged = "1\n" + kKennelRecord + "left over\n";
   load(damaged);
   std::filesystem::create_directory("save.dat.bak");
-  EXPECT_EQ(saveHomes(homes, true).reason,
+  EXPECT_EQ(saveHomes(files, homes, true).reason,
             "keeping its old content as save.dat.bak failed: not a regular file");
   EXPECT_EQ(readFile("save.dat"), damaged);
 }
@@ -166,7 +169,7 @@ const std::string kSaved = "1\n" + kKennelRecord;
 TEST_P(BackupTest, NeverLosesWhatItMustKeep) {
   load(kDamaged);
   GetParam().setUp();
-  EXPECT_EQ(saveHomes(homes, true).failed(), !GetParam().saved);
+  EXPECT_EQ(saveHomes(files, homes, true).failed(), !GetParam().saved);
   EXPECT_EQ(everyFile(), GetParam().after);
 }
 
@@ -234,12 +237,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SaveFileTest, SecondBackupMovesTheFirstAside) {
   std::string fiveHomes = "5\n" + kKennelRecord + kKennelRecord + "x\n";
   load(fiveHomes);
-  ASSERT_FALSE(saveHomes(homes, mustKeepOldFile(loaded)).failed());
+  ASSERT_FALSE(saveHomes(files, homes, mustKeepOldFile(loaded)).failed());
   std::string edited = readFile("save.dat") + "y\n";
   releaseHomes(homes);
   homes.clear();
   load(edited);
-  ASSERT_FALSE(saveHomes(homes, mustKeepOldFile(loaded)).failed());
+  ASSERT_FALSE(saveHomes(files, homes, mustKeepOldFile(loaded)).failed());
   EXPECT_EQ(readFile("save.dat.bak.1"), fiveHomes);
   EXPECT_EQ(readFile("save.dat.bak"), edited);
 }
@@ -247,17 +250,17 @@ TEST_F(SaveFileTest, SecondBackupMovesTheFirstAside) {
 TEST_F(SaveFileTest, BackupThatIsSaveDatItselfIsBoundToFail) {
   writeFile("save.dat.bak", kDamaged);
   std::filesystem::create_symlink("save.dat.bak", "save.dat");
-  EXPECT_EQ(checkSaveHomes(true).reason,
+  EXPECT_EQ(checkSaveHomes(files, true).reason,
             "keeping its old content as save.dat.bak failed: save.dat.bak is save.dat's own file");
 }
 
 TEST_F(SaveFileTest, OtherNamesOfSaveDatAreWarnedOf) {
   writeFile("save.dat", kSaved);
   std::filesystem::create_directory("elsewhere");
-  EXPECT_EQ(otherNamesOfSaveFile(), 0u);
+  EXPECT_EQ(otherNamesOfSaveFile(files), 0U);
   std::filesystem::create_hard_link("save.dat", "elsewhere/register");
-  EXPECT_FALSE(checkSaveHomes(false).failed());
-  EXPECT_EQ(otherNamesOfSaveFile(), 1u);
+  EXPECT_FALSE(checkSaveHomes(files, false).failed());
+  EXPECT_EQ(otherNamesOfSaveFile(files), 1U);
 }
 
 // Lines that load, but that the save would write back differently: the file
@@ -276,7 +279,7 @@ TEST_P(RewrittenLineTest, WarnsOnceAndKeepsTheOldBytesAtTheSave) {
   load(GetParam().content);
   EXPECT_EQ(loaded.damage, LoadOutcome::kRewritten);
   EXPECT_EQ(warnings, GetParam().warning + "\n");
-  ASSERT_FALSE(saveHomes(homes, mustKeepOldFile(loaded)).failed());
+  ASSERT_FALSE(saveHomes(files, homes, mustKeepOldFile(loaded)).failed());
   EXPECT_EQ(readFile("save.dat.bak"), GetParam().content);
   EXPECT_EQ(readFile("save.dat"), GetParam().saved);
 }
@@ -327,7 +330,7 @@ TEST_F(SaveFileTest, RefusesWhatIsNotARegularFile) {
   for (const char* target : {"folder", "fifo"}) {
     std::filesystem::remove("save.dat");
     std::filesystem::create_symlink(target, "save.dat");
-    LoadOutcome refused = loadHomes(homes);
+    LoadOutcome refused = loadHomes(files, homes);
     EXPECT_EQ(refused.readFailure.kind, FileError::kNotRegularFile) << target;
     EXPECT_TRUE(mustNotUse(refused)) << target;
     EXPECT_TRUE(homes.empty());
@@ -336,18 +339,18 @@ TEST_F(SaveFileTest, RefusesWhatIsNotARegularFile) {
 
 TEST_F(SaveFileTest, DanglingLinkIsAMissingFile) {
   std::filesystem::create_symlink("elsewhere", "save.dat");
-  LoadOutcome missing = loadHomes(homes);
+  LoadOutcome missing = loadHomes(files, homes);
   EXPECT_EQ(missing.readFailure.kind, FileError::kMissing);
   EXPECT_FALSE(mustNotUse(missing));
 }
 
 TEST_F(SaveFileTest, SaveBoundToFailIsFoundBeforehand) {
-  EXPECT_FALSE(checkSaveHomes(false).failed());
+  EXPECT_FALSE(checkSaveHomes(files, false).failed());
   std::filesystem::create_directory("save.dat.bak");
-  EXPECT_EQ(checkSaveHomes(true).reason,
+  EXPECT_EQ(checkSaveHomes(files, true).reason,
             "keeping its old content as save.dat.bak failed: not a regular file");
   std::filesystem::create_directory("save.dat");
-  EXPECT_EQ(checkSaveHomes(false).reason, "not a regular file");
+  EXPECT_EQ(checkSaveHomes(files, false).reason, "not a regular file");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 2)
       << "the check leaves no file behind";
 }
@@ -356,7 +359,7 @@ TEST_F(SaveFileTest, LeftoversOfAKilledSaveAreRemovedAndNothingElse) {
   writeFile(".save.dat.tmp-4242-0", "half a register");
   writeFile(".save.dat.bak.tmp-4242-0", "half a backup");
   writeFile(".save.dat.notes", "the user's");
-  ASSERT_FALSE(removeLeftoversOfKilledSaves().failed());
+  ASSERT_FALSE(removeLeftoversOfKilledSaves(files).failed());
   EXPECT_FALSE(std::filesystem::exists(".save.dat.tmp-4242-0"));
   EXPECT_FALSE(std::filesystem::exists(".save.dat.bak.tmp-4242-0"));
   EXPECT_EQ(readFile(".save.dat.notes"), "the user's");

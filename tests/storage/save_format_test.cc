@@ -60,7 +60,7 @@ class SaveFormatTest : public testing::Test {
 TEST_F(SaveFormatTest, CountLineAcceptsTextAfterTheNumber) {
   std::string records = std::string(kExampleFile).substr(2);
   load("3 homes\n" + records);
-  EXPECT_EQ(homes.size(), 3u);
+  EXPECT_EQ(homes.size(), 3U);
   EXPECT_EQ(loaded.damage, LoadOutcome::kRewritten) << "the save writes the count alone";
 }
 
@@ -94,7 +94,7 @@ TEST_F(SaveFormatTest, ValuesAsTheSaveWritesThemAreNotRewritten) {
   load(
       "3\nSTABLE\n-3\n0\nBarn\n\n2147483647\nWEB\n1e-05\n2.34568e+06\nWeb\nDoor\n-1\n"
       "ACQUARIUM\n2.5\nno\n \n \n0\n");
-  EXPECT_EQ(homes.size(), 3u);
+  EXPECT_EQ(homes.size(), 3U);
   EXPECT_EQ(loaded.damage, LoadOutcome::kNone);
   EXPECT_TRUE(warnings.empty());
 }
@@ -195,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SaveFormatTest, LineDeletedFromARecordSaysHowManyHomesWereNotLoaded) {
   load("5\n" + kKennelRecord + "KENNEL\nyes\nRex\nDogs\n2\n" + kKennelRecord + kKennelRecord +
        kKennelRecord);
-  EXPECT_EQ(homes.size(), 2u);
+  EXPECT_EQ(homes.size(), 2U);
   EXPECT_EQ(loaded.damage, LoadOutcome::kDamaged);
   EXPECT_EQ(warnings, (std::vector<std::string>{
                           "10: \"Rex\" will be saved as \"no\", and 1 more line will be saved "
@@ -208,7 +208,7 @@ TEST_F(SaveFormatTest, LineDeletedFromARecordSaysHowManyHomesWereNotLoaded) {
 // line; the save writes none, so the file is kept as for a rewritten line.
 TEST_F(SaveFormatTest, ByteOrderMarkBeforeTheCountIsSkippedAndWarnedOf) {
   load("\xef\xbb\xbf" + std::string(kExampleFile));
-  EXPECT_EQ(homes.size(), 3u);
+  EXPECT_EQ(homes.size(), 3U);
   EXPECT_EQ(loaded.damage, LoadOutcome::kRewritten);
   EXPECT_EQ(warnings,
             std::vector<std::string>{"1: the byte-order mark before \"3\" will not be saved"});
@@ -220,7 +220,7 @@ TEST_F(SaveFormatTest, FileAsTheProgramWritesItNeedsNoBackupWithEitherLineEnd) {
     load(content);
     EXPECT_EQ(loaded.damage, LoadOutcome::kNone);
     EXPECT_TRUE(warnings.empty());
-    EXPECT_EQ(homes.size(), 3u);
+    EXPECT_EQ(homes.size(), 3U);
   }
 }
 
@@ -243,7 +243,7 @@ TEST_F(SaveFormatTest, LargeRegisterLoadsWholeAcrossItsPieces) {
   loadFrom(recordPiecesOf(readingAtMost(content, 4093), 4093));
   EXPECT_EQ(loaded.damage, LoadOutcome::kNone);
   EXPECT_TRUE(warnings.empty());
-  ASSERT_EQ(homes.size(), 30000u);
+  ASSERT_EQ(homes.size(), 30000U);
   EXPECT_EQ(homes.back()->toString(),
             Coop("Hen house 29999", "Behind the barn", 12, 29999, 4).toString());
   EXPECT_EQ(saved(), content);
@@ -257,7 +257,7 @@ TEST_F(SaveFormatTest, RecordsCutAcrossReadsOfAnySizeLoadWhole) {
   for (const std::string& text : {content, withCrLf(content)}) {
     for (size_t readSize : {1, 7, 40, 41, 1000}) {
       loadFrom(recordPiecesOf(readingAtMost(text, readSize), readSize));
-      EXPECT_EQ(homes.size(), 4u) << readSize;
+      EXPECT_EQ(homes.size(), 4U) << readSize;
       EXPECT_EQ(warnings, (std::vector<std::string>{
                               "16: \"007\" will be saved as \"7\"",
                               "26: line 1 counts 4 homes; the lines from here on were not loaded"}))
@@ -279,7 +279,7 @@ TEST_F(SaveFormatTest, FailedReadStopsTheLoadWithItsReason) {
   size_t given = 0;
   ByteSource failingAfterTheFirstRecord = [&](std::string& bytes, size_t) {
     if (given > 0) {
-      return systemFailure(EIO, FileError::kUnreadable);
+      return FileError{FileError::kUnreadable, "Input/output error"};
     }
     bytes += content.substr(0, 2 + kKennelRecord.size());
     given = bytes.size();

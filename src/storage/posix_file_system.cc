@@ -1,0 +1,427 @@
+#include "storage/posix_file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// No descriptor of storage's may outlive the program into one it starts, and
+// none may make a terminal the program's controlling one.
+const int kOpenFlags = O_CLOEXEC | O_NOCTTY;
+
+FileError::Kind kindOf(int error) {
+  switch (error) {
+    case ENOENT:
+      return FileError::kMissing;
+    case EEXIST:
+      return FileError::kExists;
+    case EACCES:
+    case EPERM:
+      return FileError::kPermission;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return FileError::kNoSpace;
+    default:
+      return FileError::kFailed;
+  }
+}
+
+FileError failureOf(int error) { return {kindOf(error), std::strerror(error)}; }
+
+FileError failureOf(int error, FileError::Kind kind) { return {kind, std::strerror(error)}; }
+
+FileError lastFailure() { return failureOf(errno); }
+
+FileError checked(int result) { return result == 0 ? FileError() : lastFailure(); }
+
+FileOwner ownerOf(const struct stat& status, const fs::path& folder) {
+  if (status.st_uid == ::geteuid()) {
+    return FileOwner::kThisUser;
+  }
+  struct stat folderStatus;
+  if (!folder.empty() && ::stat(folder.c_str(), &folderStatus) == 0 &&
+      folderStatus.st_uid == status.st_uid) {
+    return FileOwner::kFolderOwner;
+  }
+  return FileOwner::kAnother;
+}
+
+FileKind kindOf(const struct stat& status) {
+  if (S_ISREG(status.st_mode)) return FileKind::kRegular;
+  if (S_ISDIR(status.st_mode)) return FileKind::kFolder;
+  if (S_ISLNK(status.st_mode)) return FileKind::kLink;
+  return FileKind::kOther;
+}
+
+// `folder` is the folder of the name by which the file was found; empty for
+// an open file, whose folder is not known.
+FileStatus statusFrom(const struct stat& status, const fs::path& folder) {
+  FileStatus neutral;
+  neutral.kind = kindOf(status);
+  neutral.identity = {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
+  neutral.size = status.st_size;
+  neutral.modifiedNanoseconds =
+      int64_t{status.st_mtim.tv_sec} * 1'000'000'000 + int64_t{status.st_mtim.tv_nsec};
+  neutral.links = status.st_nlink;
+  neutral.owner = ownerOf(status, folder);
+  neutral.ownerId = {status.st_uid, status.st_gid};
+  neutral.permissions = static_cast<fs::perms>(status.st_mode & 07777);
+  return neutral;
+}
+
+// An open file descriptor, closed when destroyed.
+class PosixFile : public OpenFile {
+ public:
+  explicit PosixFile(int fd) : fd(fd) {}
+  PosixFile(const PosixFile&) = delete;
+  PosixFile& operator=(const PosixFile&) = delete;
+
+  ~PosixFile() override {
+    // A failed close here loses nothing: whatever had to be durable was
+    // synced and its close checked by syncAndClose.
+    static_cast<void>(closeDescriptor());
+  }
+
+  FileError read(std::string& bytes, size_t size) override {
+    size_t before = bytes.size();
+    bytes.resize(before + size);
+    ssize_t count;
+    do {
+      count = ::read(fd, bytes.data() + before, size);
+    } while (count < 0 && errno == EINTR);
+    if (count < 0) {
+      FileError failure = failureOf(errno, FileError::kUnreadable);
+      bytes.resize(before);
+      return failure;
+    }
+    bytes.resize(before + static_cast<size_t>(count));
+    return {};
+  }
+
+  FileError write(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      ssize_t count = ::write(fd, bytes.data(), bytes.size());
+      if (count < 0) {
+        if (errno == EINTR) {
+          continue;
+        }
+        return lastFailure();
+      }
+      bytes.remove_prefix(static_cast<size_t>(count));
+    }
+    return {};
+  }
+
+  FileError syncData() override { return checked(::fdatasync(fd)); }
+
+  FileError sync() override { return checked(::fsync(fd)); }
+
+  FileError close() override { return closeDescriptor(); }
+
+  std::optional<FileStatus> status() override {
+    struct stat status;
+    if (::fstat(fd, &status) != 0) {
+      return std::nullopt;
+    }
+    return statusFrom(status, {});
+  }
+
+  FileError setOwner(const OwnerId& owner) override {
+    return checked(::fchown(fd, static_cast<uid_t>(owner.user), static_cast<gid_t>(owner.group)));
+  }
+
+  FileError setPermissions(fs::perms permissions) override {
+    return checked(::fchmod(fd, static_cast<mode_t>(permissions)));
+  }
+
+  FileError reserveSpace(size_t size) override {
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        size > limit.rlim_cur) {
+      return failureOf(EFBIG);
+    }
+    if (size > 0 && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) != 0 &&
+        errno != EOPNOTSUPP && errno != ENOSYS) {
+      return lastFailure();
+    }
+    return {};
+  }
+
+  FileError truncate(size_t size) override {
+    return checked(::ftruncate(fd, static_cast<off_t>(size)));
+  }
+
+ private:
+  FileError closeDescriptor() {
+    if (fd < 0) {
+      return {};
+    }
+    return checked(::close(std::exchange(fd, -1)));
+  }
+
+  int fd;
+};
+
+// Opens `path`; -1, with errno set, on failure. A file that storage makes
+// is its user's alone until it is given its final owner and mode, before it
+// holds a byte.
+int openDescriptor(const fs::path& path, int flags) {
+  return ::open(path.c_str(), flags | kOpenFlags, S_IRUSR | S_IWUSR);
+}
+
+FileError openInto(const fs::path& path, int flags, File& file) {
+  int fd = openDescriptor(path, flags);
+  if (fd < 0) {
+    return lastFailure();
+  }
+  file = std::make_unique<PosixFile>(fd);
+  return {};
+}
+
+// Opens `path` and takes its lock, for this process alone; kInUse when
+// another process holds it. `lock` is left as it was on failure; a link
+// that is not followed gives ELOOP in `error`.
+FileError openAndLock(const fs::path& path, int flags, File& lock, int& error) {
+  int fd = openDescriptor(path, flags);
+  if (fd < 0) {
+    error = errno;
+    return failureOf(error);
+  }
+  auto opened = std::make_unique<PosixFile>(fd);
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    return errno == EWOULDBLOCK ? inUse() : lastFailure();
+  }
+  lock = std::move(opened);
+  return {};
+}
+
+bool isRegularOpen(const File& file) {
+  std::optional<FileStatus> status = file->status();
+  return status && status->kind == FileKind::kRegular;
+}
+
+std::optional<struct stat> systemStatusOf(const fs::path& path) {
+  struct stat status;
+  if (path.empty() || ::stat(path.c_str(), &status) != 0) {
+    return std::nullopt;
+  }
+  return status;
+}
+
+}  // namespace
+
+FileError PosixFileSystem::openForReading(const fs::path& path, File& file) {
+  // Checked before the open, since opening a device can itself act on it.
+  struct stat status;
+  if (::stat(path.c_str(), &status) != 0) {
+    return failureOf(errno, errno == ENOENT ? FileError::kMissing : FileError::kUnreadable);
+  }
+  if (!S_ISREG(status.st_mode)) {
+    return notRegularFile();
+  }
+  // Non-blocking, in case the file was swapped for a FIFO since the check.
+  FileError opened = openInto(path, O_RDONLY | O_NONBLOCK, file);
+  if (opened.failed()) {
+    opened.kind = FileError::kUnreadable;
+    return opened;
+  }
+  if (!isRegularOpen(file)) {
+    file.reset();
+    return notRegularFile();
+  }
+  return {};
+}
+
+FileError PosixFileSystem::openWithoutFollowing(const fs::path& path, File& file,
+                                                FileStatus& status) {
+  int fd = openDescriptor(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0 && errno == ELOOP) {
+    return {FileError::kNotRegularFile, "a link is not followed"};
+  }
+  if (fd < 0) {
+    return failureOf(errno, errno == ENOENT ? FileError::kMissing : FileError::kUnreadable);
+  }
+  file = std::make_unique<PosixFile>(fd);
+  std::optional<FileStatus> opened = file->status();
+  if (!opened || opened->kind != FileKind::kRegular) {
+    file.reset();
+    return notRegularFile();
+  }
+  status = *opened;
+  return {};
+}
+
+FileError PosixFileSystem::openForWriting(const fs::path& path, File& file) {
+  return openInto(path, O_WRONLY | O_NONBLOCK, file);
+}
+
+FileError PosixFileSystem::openForAppending(const fs::path& path, File& file) {
+  return openInto(path, O_WRONLY | O_APPEND | O_NOFOLLOW, file);
+}
+
+FileError PosixFileSystem::createExclusively(const fs::path& path, File& file) {
+  return openInto(path, O_WRONLY | O_CREAT | O_EXCL, file);
+}
+
+FileError PosixFileSystem::lockFolder(const fs::path& folder, File& lock) {
+  int error = 0;
+  return openAndLock(folder, O_RDONLY | O_DIRECTORY, lock, error);
+}
+
+FileError PosixFileSystem::lockFile(const fs::path& path, File& lock) {
+  int error = 0;
+  FileError locked = openAndLock(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, lock, error);
+  if (error == ELOOP) {
+    return {FileError::kFailed, "a link at " + path.filename().string() + " is not followed"};
+  }
+  return locked;
+}
+
+FileError PosixFileSystem::removeFile(const fs::path& path) {
+  return checked(::unlink(path.c_str()));
+}
+
+FileError PosixFileSystem::renameFile(const fs::path& from, const fs::path& to) {
+  return checked(::rename(from.c_str(), to.c_str()));
+}
+
+FileError PosixFileSystem::renameWithoutReplacing(const fs::path& from, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return {};
+  }
+  if (errno != EINVAL && errno != ENOSYS) {
+    return lastFailure();
+  }
+  // A file system that cannot rename without replacing: a second name made
+  // with link(2), which never replaces either, then the first one removed.
+  if (::link(from.c_str(), to.c_str()) != 0) {
+    return lastFailure();
+  }
+  return checked(::unlink(from.c_str()));
+}
+
+FileError PosixFileSystem::syncFolder(const fs::path& folder) {
+  File opened;
+  FileError failure = openInto(folder, O_RDONLY | O_DIRECTORY, opened);
+  if (failure.failed()) {
+    failure.kind = FileError::kUnreadable;
+    return failure;
+  }
+  return syncAndClose(std::move(opened));
+}
+
+FileError PosixFileSystem::namesIn(const fs::path& folder, std::vector<std::string>& names) {
+  DIR* listing = ::opendir(folder.c_str());
+  if (listing == nullptr) {
+    return lastFailure();
+  }
+  errno = 0;
+  while (const struct dirent* entry = ::readdir(listing)) {
+    std::string_view name = entry->d_name;
+    if (name != "." && name != "..") {
+      names.emplace_back(name);
+    }
+  }
+  int error = errno;
+  ::closedir(listing);
+  return error == 0 ? FileError() : failureOf(error);
+}
+
+std::optional<FileStatus> PosixFileSystem::statusOf(const fs::path& path) {
+  std::optional<struct stat> status = systemStatusOf(path);
+  if (!status) {
+    return std::nullopt;
+  }
+  return statusFrom(*status, folderOf(path));
+}
+
+std::optional<FileStatus> PosixFileSystem::linkStatusOf(const fs::path& path) {
+  struct stat status;
+  if (path.empty() || ::lstat(path.c_str(), &status) != 0) {
+    return std::nullopt;
+  }
+  return statusFrom(status, folderOf(path));
+}
+
+std::optional<fs::path> PosixFileSystem::linkTarget(const fs::path& link) {
+  std::error_code error;
+  fs::path target = fs::read_symlink(link, error);
+  if (error) {
+    return std::nullopt;
+  }
+  return target;
+}
+
+FileError PosixFileSystem::mayWrite(const fs::path& path) {
+  return checked(::access(path.c_str(), W_OK));
+}
+
+fs::perms PosixFileSystem::defaultPermissions() {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return static_cast<fs::perms>(0666 & ~mask);
+}
+
+OwnerId PosixFileSystem::thisUser() {
+  // The group left as it is.
+  return {::geteuid(), static_cast<gid_t>(-1)};
+}
+
+long PosixFileSystem::processId() { return static_cast<long>(::getpid()); }
+
+// The kernel's rule for protected symlinks, whatever the machine's setting:
+// a link in a sticky folder that others may write is followed only by its
+// owner or the folder's.
+bool PosixFileSystem::mayFollowLink(const fs::path& link, const FileStatus& status) {
+  std::optional<struct stat> folder = systemStatusOf(folderOf(link));
+  if (!folder || (folder->st_mode & S_ISVTX) == 0 || (folder->st_mode & S_IWOTH) == 0) {
+    return true;
+  }
+  return status.ownerId.user == ::geteuid() || status.ownerId.user == folder->st_uid;
+}
+
+// The sticky bit of its folder keeps this user from renaming over another
+// user's file, in a folder that is not this user's either.
+bool PosixFileSystem::forbidsReplacing(const fs::path& path) {
+  std::optional<struct stat> folder = systemStatusOf(folderOf(path));
+  std::optional<struct stat> file = systemStatusOf(path);
+  uid_t user = ::geteuid();
+  return folder && file && (folder->st_mode & S_ISVTX) != 0 && user != 0 && file->st_uid != user &&
+         folder->st_uid != user;
+}
+
+bool PosixFileSystem::someoneWritesWithoutReading(const fs::path& folder) {
+  std::optional<struct stat> status = systemStatusOf(folder);
+  if (!status) {
+    return false;
+  }
+  mode_t mode = status->st_mode;
+  return ((mode & S_IWUSR) != 0 && (mode & S_IRUSR) == 0) ||
+         ((mode & S_IWGRP) != 0 && (mode & S_IRGRP) == 0) ||
+         ((mode & S_IWOTH) != 0 && (mode & S_IROTH) == 0);
+}
+
+bool PosixFileSystem::ownedByUserOrOwnerOf(const fs::path& path, const fs::path& other) {
+  struct stat file;
+  if (::lstat(path.c_str(), &file) != 0) {
+    return false;
+  }
+  std::optional<struct stat> owner = systemStatusOf(other);
+  return file.st_uid == ::geteuid() || (owner && file.st_uid == owner->st_uid);
+}
+
+FileSystem& platformFileSystem() {
+  static PosixFileSystem files;
+  return files;
+}
