@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <set>
 #include <stdexcept>
 
 namespace {
@@ -256,16 +255,3 @@ std::string endOf(int status) {
 std::string exitedWith(int code) { return "exit " + std::to_string(code); }
 
 std::string killedBy(int signal) { return "signal " + std::to_string(signal); }
-
-std::string filesIn(const std::filesystem::path& folder) {
-  std::set<std::string> names;
-  for (const std::filesystem::directory_entry& entry :
-       std::filesystem::directory_iterator(folder)) {
-    names.insert(entry.path().filename().string());
-  }
-  std::string text;
-  for (const std::string& name : names) {
-    text += (text.empty() ? "" : " ") + name;
-  }
-  return text;
-}

@@ -90,7 +90,4 @@ std::string endOf(int status);
 std::string exitedWith(int code);
 std::string killedBy(int signal);
 
-// The names in `folder`, sorted, as one string: "a b c".
-std::string filesIn(const std::filesystem::path& folder);
-
 #endif  // HABITATS_TESTS_PROGRAM_SESSION_H_

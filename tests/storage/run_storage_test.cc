@@ -13,6 +13,7 @@
 #include "model/home_list.h"
 #include "storage/crash_file_system.h"
 #include "storage/memory_disk.h"
+#include "storage/text_lines.h"
 #include "working_directory.h"
 
 namespace fs = std::filesystem;
@@ -52,7 +53,7 @@ TEST_F(RunStorageTest, GoodOrMissingFileOpensWithoutAWord) {
   StorageReport closed = storage.close(homes);
   EXPECT_EQ(closed.messages, Messages{});
   EXPECT_EQ(closed.endStatus, 0);
-  EXPECT_EQ(readFile("save.dat"), "0\n");
+  EXPECT_EQ(readFile("save.dat"), inTextLineEnds("0\n"));
 }
 
 // Each warning of the load is one line, in line order, saying where the
@@ -79,7 +80,11 @@ TEST_F(RunStorageTest, FileThatCannotBeReadEndsTheRunAndIsSaid) {
 // Said before the first menu, so that the user knows before adding homes.
 TEST_F(RunStorageTest, SaveBoundToFailIsWarnedOfAtOnce) {
   writeFile("save.dat.bak", "1\n" + kKennelRecord + "left over\n");
-  fs::create_symlink("save.dat.bak", "save.dat");
+  std::error_code unsupported;
+  fs::create_symlink("save.dat.bak", "save.dat", unsupported);
+  if (unsupported) {
+    GTEST_SKIP() << "no symbolic link can be made here: " << unsupported.message();
+  }
   Messages messages = start().messages;
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[1],
@@ -132,7 +137,8 @@ TEST_F(RunStorageTest, HomeAddedIsJournaledAtTheSyncAndTheSaveRemovesTheJournal)
             std::string::npos);
   EXPECT_EQ(storage.close(homes).endStatus, 0);
   EXPECT_FALSE(fs::exists("save.dat.journal"));
-  EXPECT_EQ(readFile("save.dat"), "1\nCOOP\n3\n4\nHen house\nBehind the barn\n12\n");
+  EXPECT_EQ(readFile("save.dat"),
+            inTextLineEnds("1\nCOOP\n3\n4\nHen house\nBehind the barn\n12\n"));
 }
 
 // The storage of a run over a disk in memory, whose space a test may limit.
