@@ -1,46 +1,85 @@
 #include "app/command_line.h"
 
+#include <filesystem>
 #include <iostream>
+#include <string>
 #include <string_view>
+#include <system_error>
 
 #include "app/version.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
 const char kUsage[] =
-    "Usage: habitats [--help | --version]\n"
+    "Usage: habitats [-h | --help | --version]\n"
     "\n"
     "Keeps a register of homes for animals: kennels, stables, acquariums, coops\n"
     "and webs. A menu at the terminal creates homes and lists them. The register\n"
     "is read from save.dat in the working directory at start-up and written back\n"
     "at exit.\n"
     "\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n"
-    "\n"
-    "More in the manual: man habitats once installed, or man -l build/habitats.1\n"
-    "from the build.\n";
+    "  -h, --help  show this help and exit\n"
+    "  --version   show the version and exit\n"
+    "\n";
+
+// The manual page that the build configures beside the program it builds;
+// an installed program has none beside it. Empty where the program's own
+// file cannot be found (no /proc) or holds no page beside it.
+fs::path pageBesideProgram() {
+  std::error_code error;
+  fs::path program = fs::read_symlink("/proc/self/exe", error);
+  if (error) {
+    return {};
+  }
+  fs::path page = program.parent_path() / "habitats.1";
+  return fs::is_regular_file(page, error) ? page : fs::path();
+}
+
+void writeHelp() {
+  std::cout << kUsage << "More in the manual: man habitats\n";
+  fs::path page = pageBesideProgram();
+  if (!page.empty()) {
+    std::cout << "This build's page, before it is installed: man -l " << page.string() << "\n";
+  }
+  std::cout << std::flush;
+}
+
+enum class Request { kNone, kHelp, kVersion };
 
 }  // namespace
 
 std::optional<int> answerCommandLine(int argc, const char* const* argv) {
-  if (argc <= 1) {
-    return std::nullopt;
+  // The whole line is checked before the first of --help and --version is
+  // answered, so that no misspelt argument passes unseen.
+  Request request = Request::kNone;
+  bool optionsEnded = false;
+  for (int at = 1; at < argc; ++at) {
+    std::string_view argument = argv[at];
+    bool isHelp = argument == "--help" || argument == "-h";
+    if (!optionsEnded && argument == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && (isHelp || argument == "--version")) {
+      if (request == Request::kNone) {
+        request = isHelp ? Request::kHelp : Request::kVersion;
+      }
+    } else {
+      // The program takes no operand, so nothing after "--" is accepted either.
+      std::cerr << "habitats: unrecognized argument '" << argument << "'\n"
+                << "Try 'habitats --help'." << std::endl;
+      return 2;
+    }
   }
-  std::string_view argument = argv[1];
-  if (argc == 2 && argument == "--help") {
-    std::cout << kUsage << std::flush;
-    return 0;
+  switch (request) {
+    case Request::kHelp:
+      writeHelp();
+      return 0;
+    case Request::kVersion:
+      std::cout << "habitats " << kVersion << std::endl;
+      return 0;
+    case Request::kNone:
+      break;
   }
-  if (argc == 2 && argument == "--version") {
-    std::cout << "habitats " << kVersion << std::endl;
-    return 0;
-  }
-  // Either option is valid only alone; what comes after it is the fault.
-  if (argument == "--help" || argument == "--version") {
-    argument = argv[2];
-  }
-  std::cerr << "habitats: unrecognized argument '" << argument << "'\n"
-            << "Try 'habitats --help'." << std::endl;
-  return 2;
+  return std::nullopt;
 }

@@ -3,9 +3,11 @@
 
 #include <optional>
 
-// Answers "--help" and "--version" on standard output and rejects any other
-// argument on standard error. Returns the exit status when the arguments end
-// the run there; nothing when there are none, and the menu runs.
+// Answers "-h" or "--help", and "--version", whichever comes first, on
+// standard output; "--" ends the options. Any other argument is refused on
+// standard error before anything is answered: the program takes no operand.
+// Returns the exit status when the arguments end the run; nothing when the
+// menu runs.
 std::optional<int> answerCommandLine(int argc, const char* const* argv);
 
 #endif  // HABITATS_APP_COMMAND_LINE_H_
