@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <set>
@@ -111,9 +112,11 @@ ProgramSession::~ProgramSession() {
 }
 
 void ProgramSession::type(const std::string& text) {
-  // A reader that has gone must fail this write, not kill the test.
+  // A program that has ended before this write, as a refusal at start-up
+  // does, must not kill the test with SIGPIPE: it has merely not read what
+  // is written, and its output and status tell the rest.
   ::signal(SIGPIPE, SIG_IGN);
-  if (inputFd >= 0 && ::write(inputFd, text.data(), text.size()) < 0) {
+  if (inputFd >= 0 && ::write(inputFd, text.data(), text.size()) < 0 && errno != EPIPE) {
     throw std::runtime_error("cannot write to the program");
   }
 }
