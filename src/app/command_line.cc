@@ -24,9 +24,10 @@ const char kUsage[] =
     "  --version   show the version and exit\n"
     "\n";
 
-// The manual page that the build configures beside the program it builds;
-// an installed program has none beside it. Empty where the program's own
-// file cannot be found (no /proc) or holds no page beside it.
+// The manual page beside the running program: the build configures one
+// beside the program it builds, and an installed program has none. Empty
+// where no page lies there, or where the program's own file cannot be told
+// (no /proc).
 fs::path pageBesideProgram() {
   std::error_code error;
   fs::path program = fs::read_symlink("/proc/self/exe", error);
