@@ -10,6 +10,7 @@
 
 #include "model/field_text.h"
 #include "model/home_kinds.h"
+#include "model/text_controls.h"
 #include "storage/text_lines.h"
 
 namespace {
@@ -29,18 +30,25 @@ int64_t recordLine(int64_t index) { return 2 + index * kLinesPerRecord; }
 // A quoted line is cut after this many bytes: a line can be megabytes long.
 const size_t kQuotedBytes = 60;
 
-// `text` between double quotes, its control bytes as \xHH, cut after
-// kQuotedBytes with a mark that says so.
+// `text` between double quotes, every byte of its controls as \xHH (C1 ones
+// included, so that none reaches a terminal through standard error), cut
+// after kQuotedBytes with a mark that says so.
 std::string inQuotes(std::string_view text) {
   static const char kHex[] = "0123456789abcdef";
+  std::string_view quoted = text.substr(0, kQuotedBytes);
   std::string result = "\"";
-  for (char c : text.substr(0, kQuotedBytes)) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7f) {
+  for (size_t at = 0; at < quoted.size();) {
+    TextPiece piece = pieceAt(quoted.substr(at));
+    std::string_view bytes = quoted.substr(at, piece.length);
+    at += piece.length;
+    if (!piece.isControl) {
+      result.append(bytes);
+      continue;
+    }
+    for (char c : bytes) {
+      auto byte = static_cast<unsigned char>(c);
       result.append("\\x").push_back(kHex[byte >> 4]);
       result.push_back(kHex[byte & 0xf]);
-    } else {
-      result.push_back(c);
     }
   }
   result.append("\"");
