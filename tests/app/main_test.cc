@@ -207,7 +207,7 @@ class FullDiskTest : public testing::Test {
 
   // Starts the program at a terminal and adds a coop, then chooses 0: the
   // save fails and the question waits.
-  void addCoopAndExit(ProgramSession& session) {
+  static void addCoopAndExit(ProgramSession& session) {
     ASSERT_TRUE(session.waitForOutput("Option: "));
     session.type("4\r");
     for (const char* answer : {"Hen house\r", "Behind the barn\r", "12\r", "3\r", "4\r"}) {

@@ -189,6 +189,29 @@ const char kFailedWithTheCoopJournaled[] =
 const char kQuestionWithNothingLost[] =
     "habitats: no home would be lost; Enter saves again, Ctrl-D leaves: ";
 
+// The error stream after `failures` failed saves, each asked about; Ctrl-D
+// at the last question has the program end its line.
+std::string failedAndAsked(int failures, bool endOfInput) {
+  std::string said;
+  for (int failure = 0; failure < failures; ++failure) {
+    said += std::string(kFailedWithTheCoopJournaled) + kQuestionWithNothingLost + "\n";
+  }
+  return endOfInput ? said + "\n" : said;
+}
+
+// The coop is in save.dat once saved, else in the journal; either is then
+// removed for the next case.
+void expectCoopKept(bool saved, const std::filesystem::path& folder) {
+  if (saved) {
+    EXPECT_EQ(readFile("save.dat"), kCoop);
+    EXPECT_EQ(filesIn(folder), "save.dat");
+  } else {
+    EXPECT_NE(readFile("save.dat.journal").find("Hen house"), std::string::npos);
+  }
+  std::filesystem::remove_all("save.dat");
+  std::filesystem::remove("save.dat.journal");
+}
+
 // At a terminal a failed save asks on the error stream, never on the
 // output, after each failure; each retry is a whole new save; leaving ends
 // with status 1, the home kept in the journal.
@@ -212,21 +235,9 @@ TEST_F(RegisterRunTest, FailedSaveAtATerminalAsksToSaveAgainOrLeave) {
     FailingSaveConsole console({.output = true, .error = true, .input = true}, row.answers,
                                row.freedAt);
     EXPECT_EQ(run(console).status, row.status);
-    std::string failures;
-    for (int failure = 0; failure < row.failures; ++failure) {
-      failures += std::string(kFailedWithTheCoopJournaled) + kQuestionWithNothingLost + "\n";
-    }
-    // The end of the question's line is the editor's, at a real terminal.
-    EXPECT_EQ(console.errors(), row.answers.empty() ? failures + "\n" : failures);
+    EXPECT_EQ(console.errors(), failedAndAsked(row.failures, row.answers.empty()));
     EXPECT_EQ(console.output().find("habitats:"), std::string::npos);
-    if (row.status == 0) {
-      EXPECT_EQ(readFile("save.dat"), kCoop);
-      EXPECT_EQ(filesIn(directory.path()), "save.dat");
-    } else {
-      EXPECT_NE(readFile("save.dat.journal").find("Hen house"), std::string::npos);
-    }
-    std::filesystem::remove_all("save.dat");
-    std::filesystem::remove("save.dat.journal");
+    expectCoopKept(row.status == 0, directory.path());
   }
 }
 
@@ -238,8 +249,7 @@ TEST_F(RegisterRunTest, FailedSaveAwayFromATerminalAsksNothing) {
     FailingSaveConsole console(terminals, {""}, 1);
     EXPECT_EQ(run(console).status, 1);
     EXPECT_EQ(console.errors(), kFailedWithTheCoopJournaled);
-    std::filesystem::remove_all("save.dat");
-    std::filesystem::remove("save.dat.journal");
+    expectCoopKept(false, directory.path());
   }
 }
 

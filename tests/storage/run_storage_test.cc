@@ -67,7 +67,7 @@ TEST_F(RunStorageTest, DamageIsSaidWithWhereTheFileWillBeKept) {
                 "habitats: warning: save.dat:14: the first line counts 2 homes; the lines from "
                 "here on were not loaded; the file will be kept as save.dat.bak when the "
                 "register is saved"}));
-  EXPECT_EQ(homes.size(), 2u);
+  EXPECT_EQ(homes.size(), 2U);
 }
 
 TEST_F(RunStorageTest, FileThatCannotBeReadEndsTheRunAndIsSaid) {
@@ -86,7 +86,7 @@ TEST_F(RunStorageTest, SaveBoundToFailIsWarnedOfAtOnce) {
     GTEST_SKIP() << "no symbolic link can be made here: " << unsupported.message();
   }
   Messages messages = start().messages;
-  ASSERT_EQ(messages.size(), 2u);
+  ASSERT_EQ(messages.size(), 2U);
   EXPECT_EQ(messages[1],
             "habitats: warning: save.dat cannot be saved at exit (keeping its old content as "
             "save.dat.bak failed: save.dat.bak is save.dat's own file); the homes added in this "
@@ -159,9 +159,10 @@ class RunStorageOnDiskTest : public testing::Test {
     return said;
   }
 
-  std::string fileText(const std::string& name) const {
-    std::optional<InodeNumber> found = files.disk().find(name);
-    return found ? files.disk().inode(*found).bytes : "";
+  // Whether the journal holds a home named `name`.
+  bool journalHolds(const std::string& name) const {
+    std::optional<InodeNumber> found = files.disk().find("save.dat.journal");
+    return found && files.disk().inode(*found).bytes.find("\n" + name + "\n") != std::string::npos;
   }
 
   CrashFileSystem files;
@@ -181,14 +182,13 @@ TEST_F(RunStorageOnDiskTest, JournalThatCouldNotBeMadeIsMadeAtALaterHomeOnceSpac
   EXPECT_EQ(start().messages, Messages{});
   EXPECT_EQ(addCoop("First coop"), Messages{kNoJournal});
   EXPECT_EQ(addCoop("Second coop"), Messages{});
-  EXPECT_EQ(storage.homesInNoFile(), 2u);
+  EXPECT_EQ(storage.homesInNoFile(), 2U);
   files.limitSpace(1 << 20);
   EXPECT_EQ(addCoop("Third coop"), Messages{});
-  EXPECT_EQ(storage.homesInNoFile(), 0u);
-  std::string journal = fileText("save.dat.journal");
-  for (const char* name : {"First coop", "Second coop", "Third coop"}) {
-    EXPECT_NE(journal.find(std::string("\n") + name + "\n"), std::string::npos) << name;
-  }
+  EXPECT_EQ(storage.homesInNoFile(), 0U);
+  EXPECT_TRUE(journalHolds("First coop"));
+  EXPECT_TRUE(journalHolds("Second coop"));
+  EXPECT_TRUE(journalHolds("Third coop"));
   EXPECT_EQ(storage.close(homes).endStatus, 0);
   EXPECT_FALSE(files.disk().find("save.dat.journal"));
 }
