@@ -267,29 +267,6 @@ bool Journal::make(StorageReport& report) {
     turnOff("make", joined({kSaveFileName, " is not locked"}), report);
     return false;
   }
-  FileError failure = create({});
-  if (failure.failed()) {
-    turnOff("make", failure.reason, report);
-    broken = true;
-    return false;
-  }
-  return true;
-}
-
-bool Journal::makeAgain(const std::vector<const Habitat*>& homes) {
-  if (!mayMakeAgain() || create(homes).failed()) {
-    return false;
-  }
-  broken = false;
-  holdsHomes = !homes.empty();
-  return true;
-}
-
-// A new journal holding `homes`, made whole beside the name before it takes
-// it, in place of this run's journal where one failed: the homes that one
-// held are in a file all along. The file that failed stays open until the
-// new one is.
-FileError Journal::create(const std::vector<const Habitat*>& homes) {
   // The owner and permissions of save.dat, which it extends, but always
   // writable by its owner, since it is appended to after it is made.
   std::optional<FileStatus> like = files.statusOf(kSaveFileName);
@@ -297,44 +274,22 @@ FileError Journal::create(const std::vector<const Habitat*>& homes) {
     like->permissions |= fs::perms::owner_read | fs::perms::owner_write;
   }
   std::string header = journalHeader(journalHeaderLine(currentSaveFile(files)));
-  auto next = homes.begin();
-  auto source = [content = header, &next, &homes](std::string& chunk) mutable {
-    if (!content.empty()) {
-      chunk = std::exchange(content, std::string());
-      return FileError();
-    }
-    if (next == homes.end()) {
-      return FileError();
-    }
-    const Habitat& home = **next++;
-    RecordSummary summary = summaryOf(home);
-    return writeRecord(home, frameLine(summary.length, summary.crc),
-                       [&chunk](std::string_view bytes) {
-                         chunk.append(bytes);
-                         return FileError();
-                       });
+  auto source = [content = header](std::string& chunk) mutable {
+    chunk = std::exchange(content, std::string());
+    return FileError();
   };
-  // Only this run's own journal is replaced; at the name of any other, as
-  // one that a recovery could not read, no journal is made.
-  bool replacing = isAtItsName();
-  FileError failure = replacing ? replaceFile(files, journalPath, source)
-                                : writeNewFile(files, journalPath, source, like);
-  File opened;
+  FileError failure = writeNewFile(files, journalPath, source, like);
   if (!failure.failed()) {
-    failure = files.openForAppending(journalPath, opened);
-    if (failure.failed() && replacing) {
-      // A journal that this run can neither append to nor end would bring
-      // its homes back after the next save, a second time.
-      static_cast<void>(files.removeFile(journalPath));
-    }
+    failure = files.openForAppending(journalPath, file);
   }
-  if (!failure.failed()) {
-    file = std::move(opened);
-    state = State::kOpen;
-    headerSize = header.size();
-    unsyncedRecords = false;
+  if (failure.failed()) {
+    turnOff("make", failure.reason, report);
+    broken = true;
+    return false;
   }
-  return failure;
+  state = State::kOpen;
+  headerSize = header.size();
+  return true;
 }
 
 FileError Journal::write(std::string_view bytes) {

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "model/habitat.h"
 #include "model/home_list.h"
@@ -19,7 +18,8 @@
 // before the program waits, marked before each save, ended once a save
 // holds its homes, and recovered by the next run when a run ended without.
 // Each step says what went wrong in the report it is given; after a failure
-// the journal is off, the homes kept only at exit, until it is made anew.
+// the journal is off, the homes kept only at exit, until a new journal takes
+// its place.
 class Journal {
  public:
   explicit Journal(FileSystem& files) : files(files) {}
@@ -29,6 +29,10 @@ class Journal {
   void placeBeside(const std::filesystem::path& target);
 
   const std::filesystem::path& path() const { return journalPath; }
+
+  // Puts a journal that has no file yet at `path` itself, or names the one
+  // whose file has just been renamed to `path`.
+  void placeAt(const std::filesystem::path& path) { journalPath = path; }
 
   // Lets this run make the journal, once it holds the lock: without the
   // lock, a journal there may be another run's.
@@ -66,14 +70,12 @@ class Journal {
   // made or ended.
   bool keepsHomes() const { return state == State::kOpen; }
 
-  // Whether it is off because a make, write or sync failed, so that it may
-  // be made anew.
+  // Whether it is off because a make, write or sync failed, so that a new
+  // journal may take its place.
   bool mayMakeAgain() const { return state == State::kOff && broken && !mustKeepFile; }
 
-  // Makes it anew, holding `homes`, whole or not at all: the file put in
-  // place of the one that failed. True once done; a failure changes
-  // nothing and is not said again.
-  bool makeAgain(const std::vector<const Habitat*>& homes);
+  // Whether the file at its name is the one that this run writes to.
+  bool ownsItsName() { return isAtItsName(); }
 
   // Whether the homes added from now on can be kept in it for the next
   // start, should the save at exit fail.
@@ -97,7 +99,6 @@ class Journal {
   void finishRecovery(JournalRecords& records, HomeList& homes, StorageReport& report);
   bool keepDamagedCopy(std::string& keptAs);
   bool make(StorageReport& report);
-  FileError create(const std::vector<const Habitat*>& homes);
   FileError write(std::string_view bytes);
   FileError syncFile();
   bool isAtItsName();

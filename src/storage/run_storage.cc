@@ -1,5 +1,6 @@
 #include "storage/run_storage.h"
 
+#include <memory>
 #include <string>
 
 #include "storage/file_names.h"
@@ -35,13 +36,14 @@ bool isHeld(const RunLock& lock) { return lock.folder || lock.file; }
 
 RunStorage::RunStorage() : RunStorage(platformFileSystem()) {}
 
-RunStorage::RunStorage(FileSystem& files) : files(files), journal(files) {}
+RunStorage::RunStorage(FileSystem& files)
+    : files(files), journal(std::make_unique<Journal>(files)) {}
 
 StorageReport RunStorage::lock() {
   StorageReport report;
   FileError failure = takeRunLock(files, kSaveFileName, runLock);
   if (!failure.failed()) {
-    journal.allowMaking();
+    journal->allowMaking();
   }
   if (failure.kind == FileError::kInUse) {
     report.messages.push_back(failureMessage("use", failure.reason));
@@ -56,7 +58,7 @@ StorageReport RunStorage::lock() {
 
 StorageReport RunStorage::open(HomeList& homes) {
   StorageReport report;
-  journal.placeBeside(files.resolveLinks(kSaveFileName));
+  journal->placeBeside(files.resolveLinks(kSaveFileName));
   LoadOutcome loaded = loadHomes(files, homes);
   if (mustNotUse(loaded)) {
     report.messages.push_back(failureMessage("read", loaded.readFailure.reason));
@@ -71,9 +73,9 @@ StorageReport RunStorage::open(HomeList& homes) {
     // A leftover that cannot be removed does no harm: each save makes a
     // temporary name of its own.
     static_cast<void>(removeLeftoversOfKilledSaves(files));
-    static_cast<void>(removeLeftoverTemporaries(files, journal.path()));
+    static_cast<void>(removeLeftoverTemporaries(files, journal->path()));
     size_t loadedCount = homes.size();
-    Journal::Recovery recovery = journal.recover(homes, report);
+    Journal::Recovery recovery = journal->recover(homes, report);
     if (recovery == Journal::Recovery::kRefused) {
       report.endStatus = endRun(1);
       return report;
@@ -90,15 +92,15 @@ StorageReport RunStorage::open(HomeList& homes) {
 StorageReport RunStorage::homeAdded(const Habitat& home) {
   unsaved.push_back(&home);
   StorageReport report;
-  if (!journal.mayMakeAgain()) {
-    journal.add(home, report);
+  if (!journal->mayMakeAgain()) {
+    journal->add(home, report);
   }
   noteJournaled(report);
   return report;
 }
 
 bool RunStorage::unsynced() const {
-  return journal.unsynced() || (journal.mayMakeAgain() && homesInNoFile() > 0);
+  return journal->unsynced() || (journal->mayMakeAgain() && homesInNoFile() > 0);
 }
 
 // A journal that failed is made anew here, before the program waits, rather
@@ -106,7 +108,7 @@ bool RunStorage::unsynced() const {
 StorageReport RunStorage::sync() {
   StorageReport report;
   if (!keepInJournal()) {
-    journal.sync(report);
+    journal->sync(report);
   }
   noteJournaled(report);
   return report;
@@ -120,7 +122,7 @@ StorageReport RunStorage::saveAtExit(const HomeList& homes) {
     keepInJournal();
     report.messages.push_back(failureMessage("save", failure.reason) + whereTheHomesAre());
   } else {
-    journal.end();
+    journal->end();
     unsaved.clear();
     recoveredUnsaved = 0;
     journaled = 0;
@@ -133,7 +135,7 @@ StorageReport RunStorage::leave() {
   StorageReport report;
   if (lastSaveFailed && keepInJournal()) {
     report.messages.push_back(joined({"habitats: the homes added in this run are kept in ",
-                                      journal.path().string(), " for the next start"}));
+                                      journal->path().string(), " for the next start"}));
   }
   report.endStatus = endRun(lastSaveFailed ? 1 : 0);
   return report;
@@ -154,22 +156,48 @@ void RunStorage::saveRecovered(const HomeList& homes, HomeList::const_iterator r
   FileError failure = save(homes);
   if (failure.failed()) {
     report.messages.push_back(failureMessage("save", failure.reason) +
-                              journal.keptNote("the homes recovered stay"));
+                              journal->keptNote("the homes recovered stay"));
     unsaved.assign(recovered, homes.end());
     recoveredUnsaved = unsaved.size();
     journaled = unsaved.size();
     return;
   }
-  journal.end();
+  journal->end();
   keepOldFile = false;
 }
 
-// Makes the journal anew with every home that save.dat lacks, where one
-// failed and some home is in no file; true once done.
+// Puts a new journal in place of the one that failed, where some home is in
+// no file: made under a temporary name with every home that save.dat lacks,
+// then renamed over this run's own journal, so that the homes that one held
+// are in a file all along, or to the name where none is; true once done.
 bool RunStorage::keepInJournal() {
-  if (homesInNoFile() == 0 || !journal.makeAgain(unsaved)) {
+  if (homesInNoFile() == 0 || !journal->mayMakeAgain()) {
     return false;
   }
+  auto made = std::make_unique<Journal>(files);
+  made->placeAt(temporaryNameFor(journal->path(), files.processId(), ++journalsMade));
+  made->allowMaking();
+  StorageReport failures;  // the old journal's warning has said it already
+  for (const Habitat* home : unsaved) {
+    made->add(*home, failures);
+  }
+  made->sync(failures);
+  FileError failure;
+  if (!failures.messages.empty()) {
+    failure.kind = FileError::kFailed;
+  } else if (journal->ownsItsName()) {
+    failure = files.renameFile(made->path(), journal->path());
+  } else {
+    failure = files.renameWithoutReplacing(made->path(), journal->path());
+  }
+  if (failure.failed()) {
+    static_cast<void>(files.removeIfPresent(made->path()));  // a leftover goes at the next start
+    return false;
+  }
+  // A power cut may undo the rename; the old journal, or none, is back then.
+  static_cast<void>(files.syncFolder(folderOf(journal->path())));
+  made->placeAt(journal->path());
+  journal = std::move(made);
   journaled = unsaved.size();
   return true;
 }
@@ -179,7 +207,7 @@ bool RunStorage::keepInJournal() {
 // start-up said that it cannot be made: the failure of the save at exit
 // says where the homes are.
 void RunStorage::noteJournaled(StorageReport& report) {
-  if (journal.keepsHomes()) {
+  if (journal->keepsHomes()) {
     journaled = unsaved.size();
   }
   if (journalFailureTold) {
@@ -193,7 +221,7 @@ void RunStorage::noteJournaled(StorageReport& report) {
 // nothing when the run added none.
 std::string RunStorage::whereTheHomesAre() {
   size_t added = unsaved.size() - recoveredUnsaved;
-  std::string keptNote = journal.keptNote("the homes added in this run are");
+  std::string keptNote = journal->keptNote("the homes added in this run are");
   if (added == 0) {
     return "";
   }
@@ -210,7 +238,7 @@ std::string RunStorage::whereTheHomesAre() {
 
 FileError RunStorage::save(const HomeList& homes) {
   return saveHomes(files, homes, keepOldFile,
-                   [this](const SavedFile& saved) { journal.markSave(saved); });
+                   [this](const SavedFile& saved) { journal->markSave(saved); });
 }
 
 // Only a warning: the user may still list homes, and the save at exit
@@ -219,12 +247,12 @@ void RunStorage::checkSave(StorageReport& report) {
   FileError failure = checkSaveHomes(files, keepOldFile);
   if (failure.failed()) {
     // The journal's own failure, when a home comes, would say the same again.
-    journalFailureTold = !journal.canKeepHomes();
+    journalFailureTold = !journal->canKeepHomes();
     report.messages.push_back(
         joined({"habitats: warning: ", kSaveFileName, " cannot be saved at exit (", failure.reason,
                 "); the homes added in this run will ",
                 !journalFailureTold
-                    ? joined({"be kept in ", journal.path().string(), " for the next start"})
+                    ? joined({"be kept in ", journal->path().string(), " for the next start"})
                     : std::string("be lost")}));
   } else if (uint64_t others = otherNamesOfSaveFile(files); others > 0) {
     report.messages.push_back(otherNamesWarning(others));

@@ -2,6 +2,7 @@
 #define HABITATS_STORAGE_RUN_STORAGE_H_
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,8 +77,9 @@ class RunStorage {
 
   FileSystem& files;
   RunLock runLock;
-  bool keepOldFile = false;  // save.dat's bytes are to be kept as save.dat.bak first
-  Journal journal;
+  bool keepOldFile = false;          // save.dat's bytes are to be kept as save.dat.bak first
+  std::unique_ptr<Journal> journal;  // replaced by a new one where it failed
+  int journalsMade = 0;
   // The homes that save.dat lacks: those recovered, while no save holds
   // them, then those added in this run; the first `journaled` of them are
   // in the journal.
