@@ -8,8 +8,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 
 #include "app/listing.h"
+#include "console/console.h"
 #include "register_generator.h"
 #include "storage/save_file.h"
 
@@ -52,9 +54,11 @@ void BM_ListHomes(benchmark::State& state) {
   int savedOut = ::dup(STDOUT_FILENO);
   int null = ::open("/dev/null", O_WRONLY);
   ::dup2(null, STDOUT_FILENO);
+  Console console(std::cin, std::cout, std::cerr);
   for (auto _ : state) {
-    listHomes(homes);
+    listHomes(console, homes);
   }
+  std::cout.flush();
   std::fflush(stdout);
   ::dup2(savedOut, STDOUT_FILENO);
   ::close(null);
