@@ -43,6 +43,9 @@ class ProgramSession {
 
   void sendSignal(int signal);
 
+  // The program's process id.
+  pid_t processId() const { return pid; }
+
   // Waits for the program to end, reading its output meanwhile, and returns
   // its wait status; -1 if it did not end in time (it is then killed).
   int wait();

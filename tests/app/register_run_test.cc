@@ -5,6 +5,7 @@
 #include "app/register_run.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <string>
@@ -126,9 +127,9 @@ TEST_F(RegisterRunTest, SecondRunOnTheSameRegisterIsRefusedAndSaysWhy) {
   RunEnd end = run(console);
   EXPECT_EQ(end.status, 1);
   EXPECT_EQ(console.output(), "");
-  EXPECT_EQ(console.errors(),
-            "habitats: cannot use save.dat: another run of habitats is using it\n");
-  EXPECT_EQ(filesIn(directory.path()), "");
+  EXPECT_EQ(console.errors(), "habitats: cannot use save.dat: another run of habitats (pid " +
+                                  std::to_string(::getpid()) + ") is using it\n");
+  EXPECT_EQ(filesIn(directory.path()), ".save.dat.lock") << "the first run's lock file";
 }
 
 TEST(SayInterruptedTest, StartsOnALineOfItsOwnAtATerminal) {

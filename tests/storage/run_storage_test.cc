@@ -4,6 +4,7 @@
 #include "storage/run_storage.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -98,8 +99,9 @@ TEST_F(RunStorageTest, SecondRunIsRefusedUntilTheFirstCloses) {
   start();
   RunStorage second;
   StorageReport refused = second.lock();
-  EXPECT_EQ(refused.messages,
-            Messages{"habitats: cannot use save.dat: another run of habitats is using it"});
+  EXPECT_EQ(refused.messages, Messages{"habitats: cannot use save.dat: another run of habitats "
+                                      "(pid " +
+                                      std::to_string(::getpid()) + ") is using it"});
   EXPECT_EQ(refused.endStatus, 1);
   storage.close(homes);
   RunStorage third;
