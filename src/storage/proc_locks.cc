@@ -86,8 +86,7 @@ std::optional<long> flockHolderIn(std::string_view locks, unsigned major, unsign
     std::string file;
     fields >> number >> type >> mode >> access >> process >> file;
     long processId = 0;
-    if (type == "FLOCK" && parseWhole(process, processId) &&
-        namesFile(file, major, minor, inode)) {
+    if (type == "FLOCK" && parseWhole(process, processId) && namesFile(file, major, minor, inode)) {
       return processId;
     }
   }

@@ -22,8 +22,8 @@ FileError makeLockFile(FileSystem& files, const fs::path& path) {
     return {};
   }
   if (!failure.failed()) {
-    failure =
-        made->setPermissions(fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    failure = made->setPermissions(fs::perms::owner_read | fs::perms::group_read |
+                                   fs::perms::others_read);
     if (failure.failed()) {
       static_cast<void>(files.removeFile(path));  // it is this run's, and of no use to another
     }
@@ -63,31 +63,29 @@ FileError lockThroughFile(FileSystem& files, const fs::path& path, File& lock, b
 FileError heldBy(FileSystem& files, const std::optional<FileStatus>& locked,
                  const std::string& what) {
   LockHolder holder;
+  holder.unknownBecause = "the file can no longer be examined";
   if (locked) {
     holder = files.lockHolder(locked->identity);
   }
-  std::string process = "process " + std::to_string(holder.processId);
+  std::string processId = std::to_string(holder.processId);
+  std::string said;
   switch (holder.kind) {
     case LockHolder::kThisProgram:
-      return {FileError::kInUse, "another run of habitats (pid " +
-                                     std::to_string(holder.processId) + ") is using it"};
+      said = "another run of habitats (pid " + processId + ") is using it";
+      break;
     case LockHolder::kOtherProcess:
-      if (!holder.command.empty()) {
-        process += " (" + holder.command + ")";
-      }
-      return {FileError::kInUse, process + " holds the lock on " + what};
+      said = "process " + processId + (holder.command.empty() ? "" : " (" + holder.command + ")") +
+             " holds the lock on " + what;
+      break;
     case LockHolder::kNobody:
-      holder.unknownBecause = "it no longer shows a holder";
-      break;
+      holder.unknownBecause = "no holder is shown any more";
+      [[fallthrough]];
     case LockHolder::kUnknown:
+      said = "another process holds the lock on " + what + ", and which one cannot be told here (" +
+             holder.unknownBecause + ")";
       break;
   }
-  if (!locked) {
-    holder.unknownBecause = "the file can no longer be examined";
-  }
-  return {FileError::kInUse, "another process holds the lock on " + what +
-                                 ", and which one cannot be told here (" +
-                                 holder.unknownBecause + ")"};
+  return {FileError::kInUse, said};
 }
 
 // A run that cannot open the folder to lock it takes the lock file alone,

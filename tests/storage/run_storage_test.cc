@@ -62,7 +62,7 @@ TEST_F(RunStorageTest, DamageIsSaidWithWhereTheFileWillBeKept) {
                       "habitats: warning: save.dat:14: line 1 counts 2 homes; the lines from "
                       "here on were not loaded; the file will be kept as save.dat.bak when the "
                       "register is saved"}));
-  EXPECT_EQ(homes.size(), 2u);
+  EXPECT_EQ(homes.size(), 2U);
 }
 
 TEST_F(RunStorageTest, FileThatCannotBeReadEndsTheRunAndIsSaid) {
@@ -77,7 +77,7 @@ TEST_F(RunStorageTest, SaveBoundToFailIsWarnedOfAtOnce) {
   writeFile("save.dat.bak", "1\n" + kKennelRecord + "left over\n");
   fs::create_symlink("save.dat.bak", "save.dat");
   Messages messages = start().messages;
-  ASSERT_EQ(messages.size(), 2u);
+  ASSERT_EQ(messages.size(), 2U);
   EXPECT_EQ(messages[1],
             "habitats: warning: save.dat cannot be saved at exit (keeping its old content as "
             "save.dat.bak failed: save.dat.bak is save.dat's own file); the homes added in this "
@@ -99,9 +99,9 @@ TEST_F(RunStorageTest, SecondRunIsRefusedUntilTheFirstCloses) {
   start();
   RunStorage second;
   StorageReport refused = second.lock();
-  EXPECT_EQ(refused.messages, Messages{"habitats: cannot use save.dat: another run of habitats "
-                                      "(pid " +
-                                      std::to_string(::getpid()) + ") is using it"});
+  std::string inUse = "habitats: cannot use save.dat: another run of habitats (pid " +
+                      std::to_string(::getpid()) + ") is using it";
+  EXPECT_EQ(refused.messages, Messages{inUse});
   EXPECT_EQ(refused.endStatus, 1);
   storage.close(homes);
   RunStorage third;
