@@ -3,12 +3,10 @@
 // save.dat would live on: the saves sync it.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <iostream>
+#include <fstream>
+#include <sstream>
 
 #include "app/listing.h"
 #include "console/console.h"
@@ -47,22 +45,15 @@ void BM_SaveHomes(benchmark::State& state) {
   releaseHomes(homes);
 }
 
-// Standard output goes to /dev/null while the listing runs.
+// The listing goes to /dev/null, through a console of its own.
 void BM_ListHomes(benchmark::State& state) {
   HomeList homes = generateHomes(state.range(0));
-  std::fflush(stdout);
-  int savedOut = ::dup(STDOUT_FILENO);
-  int null = ::open("/dev/null", O_WRONLY);
-  ::dup2(null, STDOUT_FILENO);
-  Console console(std::cin, std::cout, std::cerr);
+  std::istringstream noInput;
+  std::ofstream nowhere("/dev/null");
+  Console console(noInput, nowhere, nowhere);
   for (auto _ : state) {
     listHomes(console, homes);
   }
-  std::cout.flush();
-  std::fflush(stdout);
-  ::dup2(savedOut, STDOUT_FILENO);
-  ::close(null);
-  ::close(savedOut);
   releaseHomes(homes);
 }
 

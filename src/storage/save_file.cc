@@ -189,5 +189,6 @@ FileError saveHomes(FileSystem& files, HomeList homes, bool keepOldFile,
       beforeSaving(savedFileOf(replacement));
     };
   }
-  return replaceFile(files, kSaveFileName, saveFileOf(homes), {}, beforeReplacing);
+  // The register is a text file: its lines end as the platform's do.
+  return replaceFile(files, kSaveFileName, inTextLineEnds(saveFileOf(homes)), {}, beforeReplacing);
 }

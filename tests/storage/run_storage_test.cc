@@ -4,7 +4,6 @@
 #include "storage/run_storage.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -12,6 +11,8 @@
 
 #include "model/coop.h"
 #include "model/home_list.h"
+#include "session_texts.h"
+#include "storage/text_lines.h"
 #include "working_directory.h"
 
 namespace fs = std::filesystem;
@@ -49,7 +50,7 @@ TEST_F(RunStorageTest, GoodOrMissingFileOpensWithoutAWord) {
   StorageReport closed = storage.close(homes);
   EXPECT_EQ(closed.messages, Messages{});
   EXPECT_EQ(closed.endStatus, 0);
-  EXPECT_EQ(readFile("save.dat"), "0\n");
+  EXPECT_EQ(readFile("save.dat"), inTextLineEnds("0\n"));
 }
 
 // Each warning of the load is one line, in line order, saying where the
@@ -75,7 +76,11 @@ TEST_F(RunStorageTest, FileThatCannotBeReadEndsTheRunAndIsSaid) {
 // Said before the first menu, so that the user knows before adding homes.
 TEST_F(RunStorageTest, SaveBoundToFailIsWarnedOfAtOnce) {
   writeFile("save.dat.bak", "1\n" + kKennelRecord + "left over\n");
-  fs::create_symlink("save.dat.bak", "save.dat");
+  std::error_code unsupported;
+  fs::create_symlink("save.dat.bak", "save.dat", unsupported);
+  if (unsupported) {
+    GTEST_SKIP() << "no symbolic link can be made here: " << unsupported.message();
+  }
   Messages messages = start().messages;
   ASSERT_EQ(messages.size(), 2U);
   EXPECT_EQ(messages[1],
@@ -99,9 +104,7 @@ TEST_F(RunStorageTest, SecondRunIsRefusedUntilTheFirstCloses) {
   start();
   RunStorage second;
   StorageReport refused = second.lock();
-  std::string inUse = "habitats: cannot use save.dat: another run of habitats (pid " +
-                      std::to_string(::getpid()) + ") is using it";
-  EXPECT_EQ(refused.messages, Messages{inUse});
+  EXPECT_EQ(refused.messages, Messages{"habitats: cannot use save.dat: " + inUseByThisProcess()});
   EXPECT_EQ(refused.endStatus, 1);
   storage.close(homes);
   RunStorage third;
@@ -129,7 +132,8 @@ TEST_F(RunStorageTest, HomeAddedIsJournaledAtTheSyncAndTheSaveRemovesTheJournal)
             std::string::npos);
   EXPECT_EQ(storage.close(homes).endStatus, 0);
   EXPECT_FALSE(fs::exists("save.dat.journal"));
-  EXPECT_EQ(readFile("save.dat"), "1\nCOOP\n3\n4\nHen house\nBehind the barn\n12\n");
+  EXPECT_EQ(readFile("save.dat"),
+            inTextLineEnds("1\nCOOP\n3\n4\nHen house\nBehind the barn\n12\n"));
 }
 
 }  // namespace
