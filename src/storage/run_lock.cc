@@ -117,8 +117,9 @@ FileError takeRunLock(FileSystem& files, const fs::path& file, RunLock& lock) {
   bool made = false;
   FileError fileLocked = lockThroughFile(files, lockFile, lock.file, made);
   if (fileLocked.failed()) {
-    // A folder that refuses this user a new file: the folder's lock is
-    // enough, as every run that cannot take it checks that no one holds it.
+    // A lock file that cannot be made, as in a folder that refuses this user
+    // a new file: the folder's lock is enough, as every run that cannot take
+    // it checks that no one holds it.
     if (made && lock.folder) {
       return {};
     }
