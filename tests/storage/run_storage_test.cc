@@ -11,6 +11,7 @@
 
 #include "model/coop.h"
 #include "model/home_list.h"
+#include "session_texts.h"
 #include "storage/text_lines.h"
 #include "working_directory.h"
 
@@ -62,7 +63,7 @@ TEST_F(RunStorageTest, DamageIsSaidWithWhereTheFileWillBeKept) {
                       "habitats: warning: save.dat:14: line 1 counts 2 homes; the lines from "
                       "here on were not loaded; the file will be kept as save.dat.bak when the "
                       "register is saved"}));
-  EXPECT_EQ(homes.size(), 2u);
+  EXPECT_EQ(homes.size(), 2U);
 }
 
 TEST_F(RunStorageTest, FileThatCannotBeReadEndsTheRunAndIsSaid) {
@@ -81,7 +82,7 @@ TEST_F(RunStorageTest, SaveBoundToFailIsWarnedOfAtOnce) {
     GTEST_SKIP() << "no symbolic link can be made here: " << unsupported.message();
   }
   Messages messages = start().messages;
-  ASSERT_EQ(messages.size(), 2u);
+  ASSERT_EQ(messages.size(), 2U);
   EXPECT_EQ(messages[1],
             "habitats: warning: save.dat cannot be saved at exit (keeping its old content as "
             "save.dat.bak failed: save.dat.bak is save.dat's own file); the homes added in this "
@@ -103,8 +104,7 @@ TEST_F(RunStorageTest, SecondRunIsRefusedUntilTheFirstCloses) {
   start();
   RunStorage second;
   StorageReport refused = second.lock();
-  EXPECT_EQ(refused.messages,
-            Messages{"habitats: cannot use save.dat: another run of habitats is using it"});
+  EXPECT_EQ(refused.messages, Messages{"habitats: cannot use save.dat: " + inUseByThisProcess()});
   EXPECT_EQ(refused.endStatus, 1);
   storage.close(homes);
   RunStorage third;
