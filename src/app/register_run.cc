@@ -72,10 +72,12 @@ class RegisterRun : public BeforeWaiting {
 };
 
 RunEnd RegisterRun::run() {
+  // Caught before the lock is taken, so that a signal cannot end the run
+  // between the making of the lock file and its removal.
+  console.catchInterruptions();
   if (std::optional<int> status = sayReport(console, storage.lock())) {
     return {*status};
   }
-  console.catchInterruptions();
   if (std::optional<int> status = sayReport(console, storage.open(homes))) {
     releaseHomes(homes);
     return {*status};

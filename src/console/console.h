@@ -45,7 +45,7 @@ class Console {
 
   // Each reader does the work before waiting, if due, writes its prompt,
   // flushes it, and reads one whole line without its line end: a line feed,
-  // or a carriage return and a line feed.
+  // and every carriage return just before it.
 
   // The integer at the start of the line: 0 when there is none, the nearest
   // limit when it is out of range. The rest of the line is dropped.
@@ -128,6 +128,8 @@ class Console {
   // Notes the reason of a write to the output that has just failed; call
   // after each flush, while errno still holds the reason.
   void noteOutputFailure();
+  // Writes `text` to the output, then a line feed if `endLine`, flushed.
+  void writeOutput(std::string_view text, bool endLine);
   std::string cutShortRead();
   void doBeforeWaiting();
 

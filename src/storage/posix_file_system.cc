@@ -11,6 +11,8 @@
 #include <cstring>
 #include <utility>
 
+#include "storage/proc_locks.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -410,6 +412,10 @@ bool PosixFileSystem::someoneWritesWithoutReading(const fs::path& folder) {
   return ((mode & S_IWUSR) != 0 && (mode & S_IRUSR) == 0) ||
          ((mode & S_IWGRP) != 0 && (mode & S_IRGRP) == 0) ||
          ((mode & S_IWOTH) != 0 && (mode & S_IROTH) == 0);
+}
+
+LockHolder PosixFileSystem::lockHolder(const FileIdentity& locked) {
+  return flockHolderOf(locked.device, locked.inode);
 }
 
 bool PosixFileSystem::ownedByUserOrOwnerOf(const fs::path& path, const fs::path& other) {

@@ -37,6 +37,7 @@ class PosixFileSystem : public FileSystem {
   bool mayFollowLink(const std::filesystem::path& link, const FileStatus& status) override;
   bool forbidsReplacing(const std::filesystem::path& path) override;
   bool someoneWritesWithoutReading(const std::filesystem::path& folder) override;
+  LockHolder lockHolder(const FileIdentity& locked) override;
   bool ownedByUserOrOwnerOf(const std::filesystem::path& path,
                             const std::filesystem::path& other) override;
 };

@@ -42,17 +42,14 @@ RunStorage::RunStorage(FileSystem& files)
 StorageReport RunStorage::lock() {
   StorageReport report;
   FileError failure = takeRunLock(files, kSaveFileName, runLock);
-  if (!failure.failed()) {
-    journal->allowMaking();
-  }
-  if (failure.kind == FileError::kInUse) {
-    report.messages.push_back(failureMessage("use", failure.reason));
-    report.endStatus = 1;
-  } else if (failure.failed()) {
+  if (failure.failed()) {
+    // No run goes on unlocked: another one could save over its homes.
     report.messages.push_back(
-        joined({"habitats: warning: cannot lock ", kSaveFileName, " (", failure.reason,
-                "); another run on ", kSaveFileName, " would not be stopped"}));
+        failureMessage(failure.kind == FileError::kInUse ? "use" : "lock", failure.reason));
+    report.endStatus = 1;
+    return report;
   }
+  journal->allowMaking();
   return report;
 }
 

@@ -25,7 +25,8 @@ class RunStorage {
   explicit RunStorage(FileSystem& files);
 
   // Makes this run the only one on save.dat, until close or the end of the
-  // process; ends the run when another run holds the lock.
+  // process; ends the run when another process holds the lock, or it cannot
+  // be taken.
   StorageReport lock();
 
   // Loads save.dat into `homes`, with the homes that a journal of an earlier

@@ -25,7 +25,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char kInUse[] = "habitats: cannot use save.dat: another run of habitats is using it\n";
+// What a run says when the run `first` holds the lock.
+std::string inUseBy(const ProgramSession& first) {
+  return "habitats: cannot use save.dat: another run of habitats (pid " +
+         std::to_string(first.processId()) + ") is using it\n";
+}
 
 class MainTest : public testing::Test {
  protected:
@@ -41,9 +45,9 @@ TEST_F(MainTest, SecondRunOnTheSameFileIsRefusedAndTouchesNothing) {
   ProgramRun second = runProgram(folder(), kCoopSession);
   EXPECT_EQ(endOf(second.status), exitedWith(1));
   EXPECT_EQ(second.output, "");
-  EXPECT_EQ(second.errors, kInUse);
+  EXPECT_EQ(second.errors, inUseBy(first));
   EXPECT_EQ(readFile("save.dat"), kOneKennel);
-  EXPECT_EQ(filesIn(folder()), "save.dat");
+  EXPECT_EQ(filesIn(folder()), ".save.dat.lock save.dat") << "the first run's lock file";
 
   first.type(kCoopSession);
   EXPECT_EQ(endOf(first.wait()), exitedWith(0));
@@ -57,7 +61,7 @@ TEST_F(MainTest, RunThroughALinkToTheSameFileIsRefused) {
   fs::create_symlink("../save.dat", "elsewhere/save.dat");
   ProgramRun second = runProgram(folder() / "elsewhere", kCoopSession);
   EXPECT_EQ(endOf(second.status), exitedWith(1));
-  EXPECT_EQ(second.errors, kInUse);
+  EXPECT_EQ(second.errors, inUseBy(first));
   EXPECT_EQ(readFile("save.dat"), kOneKennel);
 }
 
@@ -143,7 +147,7 @@ TEST_F(MainTest, LockHoldsThroughAnInterruptionWithStandardOutputClosed) {
   ProgramRun second = runProgram(folder(), kCoopSession);
   EXPECT_EQ(endOf(first.wait()), killedBy(SIGTERM));
   EXPECT_EQ(endOf(second.status), exitedWith(1));
-  EXPECT_EQ(second.errors, kInUse);
+  EXPECT_EQ(second.errors, inUseBy(first));
   EXPECT_EQ(readFile("save.dat"), big);
 }
 

@@ -132,14 +132,8 @@ TEST_F(RegisterRunTest, SecondRunOnTheSameRegisterIsRefusedAndSaysWhy) {
   RunEnd end = run(console);
   EXPECT_EQ(end.status, 1);
   EXPECT_EQ(console.output(), "");
-  EXPECT_EQ(console.errors(),
-            "habitats: cannot use save.dat: another run of habitats is using it\n");
-#ifdef _WIN32
-  // Windows locks no folder: the first run holds its lock file.
-  EXPECT_EQ(filesIn(directory.path()), ".save.dat.lock");
-#else
-  EXPECT_EQ(filesIn(directory.path()), "");
-#endif
+  EXPECT_EQ(console.errors(), "habitats: cannot use save.dat: " + inUseByThisProcess() + "\n");
+  EXPECT_EQ(filesIn(directory.path()), ".save.dat.lock") << "the first run's lock file";
 }
 
 // A scripted console, at a terminal or not, on which save.dat becomes a

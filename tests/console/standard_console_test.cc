@@ -89,6 +89,18 @@ TEST_F(StandardConsoleTest, AnswersWithCrLfLineEndsSaveAsWithLineFeeds) {
   EXPECT_EQ(readFile("save.dat"), kKennelAndCoop);
 }
 
+// Answers that end in more than one CR: what the listing shows is what
+// save.dat holds, and so what the next start shows.
+TEST_F(StandardConsoleTest, AnswersEndingInCarriageReturnsAreStoredAndListedWithoutThem) {
+  std::string answers = "4\nHen house\r\r\nBehind the barn\r\r\r\n12\r\r\n3\n4\n";
+  ProgramRun run = runProgram(folder(), answers + "6\n0\n");
+  EXPECT_EQ(endOf(run.status), exitedWith(0));
+  EXPECT_NE(run.output.find("Name: Hen house\nDescription: Behind the barn\nCapacity: 12\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(readFile("save.dat"), kKennelAndCoop);
+}
+
 // Runs kCoopSession with standard output replaced by `setUp` in the child;
 // with `arguments`, which end the run at once, nothing is typed, as the
 // program may be gone before the input could be.

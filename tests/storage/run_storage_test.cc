@@ -11,6 +11,7 @@
 
 #include "model/coop.h"
 #include "model/home_list.h"
+#include "session_texts.h"
 #include "storage/crash_file_system.h"
 #include "storage/memory_disk.h"
 #include "storage/text_lines.h"
@@ -108,8 +109,7 @@ TEST_F(RunStorageTest, SecondRunIsRefusedUntilTheFirstCloses) {
   start();
   RunStorage second;
   StorageReport refused = second.lock();
-  EXPECT_EQ(refused.messages,
-            Messages{"habitats: cannot use save.dat: another run of habitats is using it"});
+  EXPECT_EQ(refused.messages, Messages{"habitats: cannot use save.dat: " + inUseByThisProcess()});
   EXPECT_EQ(refused.endStatus, 1);
   storage.close(homes);
   RunStorage third;
