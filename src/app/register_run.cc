@@ -156,9 +156,12 @@ RunEnd RegisterRun::close() {
 
 // After a failed save, at a terminal, whether the user would have the save
 // tried again, once space or permission may be had; a signal, held back
-// during the save, ends the run here as it would have. Ctrl-C leaves.
+// during the save, ends the run here as it would have. Ctrl-C leaves. The
+// question goes to standard error, so it is asked only where that is the
+// terminal too: else the user would wait on a question never seen.
 bool RegisterRun::askToSaveAgain() {
-  if (!console.inputIsTerminal() || !console.outputIsTerminal() || console.interruption() != 0) {
+  if (!console.inputIsTerminal() || !console.outputIsTerminal() || !console.errorIsTerminal() ||
+      console.interruption() != 0) {
     return false;
   }
   console.releaseInterruptions();

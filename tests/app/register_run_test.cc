@@ -235,11 +235,13 @@ TEST_F(RegisterRunTest, FailedSaveAtATerminalAsksToSaveAgainOrLeave) {
   }
 }
 
-// Through pipes, or where only one of input and output is a terminal, the
-// failure is said once and the run ends with status 1.
+// Through pipes, or where only some of input, output and error are a
+// terminal, the failure is said once and the run ends with status 1.
 TEST_F(RegisterRunTest, FailedSaveAwayFromATerminalAsksNothing) {
-  for (ConsoleTerminals terminals : {ConsoleTerminals{}, ConsoleTerminals{.output = true},
-                                     ConsoleTerminals{.error = true, .input = true}}) {
+  for (ConsoleTerminals terminals :
+       {ConsoleTerminals{}, ConsoleTerminals{.output = true},
+        ConsoleTerminals{.error = true, .input = true},
+        ConsoleTerminals{.output = true, .error = false, .input = true}}) {
     FailingSaveConsole console(terminals, {""}, 1);
     EXPECT_EQ(run(console).status, 1);
     EXPECT_EQ(console.errors(), kFailedWithTheCoopJournaled);
