@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -108,6 +109,32 @@ TEST(DescriptorOutputTest, WritesEveryByteAsPut) {
   output.sputn(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   EXPECT_EQ(output.pubsync(), 0);
   EXPECT_EQ(pipe.waiting(), bytes);
+}
+
+// What the file `file` holds from its start.
+std::string contentsOf(std::FILE* file) {
+  std::string bytes(size_t{1} << 20, '\0');
+  ssize_t count = ::pread(::fileno(file), bytes.data(), bytes.size(), 0);
+  bytes.resize(count > 0 ? static_cast<size_t>(count) : 0);
+  return bytes;
+}
+
+// A text longer than the buffer goes whole at one flush, and the buffer
+// serves the texts after it as before.
+TEST(DescriptorOutputTest, HoldsATextOfAnyLength) {
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  DescriptorOutput output(::fileno(file));
+  std::string expected;
+  for (size_t size : {size_t{100}, size_t{300} << 10, size_t{10}}) {
+    std::string text(size, static_cast<char>('a' + expected.size() % 26));
+    output.sputn(text.data(), static_cast<std::streamsize>(text.size()));
+    output.sputc('\n');
+    EXPECT_EQ(output.pubsync(), 0);
+    expected += text + "\n";
+    EXPECT_TRUE(contentsOf(file) == expected) << "after a text of " << size;
+  }
+  std::fclose(file);
 }
 
 // A blocking write into a full pipe that a signal interrupts returns what
