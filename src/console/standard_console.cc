@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "console/descriptor_input.h"
+#include "console/descriptor_output.h"
 #include "console/interruptions.h"
 #include "console/line_editor.h"
 
@@ -54,6 +55,7 @@ class StandardConsole : public Console {
 
  private:
   DescriptorInput input{STDIN_FILENO};
+  DescriptorOutput output{STDOUT_FILENO};
   // Looked for at the first read, so that a run that reads nothing, as for
   // --help, leaves the terminal and the locale alone; null where the
   // answers are read as they come.
@@ -61,6 +63,7 @@ class StandardConsole : public Console {
   bool lineEditorLookedFor = false;
   std::unique_ptr<LineEditor> questionEditor;
   std::streambuf* libraryInput;
+  std::streambuf* libraryOutput;
   // Opened beforehand, so that the handler only has to put it in place.
   int closedConsole = -1;
 };
@@ -82,7 +85,8 @@ StandardConsole::StandardConsole(bool outputClosed)
     : Console(std::cin, std::cout, std::cerr,
               {::isatty(STDOUT_FILENO) != 0, ::isatty(STDERR_FILENO) != 0,
                ::isatty(STDIN_FILENO) != 0}),
-      libraryInput(std::cin.rdbuf(&input)) {
+      libraryInput(std::cin.rdbuf(&input)),
+      libraryOutput(std::cout.rdbuf(&output)) {
   if (outputClosed) {
     noteClosedOutput();
   }
@@ -97,6 +101,8 @@ StandardConsole::~StandardConsole() {
     catchingConsole = nullptr;
     ::close(closedConsole);
   }
+  std::cout.flush();
+  std::cout.rdbuf(libraryOutput);
   std::cin.exceptions(std::ios::goodbit);
   std::cin.rdbuf(libraryInput);
 }
