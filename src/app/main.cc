@@ -1,4 +1,3 @@
-#include <csignal>
 #include <new>
 #include <optional>
 
@@ -21,7 +20,7 @@ int main(int argc, char** argv) {
     if (end.signal != 0) {
       // A reader that has gone, as head's, is no interruption by the user:
       // the run ends quietly, as other tools do.
-      if (end.signal != SIGPIPE) {
+      if (!readerHasGone(end.signal)) {
         sayInterrupted(console);
       }
       endBySignal(end.signal);

@@ -46,6 +46,8 @@ void releaseInterruptionSignals() {
 
 void letFileSizeLimitFail() { ::signal(SIGXFSZ, SIG_IGN); }
 
+bool readerHasGone(int signal) { return signal == SIGPIPE; }
+
 void endBySignal(int signal) {
   struct sigaction action = {};
   action.sa_handler = SIG_DFL;

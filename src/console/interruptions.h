@@ -21,6 +21,10 @@ void releaseInterruptionSignals();
 // EFBIG, as a failed save, instead of killing the process.
 void letFileSizeLimitFail();
 
+// Whether `signal` says that the reader of standard output has gone, which
+// no user asked for (SIGPIPE; never on Windows, which sends no such signal).
+bool readerHasGone(int signal);
+
 // Ends the process by `signal`, as it would have ended uncaught; on Windows,
 // where a console's events stand for the signals, with the status of a
 // process that one of them ended, STATUS_CONTROL_C_EXIT.

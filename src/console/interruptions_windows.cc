@@ -42,6 +42,8 @@ void releaseInterruptionSignals() {}
 // A write beyond a size limit simply fails here.
 void letFileSizeLimitFail() {}
 
+bool readerHasGone(int /*signal*/) { return false; }
+
 void endBySignal(int /*signal*/) {
   // The status with which Windows ends a process that a console event ends.
   ExitProcess(STATUS_CONTROL_C_EXIT);

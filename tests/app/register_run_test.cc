@@ -197,7 +197,7 @@ std::string failedAndAsked(int failures, bool endOfInput) {
 // removed for the next case.
 void expectCoopKept(bool saved, const std::filesystem::path& folder) {
   if (saved) {
-    EXPECT_EQ(readFile("save.dat"), kCoop);
+    EXPECT_EQ(readFile("save.dat"), inTextLineEnds(kCoop));
     EXPECT_EQ(filesIn(folder), "save.dat");
   } else {
     EXPECT_NE(readFile("save.dat.journal").find("Hen house"), std::string::npos);
