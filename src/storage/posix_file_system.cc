@@ -43,6 +43,8 @@ FileError failureOf(int error, FileError::Kind kind) { return {kind, std::strerr
 
 FileError lastFailure() { return failureOf(errno); }
 
+FileError linkNotFollowed() { return {FileError::kNotRegularFile, "a link is not followed"}; }
+
 FileError checked(int result) { return result == 0 ? FileError() : lastFailure(); }
 
 FileOwner ownerOf(const struct stat& status, const fs::path& folder) {
@@ -141,6 +143,10 @@ class PosixFile : public OpenFile {
     return checked(::fchown(fd, static_cast<uid_t>(owner.user), static_cast<gid_t>(owner.group)));
   }
 
+  FileError setGroup(const OwnerId& owner) override {
+    return checked(::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(owner.group)));
+  }
+
   FileError setPermissions(fs::perms permissions) override {
     return checked(::fchmod(fd, static_cast<mode_t>(permissions)));
   }
@@ -160,6 +166,10 @@ class PosixFile : public OpenFile {
 
   FileError truncate(size_t size) override {
     return checked(::ftruncate(fd, static_cast<off_t>(size)));
+  }
+
+  FileError rewind() override {
+    return ::lseek(fd, 0, SEEK_SET) == 0 ? FileError() : lastFailure();
   }
 
  private:
@@ -206,6 +216,34 @@ FileError openAndLock(const fs::path& path, int flags, File& lock, int& error) {
   return {};
 }
 
+// Opens the regular file `path` itself, never through a link, with `flags`.
+// Its kind is checked before the open, since opening a device can itself act
+// on it, and again on what was opened, in case the name changed in between;
+// non-blocking, in case it was swapped for a FIFO.
+FileError openRegular(const fs::path& path, int flags, File& file) {
+  struct stat named;
+  if (::lstat(path.c_str(), &named) != 0) {
+    return lastFailure();
+  }
+  if (S_ISLNK(named.st_mode)) {
+    return linkNotFollowed();
+  }
+  if (!S_ISREG(named.st_mode)) {
+    return notRegularFile();
+  }
+  int fd = openDescriptor(path, flags | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    return errno == ELOOP ? linkNotFollowed() : lastFailure();
+  }
+  File opened = std::make_unique<PosixFile>(fd);
+  std::optional<FileStatus> status = opened->status();
+  if (!status || status->kind != FileKind::kRegular) {
+    return notRegularFile();
+  }
+  file = std::move(opened);
+  return {};
+}
+
 bool isRegularOpen(const File& file) {
   std::optional<FileStatus> status = file->status();
   return status && status->kind == FileKind::kRegular;
@@ -245,25 +283,23 @@ FileError PosixFileSystem::openForReading(const fs::path& path, File& file) {
 
 FileError PosixFileSystem::openWithoutFollowing(const fs::path& path, File& file,
                                                 FileStatus& status) {
-  int fd = openDescriptor(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0 && errno == ELOOP) {
-    return {FileError::kNotRegularFile, "a link is not followed"};
+  FileError opened = openRegular(path, O_RDONLY, file);
+  if (opened.kind == FileError::kPermission || opened.kind == FileError::kFailed) {
+    opened.kind = FileError::kUnreadable;
   }
-  if (fd < 0) {
-    return failureOf(errno, errno == ENOENT ? FileError::kMissing : FileError::kUnreadable);
+  if (!opened.failed()) {
+    std::optional<FileStatus> found = file->status();
+    if (!found) {
+      file.reset();
+      return lostTrack();
+    }
+    status = *found;
   }
-  file = std::make_unique<PosixFile>(fd);
-  std::optional<FileStatus> opened = file->status();
-  if (!opened || opened->kind != FileKind::kRegular) {
-    file.reset();
-    return notRegularFile();
-  }
-  status = *opened;
-  return {};
+  return opened;
 }
 
 FileError PosixFileSystem::openForWriting(const fs::path& path, File& file) {
-  return openInto(path, O_WRONLY | O_NONBLOCK, file);
+  return openRegular(path, O_WRONLY, file);
 }
 
 FileError PosixFileSystem::openForAppending(const fs::path& path, File& file) {
@@ -363,10 +399,6 @@ std::optional<fs::path> PosixFileSystem::linkTarget(const fs::path& link) {
   return target;
 }
 
-FileError PosixFileSystem::mayWrite(const fs::path& path) {
-  return checked(::access(path.c_str(), W_OK));
-}
-
 fs::perms PosixFileSystem::defaultPermissions() {
   mode_t mask = ::umask(0);
   ::umask(mask);
@@ -393,12 +425,22 @@ bool PosixFileSystem::mayFollowLink(const fs::path& link, const FileStatus& stat
 
 // The sticky bit of its folder keeps this user from renaming over another
 // user's file, in a folder that is not this user's either.
-bool PosixFileSystem::forbidsReplacing(const fs::path& path) {
+bool PosixFileSystem::forbidsReplacing(const fs::path& path, const FileStatus& file) {
   std::optional<struct stat> folder = systemStatusOf(folderOf(path));
-  std::optional<struct stat> file = systemStatusOf(path);
   uid_t user = ::geteuid();
-  return folder && file && (folder->st_mode & S_ISVTX) != 0 && user != 0 && file->st_uid != user &&
+  return folder && (folder->st_mode & S_ISVTX) != 0 && user != 0 && file.ownerId.user != user &&
          folder->st_uid != user;
+}
+
+// The kernel refuses another user's regular file in such a folder to an
+// open that may create it, root's included, unless the folder's owner owns
+// it: a file planted there for this user to fill.
+bool PosixFileSystem::mayUseFile(const fs::path& path, const FileStatus& file) {
+  std::optional<struct stat> folder = systemStatusOf(folderOf(path));
+  if (!folder || (folder->st_mode & S_ISVTX) == 0 || (folder->st_mode & S_IWOTH) == 0) {
+    return true;
+  }
+  return file.ownerId.user == ::geteuid() || file.ownerId.user == folder->st_uid;
 }
 
 bool PosixFileSystem::someoneWritesWithoutReading(const fs::path& folder) {
@@ -410,15 +452,6 @@ bool PosixFileSystem::someoneWritesWithoutReading(const fs::path& folder) {
   return ((mode & S_IWUSR) != 0 && (mode & S_IRUSR) == 0) ||
          ((mode & S_IWGRP) != 0 && (mode & S_IRGRP) == 0) ||
          ((mode & S_IWOTH) != 0 && (mode & S_IROTH) == 0);
-}
-
-bool PosixFileSystem::ownedByUserOrOwnerOf(const fs::path& path, const fs::path& other) {
-  struct stat file;
-  if (::lstat(path.c_str(), &file) != 0) {
-    return false;
-  }
-  std::optional<struct stat> owner = systemStatusOf(other);
-  return file.st_uid == ::geteuid() || (owner && file.st_uid == owner->st_uid);
 }
 
 FileSystem& platformFileSystem() {

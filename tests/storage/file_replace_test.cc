@@ -46,6 +46,14 @@ size_t entriesIn(const fs::path& folder) {
 
 fs::perms permissionsOf(const fs::path& path) { return fs::status(path).permissions(); }
 
+// copyToNewFile from the file `from`, opened as the program opens one.
+FileError copyNamed(const fs::path& from, const fs::path& to) {
+  File source;
+  FileStatus status;
+  FileError failure = files.openWithoutFollowing(from, source, status);
+  return failure.failed() ? failure : copyToNewFile(files, *source, status, to);
+}
+
 // What is at the name before a replace, and every file after it: the new
 // content in place, or the old one kept, and never a temporary file left.
 // A source keeps its place as it gives chunks, so each run makes its own.
@@ -193,7 +201,7 @@ TEST(CopyToNewFileTest, CopiesEveryByteAndThePermissions) {
   std::string bytes("a\r\nb\0c\n\xff", 8);
   writeFile("from", bytes);
   fs::permissions("from", fs::perms(0600));
-  EXPECT_EQ(reasonOf(copyToNewFile(files, "from", "to")), "ok");
+  EXPECT_EQ(reasonOf(copyNamed("from", "to")), "ok");
   EXPECT_EQ(readFile("to"), bytes);
   EXPECT_EQ(permissionsOf("to"), fs::perms(0600));
 }
@@ -201,14 +209,14 @@ TEST(CopyToNewFileTest, CopiesEveryByteAndThePermissions) {
 TEST(CopyToNewFileTest, CopiesAnEmptyFile) {
   ScratchWorkingDirectory directory;
   writeFile("from", "");
-  EXPECT_EQ(reasonOf(copyToNewFile(files, "from", "to")), "ok");
+  EXPECT_EQ(reasonOf(copyNamed("from", "to")), "ok");
   EXPECT_TRUE(fs::exists("to"));
   EXPECT_EQ(readFile("to"), "");
 }
 
 TEST(CopyToNewFileTest, MissingSourceIsAFailureAndTouchesNothing) {
   ScratchWorkingDirectory directory;
-  EXPECT_EQ(reasonOf(copyToNewFile(files, "from", "to")), "No such file or directory");
+  EXPECT_EQ(reasonOf(copyNamed("from", "to")), "No such file or directory");
   EXPECT_EQ(filesIn("."), std::set<std::string>{});
 }
 
@@ -223,9 +231,9 @@ TEST(CopyToNewFileTest, NeverReplacesOrWritesThroughWhatIsAtTheName) {
   fs::create_symlink("nowhere", "dangling");
   fs::create_symlink("target", firstTemporaryName("new"));
   for (const char* to : {"file", "link", "dangling"}) {
-    EXPECT_EQ(reasonOf(copyToNewFile(files, "from", to)), "File exists") << to;
+    EXPECT_EQ(reasonOf(copyNamed("from", to)), "File exists") << to;
   }
-  EXPECT_EQ(reasonOf(copyToNewFile(files, "from", "new")), "ok") << "a link at a temporary name";
+  EXPECT_EQ(reasonOf(copyNamed("from", "new")), "ok") << "a link at a temporary name";
   EXPECT_EQ(readFile("new"), "new");
   EXPECT_EQ(readFile("file"), "kept");
   EXPECT_EQ(readFile("target"), "kept too");
