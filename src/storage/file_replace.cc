@@ -57,14 +57,6 @@ FileError giveOwner(OpenFile& file, const FileStatus& like, bool& groupKept) {
   return owned.kind == FileError::kPermission ? FileError() : owned;
 }
 
-// The permission bits of `like`; but a file that could not be given its
-// group gives the group that it has instead nothing, so that no group is
-// ever let in wider than `like` let in.
-fs::perms permissionsFor(const FileStatus& like, bool groupKept) {
-  return groupKept ? like.permissions
-                   : like.permissions & ~(fs::perms::group_all | fs::perms::set_gid);
-}
-
 // Gives the new file the owner and permission bits of `like`, else the
 // default ones, then its content.
 FileError fillTemporary(FileSystem& files, OpenFile& file, const std::optional<FileStatus>& like,
@@ -75,7 +67,7 @@ FileError fillTemporary(FileSystem& files, OpenFile& file, const std::optional<F
     // The owner first, since a change of owner may clear set-id bits.
     bool groupKept = false;
     failure = giveOwner(file, *like, groupKept);
-    permissions = permissionsFor(*like, groupKept);
+    permissions = newFilePermissions(like->permissions, groupKept);
   }
   if (!failure.failed()) {
     failure = file.setPermissions(permissions);
@@ -169,16 +161,12 @@ FileError writeInPlace(Replaced replaced, const std::optional<FileIdentity>& rew
   return failure.failed() ? failure : syncAndClose(std::move(file));
 }
 
-// Finds the file that `path` finally names and opens it, if there is one,
-// never through a link: a regular file that this user may write, since
-// renaming over a file that the user may not write would do what writing it
-// in place may not. Every check is made on the file opened.
-FileError findReplaced(FileSystem& files, const fs::path& path, fs::path& target,
-                       Replaced& replaced) {
-  FileError failure = files.followLinks(path, target);
-  if (!failure.failed()) {
-    failure = files.openForWriting(target, replaced.file);
-  }
+// Opens the file at `target`, if there is one, never through a link: a
+// regular file that this user may write, since renaming over a file that the
+// user may not write would do what writing it in place may not. Every check
+// is made on the file opened.
+FileError findReplaced(FileSystem& files, const fs::path& target, Replaced& replaced) {
+  FileError failure = files.openForWriting(target, replaced.file);
   if (failure.kind == FileError::kMissing) {
     return {};
   }
@@ -209,12 +197,11 @@ bool mayRewriteInPlace(const FileError& creation, const Replaced& replaced) {
 
 }  // namespace
 
-FileError replaceFile(FileSystem& files, const fs::path& path, const ContentSource& nextChunk,
+FileError replaceFile(FileSystem& files, const fs::path& target, const ContentSource& nextChunk,
                       const std::optional<FileIdentity>& rewritable,
                       const BeforeReplacing& beforeReplacing) {
-  fs::path target;
   Replaced replaced;
-  FileError failure = findReplaced(files, path, target, replaced);
+  FileError failure = findReplaced(files, target, replaced);
   if (failure.failed()) {
     return failure;
   }
@@ -274,6 +261,10 @@ FileError copyToNewFile(FileSystem& files, OpenFile& from, const FileStatus& lik
       files, to, [&from](std::string& chunk) { return from.read(chunk, kCopyChunkSize); }, like);
 }
 
+fs::perms newFilePermissions(fs::perms like, bool groupKept) {
+  return groupKept ? like : like & ~(fs::perms::group_all | fs::perms::set_gid);
+}
+
 FileError checkCreatable(FileSystem& files, const fs::path& path) {
   fs::path temporary;
   File file;
@@ -285,10 +276,9 @@ FileError checkCreatable(FileSystem& files, const fs::path& path) {
   return failure;
 }
 
-FileError checkReplaceable(FileSystem& files, const fs::path& path) {
-  fs::path target;
+FileError checkReplaceable(FileSystem& files, const fs::path& target) {
   Replaced replaced;
-  FileError failure = findReplaced(files, path, target, replaced);
+  FileError failure = findReplaced(files, target, replaced);
   if (failure.failed() || forbidsReplacing(files, target, replaced)) {
     return failure;
   }

@@ -412,35 +412,59 @@ OwnerId PosixFileSystem::thisUser() {
 
 long PosixFileSystem::processId() { return static_cast<long>(::getpid()); }
 
-// The kernel's rule for protected symlinks, whatever the machine's setting:
-// a link in a sticky folder that others may write is followed only by its
-// owner or the folder's.
+namespace {
+
+bool isSticky(unsigned mode) { return (mode & S_ISVTX) != 0; }
+
+// A sticky folder that all may write, as /tmp is: where the kernel guards
+// links and files planted by one user for another.
+bool isSharedSticky(unsigned mode) { return isSticky(mode) && (mode & S_IWOTH) != 0; }
+
+}  // namespace
+
+bool StickyFolder::mayFollowLinkOf(uint64_t linkOwner) const {
+  return !isSharedSticky(mode) || linkOwner == user || linkOwner == owner;
+}
+
+bool StickyFolder::mayUseFileOf(uint64_t fileOwner) const {
+  return !isSharedSticky(mode) || fileOwner == user || fileOwner == owner;
+}
+
+bool StickyFolder::forbidsReplacingFileOf(uint64_t fileOwner) const {
+  return isSticky(mode) && user != 0 && fileOwner != user && owner != user;
+}
+
+namespace {
+
+// The folder of `path` as its rules for this user see it; nothing when it
+// cannot be examined.
+std::optional<StickyFolder> stickyFolderOf(const fs::path& path) {
+  std::optional<struct stat> folder = systemStatusOf(folderOf(path));
+  if (!folder) {
+    return std::nullopt;
+  }
+  return StickyFolder{folder->st_mode, folder->st_uid, ::geteuid()};
+}
+
+}  // namespace
+
+// The kernel's rule for protected symlinks, whatever the machine's setting.
 bool PosixFileSystem::mayFollowLink(const fs::path& link, const FileStatus& status) {
-  std::optional<struct stat> folder = systemStatusOf(folderOf(link));
-  if (!folder || (folder->st_mode & S_ISVTX) == 0 || (folder->st_mode & S_IWOTH) == 0) {
-    return true;
-  }
-  return status.ownerId.user == ::geteuid() || status.ownerId.user == folder->st_uid;
+  std::optional<StickyFolder> folder = stickyFolderOf(link);
+  return !folder || folder->mayFollowLinkOf(status.ownerId.user);
 }
 
-// The sticky bit of its folder keeps this user from renaming over another
-// user's file, in a folder that is not this user's either.
 bool PosixFileSystem::forbidsReplacing(const fs::path& path, const FileStatus& file) {
-  std::optional<struct stat> folder = systemStatusOf(folderOf(path));
-  uid_t user = ::geteuid();
-  return folder && (folder->st_mode & S_ISVTX) != 0 && user != 0 && file.ownerId.user != user &&
-         folder->st_uid != user;
+  std::optional<StickyFolder> folder = stickyFolderOf(path);
+  return folder && folder->forbidsReplacingFileOf(file.ownerId.user);
 }
 
-// The kernel refuses another user's regular file in such a folder to an
-// open that may create it, root's included, unless the folder's owner owns
-// it: a file planted there for this user to fill.
+// The kernel's rule for protected regular files, whatever the machine's
+// setting: it refuses them to an open that may create the file, root's
+// included.
 bool PosixFileSystem::mayUseFile(const fs::path& path, const FileStatus& file) {
-  std::optional<struct stat> folder = systemStatusOf(folderOf(path));
-  if (!folder || (folder->st_mode & S_ISVTX) == 0 || (folder->st_mode & S_IWOTH) == 0) {
-    return true;
-  }
-  return file.ownerId.user == ::geteuid() || file.ownerId.user == folder->st_uid;
+  std::optional<StickyFolder> folder = stickyFolderOf(path);
+  return !folder || folder->mayUseFileOf(file.ownerId.user);
 }
 
 bool PosixFileSystem::someoneWritesWithoutReading(const fs::path& folder) {

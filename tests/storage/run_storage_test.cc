@@ -4,6 +4,7 @@
 #include "storage/run_storage.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -62,6 +63,34 @@ TEST_F(RunStorageTest, DamageIsSaidWithWhereTheFileWillBeKept) {
                       "here on were not loaded; the file will be kept as save.dat.bak when the "
                       "register is saved"}));
   EXPECT_EQ(homes.size(), 2u);
+}
+
+// In a sticky folder that all may write, another user's save.dat is one
+// that the kernel would refuse to a save: the run ends before anything is
+// read, and the journal beside it is left alone; the folder owner's is used.
+TEST_F(RunStorageTest, AnotherUsersFileInAFolderThatAllMayWriteEndsTheRun) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "only root may give the file to another user";
+  }
+  const uid_t kNobody = 65534;
+  writeFile("save.dat", "1\n" + kKennelRecord);
+  writeFile("save.dat.journal", "planted");
+  fs::permissions(".", fs::perms(01777));
+  ASSERT_EQ(::chown("save.dat", kNobody, kNobody), 0);
+  StorageReport report = start();
+  EXPECT_EQ(report.messages, Messages{"habitats: cannot use save.dat: it is another user's file "
+                                      "in a folder that all may write"});
+  EXPECT_EQ(report.endStatus, 1);
+  EXPECT_TRUE(homes.empty());
+  EXPECT_EQ(readFile("save.dat.journal"), "planted");
+  ASSERT_EQ(::chown(".", kNobody, kNobody), 0);
+  fs::remove("save.dat.journal");
+  RunStorage folderOwners;
+  EXPECT_FALSE(folderOwners.lock().endStatus);
+  StorageReport opened = folderOwners.open(homes);
+  EXPECT_EQ(opened.messages, Messages{});
+  EXPECT_EQ(homes.size(), 1U);
+  ASSERT_EQ(::chown(".", 0, 0), 0);
 }
 
 TEST_F(RunStorageTest, FileThatCannotBeReadEndsTheRunAndIsSaid) {
