@@ -170,8 +170,7 @@ FileError findReplaced(FileSystem& files, const fs::path& target, Replaced& repl
   if (failure.kind == FileError::kMissing) {
     return {};
   }
-  std::optional<FileStatus> status =
-      failure.failed() ? std::nullopt : replaced.file->status();
+  std::optional<FileStatus> status = failure.failed() ? std::nullopt : replaced.file->status();
   if (!failure.failed() && !status) {
     failure = lostTrack();
   }

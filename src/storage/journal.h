@@ -27,8 +27,7 @@ class Journal {
   // Puts the journal beside `target`, the file that save.dat finally names
   // when the run opens it; `saveFile` is that file's status, as opened, if
   // it exists: its owner's journal may be read too.
-  void placeBeside(const std::filesystem::path& target,
-                   const std::optional<FileStatus>& saveFile);
+  void placeBeside(const std::filesystem::path& target, const std::optional<FileStatus>& saveFile);
 
   const std::filesystem::path& path() const { return journalPath; }
 

@@ -56,7 +56,7 @@ class RunStorage {
 
   FileSystem& files;
   RunLock runLock;
-  HeldSaveFile saveFile;  // save.dat as the run opened it
+  HeldSaveFile saveFile;     // save.dat as the run opened it
   bool keepOldFile = false;  // save.dat's bytes are to be kept as save.dat.bak first
   Journal journal;
 };

@@ -46,8 +46,8 @@ TEST(StickyFolderTest, GuardsAFolderThatAllMayWriteAsTheKernelDoes) {
   };
   for (const StickyCase& c : cases) {
     StickyFolder folder{c.mode, kFolderOwner, c.user};
-    SCOPED_TRACE(testing::Message() << std::oct << c.mode << std::dec << ", owner " << c.owner
-                                    << ", user " << c.user);
+    SCOPED_TRACE(testing::Message()
+                 << std::oct << c.mode << std::dec << ", owner " << c.owner << ", user " << c.user);
     EXPECT_EQ(folder.mayFollowLinkOf(c.owner), c.followsLink);
     EXPECT_EQ(folder.mayUseFileOf(c.owner), c.usesFile);
     EXPECT_EQ(folder.forbidsReplacingFileOf(c.owner), c.forbidsReplacing);
