@@ -60,36 +60,24 @@ TEST_F(CrashFileSystemTest, FullDiskWritesWhatFits) {
 }
 
 // Another user's file in a sticky folder of a third: it may be written, but
-// neither removed nor replaced.
+// neither removed nor replaced; nor used, unless the folder's owner owns it,
+// as the kernel's rule for files planted there has it.
 TEST_F(CrashFileSystemTest, StickyFolderKeepsAnotherUsersFileInItsPlace) {
-  MemoryDisk shared(kRoot, 01777);
-  InodeNumber theirs = shared.makeInode(kOtherUser, kOtherUser, 0666);
-  shared.link("save.dat", theirs);
-  CrashFileSystem sticky(shared);
-  File made;
-  ASSERT_FALSE(sticky.createExclusively("new", made).failed());
-  File written;
-  ASSERT_FALSE(sticky.openForWriting("save.dat", written).failed());
-  std::optional<FileStatus> status = written->status();
-  ASSERT_TRUE(status);
-  EXPECT_TRUE(sticky.forbidsReplacing("save.dat", *status));
-  EXPECT_FALSE(sticky.mayUseFile("save.dat", *status)) << "a file planted for the run user";
-  EXPECT_EQ(sticky.renameFile("new", "save.dat").kind, FileError::kPermission);
-  EXPECT_EQ(sticky.removeFile("save.dat").kind, FileError::kPermission);
-}
-
-// The folder owner's file in a sticky folder that all may write is used,
-// but cannot be replaced either.
-TEST_F(CrashFileSystemTest, StickyFolderOwnersFileIsUsedInItsPlace) {
-  MemoryDisk shared(kRoot, 01777);
-  shared.link("save.dat", shared.makeInode(kRoot, kRoot, 0666));
-  CrashFileSystem sticky(shared);
-  File written;
-  ASSERT_FALSE(sticky.openForWriting("save.dat", written).failed());
-  std::optional<FileStatus> status = written->status();
-  ASSERT_TRUE(status);
-  EXPECT_TRUE(sticky.mayUseFile("save.dat", *status));
-  EXPECT_TRUE(sticky.forbidsReplacing("save.dat", *status));
+  for (int owner : {kOtherUser, kRoot}) {
+    MemoryDisk shared(kRoot, 01777);
+    shared.link("save.dat", shared.makeInode(owner, owner, 0666));
+    CrashFileSystem sticky(shared);
+    File made;
+    ASSERT_FALSE(sticky.createExclusively("new", made).failed());
+    File written;
+    ASSERT_FALSE(sticky.openForWriting("save.dat", written).failed());
+    std::optional<FileStatus> status = written->status();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(sticky.forbidsReplacing("save.dat", *status)) << owner;
+    EXPECT_EQ(sticky.mayUseFile("save.dat", *status), owner == kRoot) << owner;
+    EXPECT_EQ(sticky.renameFile("new", "save.dat").kind, FileError::kPermission) << owner;
+    EXPECT_EQ(sticky.removeFile("save.dat").kind, FileError::kPermission) << owner;
+  }
 }
 
 // A new file may be given the run user's group alone, no other; and only
