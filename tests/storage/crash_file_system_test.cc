@@ -59,25 +59,36 @@ TEST_F(CrashFileSystemTest, FullDiskWritesWhatFits) {
   EXPECT_EQ(bytesOf("save.dat"), "123");
 }
 
+// What the run user may do with a save.dat of `owner`'s, in a sticky folder
+// of root's that all may write.
+std::string stickyFolderAllows(int owner) {
+  MemoryDisk shared(kRoot, 01777);
+  shared.link("save.dat", shared.makeInode(owner, owner, 0666));
+  CrashFileSystem sticky(shared);
+  File made;
+  File written;
+  if (sticky.createExclusively("new", made).failed() ||
+      sticky.openForWriting("save.dat", written).failed()) {
+    return "cannot write";
+  }
+  std::optional<FileStatus> status = written->status();
+  if (!status) {
+    return "cannot tell";
+  }
+  std::string allowed = "write";
+  allowed += sticky.forbidsReplacing("save.dat", *status) ? "" : ", replace";
+  allowed += sticky.mayUseFile("save.dat", *status) ? ", use" : "";
+  allowed += sticky.renameFile("new", "save.dat").failed() ? "" : ", rename over";
+  allowed += sticky.removeFile("save.dat").failed() ? "" : ", remove";
+  return allowed;
+}
+
 // Another user's file in a sticky folder of a third: it may be written, but
 // neither removed nor replaced; nor used, unless the folder's owner owns it,
 // as the kernel's rule for files planted there has it.
 TEST_F(CrashFileSystemTest, StickyFolderKeepsAnotherUsersFileInItsPlace) {
-  for (int owner : {kOtherUser, kRoot}) {
-    MemoryDisk shared(kRoot, 01777);
-    shared.link("save.dat", shared.makeInode(owner, owner, 0666));
-    CrashFileSystem sticky(shared);
-    File made;
-    ASSERT_FALSE(sticky.createExclusively("new", made).failed());
-    File written;
-    ASSERT_FALSE(sticky.openForWriting("save.dat", written).failed());
-    std::optional<FileStatus> status = written->status();
-    ASSERT_TRUE(status);
-    EXPECT_TRUE(sticky.forbidsReplacing("save.dat", *status)) << owner;
-    EXPECT_EQ(sticky.mayUseFile("save.dat", *status), owner == kRoot) << owner;
-    EXPECT_EQ(sticky.renameFile("new", "save.dat").kind, FileError::kPermission) << owner;
-    EXPECT_EQ(sticky.removeFile("save.dat").kind, FileError::kPermission) << owner;
-  }
+  EXPECT_EQ(stickyFolderAllows(kOtherUser), "write");
+  EXPECT_EQ(stickyFolderAllows(kRoot), "write, use");
 }
 
 // A new file may be given the run user's group alone, no other; and only

@@ -238,16 +238,16 @@ TEST(CopyToNewFileTest, NeverReplacesOrWritesThroughWhatIsAtTheName) {
   fs::create_symlink("target", "link");
   fs::create_symlink("nowhere", "dangling");
   fs::create_symlink("target", firstTemporaryName("new"));
+  std::vector<std::string> refused;
   for (const char* to : {"file", "link", "dangling"}) {
-    EXPECT_EQ(reasonOf(copyNamed("from", to)), "File exists") << to;
+    refused.push_back(reasonOf(copyNamed("from", to)));
   }
+  EXPECT_EQ(refused, std::vector<std::string>(3, "File exists")) << "file, link, dangling";
   EXPECT_EQ(reasonOf(copyNamed("from", "new")), "ok") << "a link at a temporary name";
-  EXPECT_EQ(readFile("new"), "new");
-  EXPECT_EQ(readFile("file"), "kept");
-  EXPECT_EQ(readFile("target"), "kept too");
-  EXPECT_FALSE(fs::exists("nowhere"));
-  EXPECT_EQ(filesIn("."), (std::set<std::string>{"dangling", "file", "from", "link", "new",
-                                                 "target", firstTemporaryName("new")}));
+  EXPECT_EQ(everyFile(),
+            (std::vector<std::string>{firstTemporaryName("new") + " -> target",
+                                      "dangling -> nowhere", "file: kept", "from: new",
+                                      "link -> target", "new: new", "target: kept too"}));
 }
 
 TEST(ReplaceFilePermissionsTest, KeepsTheOwnerAndGroupOfTheFileItReplaces) {
@@ -284,7 +284,9 @@ TEST(NewFilePermissionsTest, WithoutItsGroupANewFileLetsNoGroupIn) {
 // that every replace is a rewrite in place, whoever runs the test.
 class StickyFolderFileSystem : public PosixFileSystem {
  public:
-  bool forbidsReplacing(const fs::path&, const FileStatus&) override { return true; }
+  bool forbidsReplacing(const fs::path& /*path*/, const FileStatus& /*file*/) override {
+    return true;
+  }
 };
 
 FileIdentity identityOf(const fs::path& path) {

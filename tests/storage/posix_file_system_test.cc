@@ -21,9 +21,9 @@ const uint64_t kFolderOwner = 1002;
 // A folder's mode and owner, a file's owner and what each rule allows the
 // user `user` there.
 struct StickyCase {
-  unsigned mode;
   uint64_t owner;  // of the file or the link
   uint64_t user;
+  unsigned mode;
   bool followsLink;
   bool usesFile;
   bool forbidsReplacing;
@@ -32,17 +32,17 @@ struct StickyCase {
 TEST(StickyFolderTest, GuardsAFolderThatAllMayWriteAsTheKernelDoes) {
   const StickyCase cases[] = {
       // /tmp: another user's file or link is refused, the folder owner's not.
-      {01777, kOther, kUser, false, false, true},
-      {01777, kFolderOwner, kUser, true, true, true},
-      {01777, kUser, kUser, true, true, false},
-      {01777, kOther, kRoot, false, false, false},
+      {kOther, kUser, 01777, false, false, true},
+      {kFolderOwner, kUser, 01777, true, true, true},
+      {kUser, kUser, 01777, true, true, false},
+      {kOther, kRoot, 01777, false, false, false},
       // A team's sticky folder that not all may write: only renaming over
       // another's file is kept from the user.
-      {01770, kOther, kUser, true, true, true},
-      {01770, kUser, kUser, true, true, false},
+      {kOther, kUser, 01770, true, true, true},
+      {kUser, kUser, 01770, true, true, false},
       // No sticky bit: nothing is kept from the user.
-      {00777, kOther, kUser, true, true, false},
-      {00775, kOther, kUser, true, true, false},
+      {kOther, kUser, 00777, true, true, false},
+      {kOther, kUser, 00775, true, true, false},
   };
   for (const StickyCase& c : cases) {
     StickyFolder folder{c.mode, kFolderOwner, c.user};
