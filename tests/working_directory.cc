@@ -1,17 +1,30 @@
 #include "working_directory.h"
 
 #include <stdlib.h>
+#ifdef _WIN32
+#include <io.h>
+#endif
 
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <stdexcept>
 
 ScratchWorkingDirectory::ScratchWorkingDirectory() : saved(std::filesystem::current_path()) {
   std::string pattern = (std::filesystem::temp_directory_path() / "habitats-test-XXXXXX").string();
+#ifdef _WIN32
+  // No mkdtemp: _mktemp_s makes a free name, which create_directory then
+  // takes or refuses.
+  if (_mktemp_s(pattern.data(), pattern.size() + 1) != 0 ||
+      !std::filesystem::create_directory(pattern)) {
+    throw std::runtime_error("cannot make a scratch directory");
+  }
+#else
   if (::mkdtemp(pattern.data()) == nullptr) {
     throw std::runtime_error("mkdtemp failed");
   }
+#endif
   directory = pattern;
   std::filesystem::current_path(directory);
 }
@@ -50,4 +63,17 @@ std::vector<std::string> everyFile() {
     entries.push_back(entry);
   }
   return entries;
+}
+
+std::string filesIn(const std::filesystem::path& folder) {
+  std::set<std::string> names;
+  for (const std::filesystem::directory_entry& entry :
+       std::filesystem::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  std::string text;
+  for (const std::string& name : names) {
+    text += (text.empty() ? "" : " ") + name;
+  }
+  return text;
 }

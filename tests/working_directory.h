@@ -30,4 +30,7 @@ void writeFile(const std::filesystem::path& path, const std::string& content);
 // "name: content", a link as "name -> target", a folder as "name/".
 std::vector<std::string> everyFile();
 
+// The names in `folder`, sorted, as one string: "a b c".
+std::string filesIn(const std::filesystem::path& folder);
+
 #endif  // HABITATS_TESTS_WORKING_DIRECTORY_H_

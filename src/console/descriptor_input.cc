@@ -1,11 +1,9 @@
 #include "console/descriptor_input.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
+
+#include "console/descriptor_reads.h"
 
 DescriptorInput::DescriptorInput(int fd) : fd(fd) { setg(buffer, buffer, buffer); }
 
@@ -30,10 +28,10 @@ bool DescriptorInput::holdsWholeLine() const {
 
 // Reads what the system says is waiting, which cannot block.
 void DescriptorInput::takeWaiting() {
-  int waiting = 0;
-  if (::ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0) {
+  size_t waiting = bytesWaiting(fd);
+  if (waiting > 0) {
     keepUnread();
-    readMore(static_cast<size_t>(waiting));
+    readMore(waiting);
   }
 }
 
@@ -46,12 +44,10 @@ void DescriptorInput::keepUnread() {
 
 void DescriptorInput::readMore(size_t most) {
   auto held = static_cast<size_t>(egptr() - eback());
-  ssize_t count;
-  do {
-    count = ::read(fd, buffer + held, std::min(most, sizeof buffer - held));
-  } while (count < 0 && errno == EINTR);
-  if (count < 0 && error == 0) {
-    error = errno;
+  int failure = 0;
+  size_t count = readDescriptor(fd, buffer + held, std::min(most, sizeof buffer - held), failure);
+  if (failure != 0 && error == 0) {
+    error = failure;
   }
-  setg(buffer, buffer, buffer + held + std::max<ssize_t>(count, 0));
+  setg(buffer, buffer, buffer + held + count);
 }

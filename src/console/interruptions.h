@@ -21,7 +21,9 @@ void releaseInterruptionSignals();
 // EFBIG, as a failed save, instead of killing the process.
 void letFileSizeLimitFail();
 
-// Ends the process by `signal`, as it would have ended uncaught.
+// Ends the process by `signal`, as it would have ended uncaught; on Windows,
+// where a console's events stand for the signals, with the status of a
+// process that one of them ended, STATUS_CONTROL_C_EXIT.
 [[noreturn]] void endBySignal(int signal);
 
 #endif  // HABITATS_CONSOLE_INTERRUPTIONS_H_

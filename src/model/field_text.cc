@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <istream>
 #include <limits>
@@ -113,6 +114,12 @@ double parseDouble(const std::string& line) {
 }
 
 std::string formatDouble(double value) {
+#ifdef _WIN32
+  // mingw's C runtime, under the stream, writes a NaN without its sign.
+  if (std::isnan(value)) {
+    return "nan";
+  }
+#endif
   char text[32];
   // General notation with six significant digits is what a stream with its
   // default settings writes.

@@ -215,7 +215,9 @@ FileError saveHomes(FileSystem& files, HeldSaveFile& held, HomeList homes, bool 
   if (held.file) {
     rewritable = held.status.identity;
   }
-  return replaceFile(files, held.target, saveFileOf(homes), rewritable, beforeReplacing);
+  // The register is a text file: its lines end as the platform's do.
+  return replaceFile(files, held.target, inTextLineEnds(saveFileOf(homes)), rewritable,
+                     beforeReplacing);
 }
 
 namespace {

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "storage/byte_source.h"
+
 // Small pieces of text handling that the files' formats and messages share.
 
 // Cuts the first line off `text` and returns it without its line feed;
@@ -18,5 +20,20 @@ std::string joined(std::initializer_list<std::string_view> parts);
 
 // "1 ONE" or "COUNT MANY".
 std::string counted(size_t count, const char* one, const char* many);
+
+// The platform's text line end, which each line feed of a text file becomes
+// on disk.
+#ifdef _WIN32
+inline constexpr std::string_view kTextLineEnd = "\r\n";
+#else
+inline constexpr std::string_view kTextLineEnd = "\n";
+#endif
+
+// `lines` with each line feed as kTextLineEnd: a text file's bytes on disk.
+// Its reader folds the line end back.
+std::string inTextLineEnds(std::string_view lines);
+
+// The content that `content` gives, in text line ends.
+ContentSource inTextLineEnds(ContentSource content);
 
 #endif  // HABITATS_STORAGE_TEXT_LINES_H_

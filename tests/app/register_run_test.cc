@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "program_session.h"
 #include "scripted_console.h"
 #include "session_texts.h"
+#include "storage/text_lines.h"
 #include "working_directory.h"
 
 namespace {
@@ -50,7 +50,7 @@ TEST_F(RegisterRunTest, HomeCreatedAtTheMenuIsSavedAtExit) {
   EXPECT_EQ(end.signal, 0);
   EXPECT_EQ(console.output(), menuAndPrompt() + dialogOutput(kCoopDialog) + menuAndPrompt());
   EXPECT_EQ(console.errors(), "");
-  EXPECT_EQ(readFile("save.dat"), kKennelAndCoop);
+  EXPECT_EQ(readFile("save.dat"), inTextLineEnds(kKennelAndCoop));
   EXPECT_EQ(filesIn(directory.path()), "save.dat");
 }
 
@@ -60,7 +60,7 @@ TEST_F(RegisterRunTest, SameAnswersTwiceGiveTwoHomes) {
   ScriptedConsole console(coop + coop + "0\n");
   EXPECT_EQ(run(console).status, 0);
   std::string record = "COOP\n3\n4\nHen house\nBehind the barn\n12\n";
-  EXPECT_EQ(readFile("save.dat"), "2\n" + record + record);
+  EXPECT_EQ(readFile("save.dat"), inTextLineEnds("2\n" + record + record));
 }
 
 // An option without an action, a negative one among them, shows the menu
@@ -74,13 +74,14 @@ TEST_F(RegisterRunTest, OtherOptionsShowTheMenuAgainAndSixLists) {
                                   "Type: Kennel\nName: Rex\nDescription: Dogs\nCapacity: 2\n"
                                   "With water station: Yes\nWith Poop Dispenser: No\n\n" +
                                   menu);
-  EXPECT_EQ(readFile("save.dat"), kOneKennel);
+  EXPECT_EQ(readFile("save.dat"), inTextLineEnds(kOneKennel));
 }
 
 TEST_F(RegisterRunTest, EndOfInputAtTheMenuSavesAsExitDoes) {
   ScriptedConsole console("4\nHen house\nBehind the barn\n12\n3\n4\n");
   EXPECT_EQ(run(console).status, 0);
-  EXPECT_EQ(readFile("save.dat"), "1\nCOOP\n3\n4\nHen house\nBehind the barn\n12\n");
+  EXPECT_EQ(readFile("save.dat"),
+            inTextLineEnds("1\nCOOP\n3\n4\nHen house\nBehind the barn\n12\n"));
 }
 
 // A scripted console that is interrupted by SIGTERM when it shows `prompt`
@@ -111,7 +112,8 @@ TEST_F(RegisterRunTest, InterruptionInADialogDropsThatHomeAndSavesTheOthers) {
   RunEnd end = run(console);
   EXPECT_EQ(end.signal, SIGTERM);
   EXPECT_EQ(end.status, 0);
-  EXPECT_EQ(readFile("save.dat"), "1\nCOOP\n3\n4\nHen house\nBehind the barn\n12\n");
+  EXPECT_EQ(readFile("save.dat"),
+            inTextLineEnds("1\nCOOP\n3\n4\nHen house\nBehind the barn\n12\n"));
   EXPECT_EQ(console.errors(), "");
   std::string output = console.output();
   EXPECT_EQ(output.substr(output.rfind(kKennelDialog.title)),
@@ -128,7 +130,12 @@ TEST_F(RegisterRunTest, SecondRunOnTheSameRegisterIsRefusedAndSaysWhy) {
   EXPECT_EQ(console.output(), "");
   EXPECT_EQ(console.errors(),
             "habitats: cannot use save.dat: another run of habitats is using it\n");
+#ifdef _WIN32
+  // Windows locks no folder: the first run holds its lock file.
+  EXPECT_EQ(filesIn(directory.path()), ".save.dat.lock");
+#else
   EXPECT_EQ(filesIn(directory.path()), "");
+#endif
 }
 
 TEST(SayInterruptedTest, StartsOnALineOfItsOwnAtATerminal) {

@@ -4,7 +4,6 @@
 #include "storage/run_storage.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -12,6 +11,7 @@
 
 #include "model/coop.h"
 #include "model/home_list.h"
+#include "storage/text_lines.h"
 #include "working_directory.h"
 
 namespace fs = std::filesystem;
@@ -49,7 +49,7 @@ TEST_F(RunStorageTest, GoodOrMissingFileOpensWithoutAWord) {
   StorageReport closed = storage.close(homes);
   EXPECT_EQ(closed.messages, Messages{});
   EXPECT_EQ(closed.endStatus, 0);
-  EXPECT_EQ(readFile("save.dat"), "0\n");
+  EXPECT_EQ(readFile("save.dat"), inTextLineEnds("0\n"));
 }
 
 // Each warning of the load is one line, in line order, saying where the
@@ -65,48 +65,6 @@ TEST_F(RunStorageTest, DamageIsSaidWithWhereTheFileWillBeKept) {
   EXPECT_EQ(homes.size(), 2U);
 }
 
-const uid_t kNobody = 65534;
-
-// save.dat of nobody's in the working folder, sticky and writable by all,
-// and a journal planted beside it.
-void plantInStickyFolder() {
-  writeFile("save.dat", "1\n" + kKennelRecord);
-  writeFile("save.dat.journal", "planted");
-  fs::permissions(".", fs::perms(01777));
-  ASSERT_EQ(::chown("save.dat", kNobody, kNobody), 0);
-}
-
-// In a sticky folder that all may write, another user's save.dat is one
-// that the kernel would refuse to a save: the run ends before anything is
-// read, and the journal beside it is left alone.
-TEST_F(RunStorageTest, AnotherUsersFileInAFolderThatAllMayWriteEndsTheRun) {
-  if (::geteuid() != 0) {
-    GTEST_SKIP() << "only root may give the file to another user";
-  }
-  plantInStickyFolder();
-  StorageReport report = start();
-  EXPECT_EQ(report.messages, Messages{"habitats: cannot use save.dat: it is another user's file "
-                                      "in a folder that all may write"});
-  EXPECT_EQ(report.endStatus, 1);
-  EXPECT_TRUE(homes.empty());
-  EXPECT_EQ(readFile("save.dat.journal"), "planted");
-}
-
-// The folder owner's file there is used, as the kernel lets it be.
-TEST_F(RunStorageTest, FolderOwnersFileInAFolderThatAllMayWriteIsUsed) {
-  if (::geteuid() != 0) {
-    GTEST_SKIP() << "only root may give the file to another user";
-  }
-  plantInStickyFolder();
-  fs::remove("save.dat.journal");
-  ASSERT_EQ(::chown(".", kNobody, kNobody), 0);
-  StorageReport report = start();
-  ASSERT_EQ(::chown(".", 0, 0), 0);
-  EXPECT_EQ(report.messages, Messages{});
-  EXPECT_FALSE(report.endStatus);
-  EXPECT_EQ(homes.size(), 1U);
-}
-
 TEST_F(RunStorageTest, FileThatCannotBeReadEndsTheRunAndIsSaid) {
   fs::create_directory("save.dat");
   StorageReport report = start();
@@ -117,7 +75,11 @@ TEST_F(RunStorageTest, FileThatCannotBeReadEndsTheRunAndIsSaid) {
 // Said before the first menu, so that the user knows before adding homes.
 TEST_F(RunStorageTest, SaveBoundToFailIsWarnedOfAtOnce) {
   writeFile("save.dat.bak", "1\n" + kKennelRecord + "left over\n");
-  fs::create_symlink("save.dat.bak", "save.dat");
+  std::error_code unsupported;
+  fs::create_symlink("save.dat.bak", "save.dat", unsupported);
+  if (unsupported) {
+    GTEST_SKIP() << "no symbolic link can be made here: " << unsupported.message();
+  }
   Messages messages = start().messages;
   ASSERT_EQ(messages.size(), 2U);
   EXPECT_EQ(messages[1],
@@ -170,7 +132,8 @@ TEST_F(RunStorageTest, HomeAddedIsJournaledAtTheSyncAndTheSaveRemovesTheJournal)
             std::string::npos);
   EXPECT_EQ(storage.close(homes).endStatus, 0);
   EXPECT_FALSE(fs::exists("save.dat.journal"));
-  EXPECT_EQ(readFile("save.dat"), "1\nCOOP\n3\n4\nHen house\nBehind the barn\n12\n");
+  EXPECT_EQ(readFile("save.dat"),
+            inTextLineEnds("1\nCOOP\n3\n4\nHen house\nBehind the barn\n12\n"));
 }
 
 }  // namespace

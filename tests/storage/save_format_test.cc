@@ -162,6 +162,14 @@ INSTANTIATE_TEST_SUITE_P(
                     LoadOutcome::kDamaged,
                     "2: unknown kind of home \"WEB\\x1b[2J\\x07\"; 1 of the 1 home that line 1 "
                     "counts was not loaded"},
+        DamagedCase{
+            "C1 controls in a tag, in UTF-8 and as a lone byte, and a letter in UTF-8",
+            "1\nWEB\xc2\x9b"
+            "2J\x9b"
+            "2J\xc3\xa9\n1\n1\nA\nB\n1\n",
+            0, LoadOutcome::kDamaged,
+            "2: unknown kind of home \"WEB\\xc2\\x9b2J\\x9b2J\xc3\xa9\"; 1 of the 1 home that "
+            "line 1 counts was not loaded"},
         DamagedCase{"a line of NUL bytes", "1\n" + std::string(100000, '\0') + "\n", 0,
                     LoadOutcome::kDamaged,
                     "2: unknown kind of home \"" +

@@ -1,0 +1,121 @@
+#include "storage/windows_file_system.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "working_directory.h"
+
+// What storage counts on from the file system, where the C runtime would
+// not give it: bytes as they are, one identity a file, renames that replace
+// or refuse to, and locks that keep another holder out.
+
+namespace {
+
+class WindowsFileSystemTest : public testing::Test {
+ protected:
+  // Makes the new file `name` holding `bytes`.
+  void make(const std::string& name, const std::string& bytes) {
+    File file;
+    ASSERT_FALSE(files.createExclusively(name, file).failed());
+    ASSERT_FALSE(file->write(bytes).failed());
+    ASSERT_FALSE(syncAndClose(std::move(file)).failed());
+  }
+
+  std::string contentOf(const std::string& name) {
+    File file;
+    std::string bytes;
+    EXPECT_FALSE(files.openForReading(name, file).failed());
+    EXPECT_FALSE(readToEnd(*file, bytes, 1 << 20).failed());
+    return bytes;
+  }
+
+  ScratchWorkingDirectory directory;
+  WindowsFileSystem files;
+};
+
+TEST_F(WindowsFileSystemTest, BytesGoAndComeBackUntranslated) {
+  using std::string_literals::operator""s;
+  const std::string bytes =
+      "1\nKENNEL\r\nRe\x1a"
+      "x\r\r\n\0end"s;
+  make("save.dat", bytes);
+  EXPECT_EQ(contentOf("save.dat"), bytes);
+  EXPECT_EQ(readFile("save.dat"), bytes);
+}
+
+TEST_F(WindowsFileSystemTest, EachFileHasItsOwnIdentityWhateverOpensIt) {
+  make("a", "one");
+  make("b", "one");
+  std::optional<FileStatus> a = files.statusOf("a");
+  std::optional<FileStatus> b = files.statusOf("b");
+  ASSERT_TRUE(a && b);
+  EXPECT_NE(a->identity, b->identity);
+  File opened;
+  ASSERT_FALSE(files.openForReading("a", opened).failed());
+  EXPECT_EQ(opened->status()->identity, a->identity);
+  EXPECT_EQ(a->kind, FileKind::kRegular);
+  EXPECT_EQ(a->size, 3);
+  EXPECT_EQ(a->links, 1U);
+}
+
+TEST_F(WindowsFileSystemTest, RenameReplacesAndTheOtherRenameRefusesTo) {
+  make("new", "new");
+  make("old", "old");
+  make("taken", "taken");
+  EXPECT_EQ(files.renameWithoutReplacing("old", "taken").kind, FileError::kExists);
+  EXPECT_EQ(contentOf("taken"), "taken");
+  EXPECT_EQ(contentOf("old"), "old");
+  ASSERT_FALSE(files.renameFile("new", "old").failed());
+  EXPECT_EQ(contentOf("old"), "new");
+  EXPECT_EQ(filesIn(directory.path()), "old taken");
+}
+
+TEST_F(WindowsFileSystemTest, NamesTakenOrMissingAreToldApart) {
+  make("save.dat", "");
+  File file;
+  EXPECT_EQ(files.createExclusively("save.dat", file).kind, FileError::kExists);
+  EXPECT_EQ(files.openForReading("missing", file).kind, FileError::kMissing);
+  EXPECT_EQ(files.removeFile("missing").kind, FileError::kMissing);
+  EXPECT_FALSE(files.removeIfPresent("missing").failed());
+  std::filesystem::create_directory("folder");
+  EXPECT_EQ(files.openForReading("folder", file).kind, FileError::kNotRegularFile);
+  EXPECT_EQ(files.statusOf("folder")->kind, FileKind::kFolder);
+  std::vector<std::string> names;
+  ASSERT_FALSE(files.namesIn(".", names).failed());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"folder", "save.dat"}));
+}
+
+TEST_F(WindowsFileSystemTest, LockFileKeepsEveryOtherHolderOutUntilClosed) {
+  make(".save.dat.lock", "");
+  File first;
+  File second;
+  ASSERT_FALSE(files.lockFile(".save.dat.lock", first).failed());
+  EXPECT_EQ(files.lockFile(".save.dat.lock", second).kind, FileError::kInUse);
+  first.reset();
+  EXPECT_FALSE(files.lockFile(".save.dat.lock", second).failed());
+  // A held lock file can still be removed, as a run does at its end.
+  EXPECT_FALSE(files.removeFile(".save.dat.lock").failed());
+}
+
+TEST_F(WindowsFileSystemTest, NoFolderIsLockedSoTheRunLocksItsLockFile) {
+  File lock;
+  EXPECT_TRUE(files.lockFolder(".", lock).failed());
+  EXPECT_FALSE(files.syncFolder(".").failed());
+}
+
+TEST_F(WindowsFileSystemTest, AppendingWritesAtTheEnd) {
+  make("save.dat.journal", "first ");
+  File file;
+  ASSERT_FALSE(files.openForAppending("save.dat.journal", file).failed());
+  ASSERT_FALSE(file->write("second").failed());
+  ASSERT_FALSE(file->syncData().failed());
+  file.reset();
+  EXPECT_EQ(contentOf("save.dat.journal"), "first second");
+}
+
+}  // namespace
