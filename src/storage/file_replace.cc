@@ -220,6 +220,9 @@ FileError replaceFile(FileSystem& files, const fs::path& target, const ContentSo
   if (replaced.file) {
     like = replaced.status;
   }
+  // Not written, but renamed over, which some systems refuse while it is
+  // open.
+  replaced.file.reset();
   failure = fillAndName(files, std::move(file), {temporary, target, like}, nextChunk,
                         &FileSystem::renameFile, beforeReplacing);
   if (failure.failed()) {

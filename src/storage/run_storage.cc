@@ -63,11 +63,7 @@ StorageReport RunStorage::open(HomeList& homes) {
     report.endStatus = endRun(1);
     return report;
   }
-  std::optional<FileStatus> heldStatus;
-  if (saveFile.file) {
-    heldStatus = saveFile.status;
-  }
-  journal.placeBeside(saveFile.target, heldStatus);
+  journal.placeBeside(saveFile.target, saveFile.status);
   LoadOutcome loaded;
   loaded.readFailure = held;
   if (!held.failed()) {

@@ -75,7 +75,8 @@ FileError moveOldBackupAside(FileSystem& files) {
 
 // Keeps the bytes of the held file as a new save.dat.bak, read from what is
 // held, whatever save.dat names now; an older backup with other bytes is
-// first moved aside, so that no backup is ever lost.
+// first moved aside, so that no backup is ever lost. A file given up by an
+// earlier save of the run has its bytes kept already.
 FileError keepBackup(FileSystem& files, const HeldSaveFile& held) {
   FileError failure = checkBackupName(files);
   if (failure.failed() || !held.file || backupHoldsTheSameBytes(files, *held.file)) {
@@ -151,11 +152,16 @@ FileError holdSaveFile(FileSystem& files, HeldSaveFile& held) {
   // A folder that cannot be held, a missing one say, is found by its path,
   // as every name in it; the open or the save then says why it fails.
   static_cast<void>(files.holdFolder(folderOf(held.target), held.folder));
-  return files.openWithoutFollowing(held.target, held.file, held.status);
+  FileStatus status;
+  failure = files.openWithoutFollowing(held.target, held.file, status);
+  if (!failure.failed()) {
+    held.status = status;
+  }
+  return failure;
 }
 
 FileError checkUsable(FileSystem& files, const HeldSaveFile& held) {
-  if (held.file && !files.mayUseFile(held.target, held.status)) {
+  if (held.status && !files.mayUseFile(held.target, *held.status)) {
     return {FileError::kPermission, "it is another user's file in a folder that all may write"};
   }
   return {};
@@ -192,7 +198,7 @@ FileError checkSaveHomes(FileSystem& files, const HeldSaveFile& held, bool keepO
 }
 
 uint64_t otherNamesOfSaveFile(const HeldSaveFile& held) {
-  return held.file ? held.status.links - 1 : 0;
+  return held.status ? held.status->links - 1 : 0;
 }
 
 FileError saveHomes(FileSystem& files, HeldSaveFile& held, HomeList homes, bool keepOldFile,
@@ -205,6 +211,7 @@ FileError saveHomes(FileSystem& files, HeldSaveFile& held, HomeList homes, bool 
   if (failure.failed()) {
     return failure;
   }
+  held.file.reset();
   BeforeReplacing beforeReplacing;
   if (beforeSaving) {
     beforeReplacing = [&beforeSaving](const Replacement& replacement) {
@@ -212,8 +219,8 @@ FileError saveHomes(FileSystem& files, HeldSaveFile& held, HomeList homes, bool 
     };
   }
   std::optional<FileIdentity> rewritable;
-  if (held.file) {
-    rewritable = held.status.identity;
+  if (held.status) {
+    rewritable = held.status->identity;
   }
   // The register is a text file: its lines end as the platform's do.
   return replaceFile(files, held.target, inTextLineEnds(saveFileOf(homes)), rewritable,

@@ -27,9 +27,9 @@ FileError removeLeftoversOfKilledSaves(FileSystem& files);
 // held, never by a path again.
 struct HeldSaveFile {
   std::filesystem::path target;
-  File folder;        // empty where the folder could not be held
-  File file;          // empty where there is no file
-  FileStatus status;  // the file's, as opened
+  File folder;                       // empty where the folder could not be held
+  File file;                         // empty where there is none, or once a save no longer needs it
+  std::optional<FileStatus> status;  // the file's, as opened; nothing where there is none
 };
 
 // Follows the links of "save.dat", holds the folder of the file that they
@@ -91,7 +91,9 @@ std::optional<uint32_t> crcOfSaveFile(FileSystem& files);
 
 // Replaces the held file, at its target, with the records of every home in
 // `homes`, whole or not at all; only the held file is ever rewritten in
-// place. With `keepOldFile`, the held file's bytes are first kept as a new
+// place. The file is given up once its bytes are kept, or need no keeping,
+// before the replace, which some systems refuse over an open file. With
+// `keepOldFile`, the held file's bytes are first kept as a new
 // "save.dat.bak", an older one with other bytes being moved aside to
 // "save.dat.bak.N", N one more than the highest there. On failure the file
 // is as it was, unless the folder could not be synced after the new file
