@@ -48,6 +48,9 @@ class ProgramSession {
   // after the program has ended until the input is closed; false with pipes.
   bool terminalSettings(termios& settings) const;
 
+  // The program's process id.
+  pid_t processId() const { return pid; }
+
   // Waits for the program to end, reading its output meanwhile, and returns
   // its wait status; -1 if it did not end in time (it is then killed).
   int wait();

@@ -6,10 +6,25 @@
 #include <utility>
 #include <vector>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "app/register_run.h"
 #include "scripted_console.h"
 
 // The dialogue's texts, and the registers and sessions, that tests share.
+
+// Why a run cannot use save.dat while this process holds its lock: the
+// holder by its process id, where the system tells who holds a lock.
+inline std::string inUseByThisProcess() {
+#ifdef _WIN32
+  return "another process holds the lock on .save.dat.lock, and which one cannot be told here "
+         "(this system does not say who holds a lock)";
+#else
+  return "another run of habitats (pid " + std::to_string(::getpid()) + ") is using it";
+#endif
+}
 
 // A creation dialog: the menu option that opens it, its title and its five
 // prompts, in order.

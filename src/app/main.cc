@@ -1,3 +1,4 @@
+#include <csignal>
 #include <new>
 #include <optional>
 
@@ -18,7 +19,11 @@ int main(int argc, char** argv) {
   try {
     RunEnd end = runRegister(console, storage);
     if (end.signal != 0) {
-      sayInterrupted(console);
+      // A reader that has gone, as head's, is no interruption by the user:
+      // the run ends quietly, as other tools do.
+      if (end.signal != SIGPIPE) {
+        sayInterrupted(console);
+      }
       endBySignal(end.signal);
     }
     return end.status;

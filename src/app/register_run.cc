@@ -1,18 +1,48 @@
 #include "app/register_run.h"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "app/listing.h"
 #include "create/kind_dialogs.h"
 #include "model/home_list.h"
+#include "storage/text_lines.h"
 
 namespace {
 
 // The menu's option that lists the homes, after those of the kinds.
 int32_t listingOption() { return static_cast<int32_t>(kindDialogs().size()) + 1; }
+
+// The question after a failed save at a terminal, which says what leaving
+// would lose; short enough for one line of an 80-column terminal, which the
+// line editor would otherwise break.
+std::string saveAgainQuestion(size_t homesInNoFile) {
+  std::string lost = homesInNoFile == 0 ? std::string("no home would be lost")
+                                        : counted(homesInNoFile, "home", "homes") + " in no file";
+  return "habitats: " + lost + "; Enter saves again, Ctrl-D leaves: ";
+}
+
+// Whether an answer to that question says to leave: a word such as leave,
+// quit or no, in any case, blanks around it aside.
+bool saysLeave(std::string_view answer) {
+  size_t first = answer.find_first_not_of(" \t");
+  size_t last = answer.find_last_not_of(" \t");
+  std::string word;
+  if (first != std::string_view::npos) {
+    for (char c : answer.substr(first, last - first + 1)) {
+      word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+  }
+  const std::array<std::string_view, 7> kLeaveWords = {"leave", "l",  "quit", "q",
+                                                       "exit",  "no", "n"};
+  return std::find(kLeaveWords.begin(), kLeaveWords.end(), word) != kLeaveWords.end();
+}
 
 // The run's homes between the load and the save, and the console's work
 // before it waits: every home journaled is made durable then.
@@ -33,6 +63,7 @@ class RegisterRun : public BeforeWaiting {
   void runOption(int32_t option);
   void addHome(Habitat* home);
   RunEnd close();
+  bool askToSaveAgain();
   bool reportInputFailure();
 
   Console& console;
@@ -41,10 +72,12 @@ class RegisterRun : public BeforeWaiting {
 };
 
 RunEnd RegisterRun::run() {
+  // Caught before the lock is taken, so that a signal cannot end the run
+  // between the making of the lock file and its removal.
+  console.catchInterruptions();
   if (std::optional<int> status = sayReport(console, storage.lock())) {
     return {*status};
   }
-  console.catchInterruptions();
   if (std::optional<int> status = sayReport(console, storage.open(homes))) {
     releaseHomes(homes);
     return {*status};
@@ -78,10 +111,15 @@ void RegisterRun::runOption(int32_t option) {
 }
 
 // Appends the home that a dialog returned, unless an interruption or the end
-// of input cut the dialog short: the user abandoned that home.
+// of input cut the dialog short: the user abandoned that home. An
+// interruption and a failed read say so themselves at exit; the end of
+// input, as of a script, is said here.
 void RegisterRun::addHome(Habitat* home) {
   if (console.inputCutShort()) {
     delete home;
+    if (console.interruption() == 0 && console.inputFailure() == 0) {
+      console.writeError("habitats: the input ended inside a dialog; its home was not added");
+    }
     return;
   }
   homes.push_back(home);
@@ -94,7 +132,13 @@ RunEnd RegisterRun::close() {
   // Saved from the live homes, before any of them is deleted, and never cut
   // short by a signal: one that comes now is let in after the save.
   console.holdInterruptions();
-  int status = sayReport(console, storage.close(homes)).value_or(0);
+  StorageReport saved = storage.saveAtExit(homes);
+  sayReport(console, saved);
+  while (saved.endStatus != 0 && askToSaveAgain()) {
+    saved = storage.saveAtExit(homes);
+    sayReport(console, saved);
+  }
+  int status = sayReport(console, storage.leave()).value_or(0);
   releaseHomes(homes);
   homes.clear();
   console.releaseInterruptions();
@@ -108,6 +152,24 @@ RunEnd RegisterRun::close() {
     return {0, signal};
   }
   return {inputLost || outputLost ? 1 : 0};
+}
+
+// After a failed save, at a terminal, whether the user would have the save
+// tried again, once space or permission may be had; a signal, held back
+// during the save, ends the run here as it would have. Ctrl-C leaves.
+bool RegisterRun::askToSaveAgain() {
+  if (!console.inputIsTerminal() || !console.outputIsTerminal() || console.interruption() != 0) {
+    return false;
+  }
+  console.releaseInterruptions();
+  std::optional<std::string> answer =
+      console.askOnError(saveAgainQuestion(storage.homesInNoFile()));
+  console.holdInterruptions();
+  if (!answer) {
+    // What follows starts on a line of its own.
+    console.writeError("");
+  }
+  return answer && !saysLeave(*answer);
 }
 
 // Says once why the input ended early, if a read failed; true if one did.

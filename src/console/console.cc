@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <istream>
 #include <ostream>
+#include <streambuf>
 #include <utility>
 
 #include "model/field_text.h"
@@ -38,11 +39,35 @@ std::string Console::readLine(std::string prompt) {
     }
     return "";
   }
-  // A CR LF line end, as from a file made on another system.
-  if (inputString.ends_with('\r')) {
+  // A CR LF line end, as from a file made on another system, and any CR
+  // more before it: a text that ended in one would come back without it
+  // at the next start, as the load reads CR LF line ends too.
+  while (inputString.ends_with('\r')) {
     inputString.pop_back();
   }
   return inputString;
+}
+
+std::optional<std::string> Console::askOnError(std::string_view question) {
+  if (interruption() != 0) {
+    return std::nullopt;
+  }
+  err << question << std::flush;
+  in.clear();
+  std::string answer;
+  bool answered = false;
+  try {
+    answered = static_cast<bool>(std::getline(in, answer));
+  } catch (const std::ios_base::failure&) {
+    answered = false;
+  }
+  if (!answered || interruption() != 0) {
+    return std::nullopt;
+  }
+  if (answer.ends_with('\r')) {
+    answer.pop_back();
+  }
+  return answer;
 }
 
 bool Console::inputCutShort() const { return cutShortByInterruption || inputEnded; }
@@ -51,13 +76,13 @@ void Console::setBeforeWaiting(BeforeWaiting* work) { beforeWaiting = work; }
 
 void Console::writeLines(std::initializer_list<std::string_view> lines) {
   for (std::string_view line : lines) {
-    out << line << std::endl;
+    writeOutput(line, true);
   }
   noteOutputFailure();
 }
 
 void Console::writeText(std::string_view text) {
-  out << text << std::flush;
+  writeOutput(text, false);
   noteOutputFailure();
 }
 
@@ -89,6 +114,24 @@ bool Console::promptAndRead(std::string_view prompt, std::string& line) {
     return static_cast<bool>(std::getline(in, line));
   } catch (const std::ios_base::failure&) {
     return false;
+  }
+}
+
+// Straight into the stream's buffer, which the listing of a large register
+// feels: the bytes and the flushes of `out << text << std::endl`, without
+// its formatting. A failed write leaves the stream bad, as `<<` does, and
+// nothing is written to it after that.
+void Console::writeOutput(std::string_view text, bool endLine) {
+  if (!out.good()) {
+    return;
+  }
+  std::streambuf& buffer = *out.rdbuf();
+  auto size = static_cast<std::streamsize>(text.size());
+  bool written = buffer.sputn(text.data(), size) == size &&
+                 (!endLine || buffer.sputc('\n') != std::streambuf::traits_type::eof()) &&
+                 buffer.pubsync() != -1;
+  if (!written) {
+    out.setstate(std::ios::badbit);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,7 @@ class BeforeWaiting {
 struct ConsoleTerminals {
   bool output = false;
   bool error = false;
+  bool input = false;
 };
 
 // The run's console: the user's answers, read a line at a time, the
@@ -43,7 +45,7 @@ class Console {
 
   // Each reader does the work before waiting, if due, writes its prompt,
   // flushes it, and reads one whole line without its line end: a line feed,
-  // or a carriage return and a line feed.
+  // and every carriage return just before it.
 
   // The integer at the start of the line: 0 when there is none, the nearest
   // limit when it is out of range. The rest of the line is dropped.
@@ -54,6 +56,12 @@ class Console {
 
   // The line itself.
   std::string readLine(std::string prompt);
+
+  // Writes `question` to the error stream, flushed, and reads one line, the
+  // answer, even after the end of input, which at a terminal is no end of
+  // what the user may type; nothing at the end of input, after a failed
+  // read, or once a signal has interrupted the run.
+  virtual std::optional<std::string> askOnError(std::string_view question);
 
   // True once an interruption or the end of input has cut a read short; that
   // read, and every read after it, gives an empty line, and those after it
@@ -75,6 +83,7 @@ class Console {
   // Writes `line` to the error stream with a line end.
   void writeError(std::string_view line);
 
+  bool inputIsTerminal() const { return terminals.input; }
   bool outputIsTerminal() const { return terminals.output; }
   bool errorIsTerminal() const { return terminals.error; }
 
@@ -119,6 +128,8 @@ class Console {
   // Notes the reason of a write to the output that has just failed; call
   // after each flush, while errno still holds the reason.
   void noteOutputFailure();
+  // Writes `text` to the output, then a line feed if `endLine`, flushed.
+  void writeOutput(std::string_view text, bool endLine);
   std::string cutShortRead();
   void doBeforeWaiting();
 

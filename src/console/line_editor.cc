@@ -64,12 +64,13 @@ std::wstring toWide(const std::u32string& text) { return {text.begin(), text.end
 
 }  // namespace
 
-std::unique_ptr<LineEditor> LineEditor::openAtTerminal(std::streambuf& input) {
-  if (::isatty(STDIN_FILENO) == 0 || ::isatty(STDOUT_FILENO) == 0 || !takeUtf8CharacterType()) {
+std::unique_ptr<LineEditor> LineEditor::openAtTerminal(std::streambuf& input, std::FILE* output) {
+  if (::isatty(STDIN_FILENO) == 0 || ::isatty(STDOUT_FILENO) == 0 ||
+      ::isatty(::fileno(output)) == 0 || !takeUtf8CharacterType()) {
     return nullptr;
   }
   std::unique_ptr<LineEditor> lineEditor(new LineEditor(input));
-  if (!lineEditor->open() || !keepTerminalSettings(STDIN_FILENO)) {
+  if (!lineEditor->open(output) || !keepTerminalSettings(STDIN_FILENO)) {
     std::setlocale(LC_CTYPE, "C");
     return nullptr;
   }
@@ -93,8 +94,8 @@ LineEditor::~LineEditor() {
   }
 }
 
-bool LineEditor::open() {
-  editor = el_init("habitats", stdin, stdout, stderr);
+bool LineEditor::open(std::FILE* output) {
+  editor = el_init("habitats", stdin, output, stderr);
   history = history_winit();
   if (editor == nullptr || history == nullptr) {
     return false;

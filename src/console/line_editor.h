@@ -1,6 +1,7 @@
 #ifndef HABITATS_CONSOLE_LINE_EDITOR_H_
 #define HABITATS_CONSOLE_LINE_EDITOR_H_
 
+#include <cstdio>
 #include <memory>
 #include <streambuf>
 #include <string>
@@ -22,8 +23,10 @@ class LineEditor {
   // UTF-8, and opens an editor, if standard input and output are both
   // terminals and the character set is UTF-8; otherwise changes nothing and
   // gives null, and the answers are read as they come. The editor reads the
-  // bytes of standard input through `input`, which keeps those typed ahead.
-  static std::unique_ptr<LineEditor> openAtTerminal(std::streambuf& input);
+  // bytes of standard input through `input`, which keeps those typed ahead,
+  // and shows the line on `output`, which must be a terminal too.
+  static std::unique_ptr<LineEditor> openAtTerminal(std::streambuf& input,
+                                                    std::FILE* output = stdout);
 
   // Whether the program was built with libedit; without it there is never
   // an editor.
@@ -46,7 +49,7 @@ class LineEditor {
 
  private:
   explicit LineEditor(std::streambuf& input);
-  bool open();
+  bool open(std::FILE* output);
 
   // libedit's hooks for reading a character and showing the prompt.
   static int readCharacter(editline* editor, wchar_t* c);

@@ -3,7 +3,8 @@
 // Built without libedit: the answers are read as they come, at a terminal
 // too, and the locale is never looked at.
 
-std::unique_ptr<LineEditor> LineEditor::openAtTerminal(std::streambuf& /*input*/) {
+std::unique_ptr<LineEditor> LineEditor::openAtTerminal(std::streambuf& /*input*/,
+                                                       std::FILE* /*output*/) {
   return nullptr;
 }
 

@@ -42,6 +42,8 @@ class StandardConsole : public Console {
   void catchInterruptions() override;
   void holdInterruptions() override { holdInterruptionSignals(); }
   void releaseInterruptions() override { releaseInterruptionSignals(); }
+  // At a terminal, through a line editor of the error stream's.
+  std::optional<std::string> askOnError(std::string_view question) override;
 
   // What the signal handler does: only async-signal-safe steps.
   void closeBySignal(int signal) noexcept;
@@ -57,6 +59,7 @@ class StandardConsole : public Console {
   // answers are read as they come.
   std::unique_ptr<LineEditor> lineEditor;
   bool lineEditorLookedFor = false;
+  std::unique_ptr<LineEditor> questionEditor;
   std::streambuf* libraryInput;
   // Opened beforehand, so that the handler only has to put it in place.
   int closedConsole = -1;
@@ -77,7 +80,8 @@ extern "C" void onInterruption(int signal) {
 
 StandardConsole::StandardConsole(bool outputClosed)
     : Console(std::cin, std::cout, std::cerr,
-              {::isatty(STDOUT_FILENO) != 0, ::isatty(STDERR_FILENO) != 0}),
+              {::isatty(STDOUT_FILENO) != 0, ::isatty(STDERR_FILENO) != 0,
+               ::isatty(STDIN_FILENO) != 0}),
       libraryInput(std::cin.rdbuf(&input)) {
   if (outputClosed) {
     noteClosedOutput();
@@ -114,6 +118,23 @@ bool StandardConsole::promptAndRead(std::string_view prompt, std::string& line) 
   // The editor writes the prompt itself, after what was written before it.
   writeText("");
   return lineEditor->readLine(prompt, line);
+}
+
+std::optional<std::string> StandardConsole::askOnError(std::string_view question) {
+  if (!lineEditor || !errorIsTerminal() || interruption() != 0) {
+    return Console::askOnError(question);
+  }
+  if (!questionEditor) {
+    questionEditor = LineEditor::openAtTerminal(input, stderr);
+  }
+  if (!questionEditor) {
+    return Console::askOnError(question);
+  }
+  std::string answer;
+  if (!questionEditor->readLine(question, answer) || interruption() != 0) {
+    return std::nullopt;
+  }
+  return answer;
 }
 
 void StandardConsole::closeBySignal(int signal) noexcept {

@@ -86,6 +86,10 @@ extern "C" void onResize(int /*signal*/) { resized = 1; }
 }  // namespace
 
 bool keepTerminalSettings(int fd) {
+  // A second editor, as for a question on standard error, finds them kept.
+  if (terminalFd >= 0) {
+    return true;
+  }
   terminalFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
   if (terminalFd < 0 || ::tcgetattr(terminalFd, &found) != 0) {
     return false;

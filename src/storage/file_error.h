@@ -12,7 +12,7 @@ struct [[nodiscard]] FileError {
     kMissing,         // the file does not exist, or is a dangling link
     kUnreadable,      // it exists but cannot be opened or read
     kNotRegularFile,  // after its links, a folder, a FIFO, a device...
-    kInUse,           // another run of the program holds its lock
+    kInUse,           // another process holds its lock
     kExists,          // the name to be made is taken
     kPermission,      // this user may not do it
     kNoSpace,         // the file system, or the file's size limit, has no room for it

@@ -56,6 +56,13 @@ bool FileSystem::linkChainReaches(const fs::path& path, const FileIdentity& name
   return reached;
 }
 
+LockHolder FileSystem::lockHolder(const FileIdentity& locked) {
+  static_cast<void>(locked);
+  LockHolder holder;
+  holder.unknownBecause = "this system does not say who holds a lock";
+  return holder;
+}
+
 FileError FileSystem::removeIfPresent(const fs::path& path) {
   FileError failure = removeFile(path);
   return failure.kind == FileError::kMissing ? FileError() : failure;

@@ -36,6 +36,21 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
+// Who holds the lock of a file, as far as the system can tell.
+struct LockHolder {
+  enum Kind {
+    kNobody,        // no process holds it
+    kThisProgram,   // a run of this program, in `processId`
+    kOtherProcess,  // a process of some other program, `processId`, named `command`
+    kUnknown,       // the system cannot tell, for the reason `unknownBecause`
+  };
+
+  Kind kind = kUnknown;
+  long processId = 0;
+  std::string command;  // empty where it cannot be read
+  std::string unknownBecause;
+};
+
 // The owner of a file as the file system that gave it can give it to
 // another file; nothing else reads it.
 struct OwnerId {
@@ -199,6 +214,10 @@ class FileSystem {
   // Whether some user may write `folder` but not read it: a run of theirs
   // can lock no folder, only a file in it.
   virtual bool someoneWritesWithoutReading(const std::filesystem::path& folder) = 0;
+
+  // Who holds the lock that lockFolder or lockFile takes on the file
+  // `locked`; kUnknown where this file system cannot tell.
+  virtual LockHolder lockHolder(const FileIdentity& locked);
 
   // Finds the file that `path` finally names: links are followed one by
   // one, each relative to the folder of the link, so a dangling link gives

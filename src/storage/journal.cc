@@ -153,6 +153,7 @@ void Journal::add(const Habitat& home, StorageReport& report) {
                                   [this](std::string_view bytes) { return write(bytes); });
   if (failure.failed()) {
     turnOff("write", failure.reason, report);
+    broken = true;
   } else {
     holdsHomes = true;
   }
@@ -167,6 +168,7 @@ void Journal::sync(StorageReport& report) {
   FileError failure = syncFile();
   if (failure.failed()) {
     turnOff("sync", failure.reason, report);
+    broken = true;
   }
 }
 
@@ -305,6 +307,7 @@ bool Journal::make(StorageReport& report) {
   }
   if (failure.failed()) {
     turnOff("make", failure.reason, report);
+    broken = true;
     return false;
   }
   state = State::kOpen;

@@ -19,7 +19,8 @@
 // before the program waits, marked before each save, ended once a save
 // holds its homes, and recovered by the next run when a run ended without.
 // Each step says what went wrong in the report it is given; after a failure
-// the journal is off for the rest of the run, the homes kept only at exit.
+// the journal is off, the homes kept only at exit, until a new journal takes
+// its place.
 class Journal {
  public:
   explicit Journal(FileSystem& files) : files(files) {}
@@ -30,6 +31,10 @@ class Journal {
   void placeBeside(const std::filesystem::path& target, const std::optional<FileStatus>& saveFile);
 
   const std::filesystem::path& path() const { return journalPath; }
+
+  // Puts a journal that has no file yet at `path` itself, or names the one
+  // whose file has just been renamed to `path`.
+  void placeAt(const std::filesystem::path& path) { journalPath = path; }
 
   // Lets this run make the journal, once it holds the lock: without the
   // lock, a journal there may be another run's.
@@ -62,6 +67,17 @@ class Journal {
 
   // Whether it holds homes that no save has made durable.
   bool holdsUnsavedHomes() const;
+
+  // Whether homes go to it: it holds every home given to it since it was
+  // made or ended.
+  bool keepsHomes() const { return state == State::kOpen; }
+
+  // Whether it is off because a make, write or sync failed, so that a new
+  // journal may take its place.
+  bool mayMakeAgain() const { return state == State::kOff && broken && !mustKeepFile; }
+
+  // Whether the file at its name is the one that this run writes to.
+  bool ownsItsName() { return isAtItsName(); }
 
   // Whether the homes added from now on can be kept in it for the next
   // start, should the save at exit fail.
@@ -101,6 +117,7 @@ class Journal {
   bool unsyncedRecords = false;
   bool holdsHomes = false;    // homes that no save has made durable yet
   bool mustKeepFile = false;  // its bytes, damaged records and all, are kept nowhere else
+  bool broken = false;        // off since a make, write or sync failed
 };
 
 #endif  // HABITATS_STORAGE_JOURNAL_H_

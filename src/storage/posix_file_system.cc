@@ -14,6 +14,8 @@
 #include <string>
 #include <utility>
 
+#include "storage/proc_locks.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -546,6 +548,10 @@ bool PosixFileSystem::someoneWritesWithoutReading(const fs::path& folder) {
   return ((mode & S_IWUSR) != 0 && (mode & S_IRUSR) == 0) ||
          ((mode & S_IWGRP) != 0 && (mode & S_IRGRP) == 0) ||
          ((mode & S_IWOTH) != 0 && (mode & S_IROTH) == 0);
+}
+
+LockHolder PosixFileSystem::lockHolder(const FileIdentity& locked) {
+  return flockHolderOf(locked.device, locked.inode);
 }
 
 FileSystem& platformFileSystem() {

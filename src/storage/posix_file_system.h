@@ -40,6 +40,7 @@ class PosixFileSystem : public FileSystem {
   bool forbidsReplacing(const std::filesystem::path& path, const FileStatus& file) override;
   bool mayUseFile(const std::filesystem::path& path, const FileStatus& file) override;
   bool someoneWritesWithoutReading(const std::filesystem::path& folder) override;
+  LockHolder lockHolder(const FileIdentity& locked) override;
 
  private:
   // The descriptors of the folders held, by their paths as given.

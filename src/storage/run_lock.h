@@ -7,10 +7,9 @@
 #include "storage/file_system.h"
 
 // The lock that makes a run the only one on a register, whatever each run's
-// permissions on its folder: the folder of the file is locked, where it can
-// be opened; and where some user may write the folder but not read it, so
-// that a run of theirs could lock no folder, a lock file in it too, which
-// all may open for reading. Held until released or the process ends,
+// permissions on its folder, its mode bits and its ACLs: a lock file beside
+// the register, which all may open for reading, and the folder of the file
+// too, where this run can open it. Held until released or the process ends,
 // however it ends.
 struct RunLock {
   File folder;
@@ -18,8 +17,9 @@ struct RunLock {
   std::filesystem::path lockFile;  // empty unless the lock file is held
 };
 
-// Takes the lock for the register kept in `file` (after its links). kInUse
-// when another run holds it; any other failure leaves the run unlocked.
+// Takes the lock for the register kept in `file` (after its links). kInUse,
+// naming the holder where it can be told, when another process holds it;
+// any other failure when it cannot be taken. Either way the run must end.
 FileError takeRunLock(FileSystem& files, const std::filesystem::path& file, RunLock& lock);
 
 // Gives the lock up, and removes the lock file if there is one.

@@ -1,5 +1,6 @@
 #include "storage/run_storage.h"
 
+#include <memory>
 #include <string>
 
 #include "storage/file_names.h"
@@ -35,22 +36,20 @@ bool isHeld(const RunLock& lock) { return lock.folder || lock.file; }
 
 RunStorage::RunStorage() : RunStorage(platformFileSystem()) {}
 
-RunStorage::RunStorage(FileSystem& files) : files(files), journal(files) {}
+RunStorage::RunStorage(FileSystem& files)
+    : files(files), journal(std::make_unique<Journal>(files)) {}
 
 StorageReport RunStorage::lock() {
   StorageReport report;
   FileError failure = takeRunLock(files, kSaveFileName, runLock);
-  if (!failure.failed()) {
-    journal.allowMaking();
-  }
-  if (failure.kind == FileError::kInUse) {
-    report.messages.push_back(failureMessage("use", failure.reason));
-    report.endStatus = 1;
-  } else if (failure.failed()) {
+  if (failure.failed()) {
+    // No run goes on unlocked: another one could save over its homes.
     report.messages.push_back(
-        joined({"habitats: warning: cannot lock ", kSaveFileName, " (", failure.reason,
-                "); another run on ", kSaveFileName, " would not be stopped"}));
+        failureMessage(failure.kind == FileError::kInUse ? "use" : "lock", failure.reason));
+    report.endStatus = 1;
+    return report;
   }
+  journal->allowMaking();
   return report;
 }
 
@@ -63,7 +62,7 @@ StorageReport RunStorage::open(HomeList& homes) {
     report.endStatus = endRun(1);
     return report;
   }
-  journal.placeBeside(saveFile.target, saveFile.status);
+  journal->placeBeside(saveFile.target, saveFile.status);
   LoadOutcome loaded;
   loaded.readFailure = held;
   if (!held.failed()) {
@@ -82,14 +81,16 @@ StorageReport RunStorage::open(HomeList& homes) {
     // A leftover that cannot be removed does no harm: each save makes a
     // temporary name of its own.
     static_cast<void>(removeLeftoversOfKilledSaves(files));
-    static_cast<void>(removeLeftoverTemporaries(files, journal.path()));
-    Journal::Recovery recovery = journal.recover(homes, report);
+    static_cast<void>(removeLeftoverTemporaries(files, journal->path()));
+    size_t loadedCount = homes.size();
+    Journal::Recovery recovery = journal->recover(homes, report);
     if (recovery == Journal::Recovery::kRefused) {
       report.endStatus = endRun(1);
       return report;
     }
     if (recovery == Journal::Recovery::kRecovered) {
-      saveRecovered(homes, report);
+      saveRecovered(homes, std::next(homes.begin(), static_cast<std::ptrdiff_t>(loadedCount)),
+                    report);
     }
   }
   checkSave(report);
@@ -97,48 +98,155 @@ StorageReport RunStorage::open(HomeList& homes) {
 }
 
 StorageReport RunStorage::homeAdded(const Habitat& home) {
+  unsaved.push_back(&home);
   StorageReport report;
-  journal.add(home, report);
+  if (!journal->mayMakeAgain()) {
+    journal->add(home, report);
+  }
+  noteJournaled(report);
   return report;
 }
 
-bool RunStorage::unsynced() const { return journal.unsynced(); }
+bool RunStorage::unsynced() const {
+  return journal->unsynced() || (journal->mayMakeAgain() && homesInNoFile() > 0);
+}
 
+// A journal that failed is made anew here, before the program waits, rather
+// than at each home: homes piped in by the thousand share one attempt.
 StorageReport RunStorage::sync() {
   StorageReport report;
-  journal.sync(report);
+  if (!keepInJournal()) {
+    journal->sync(report);
+  }
+  noteJournaled(report);
+  return report;
+}
+
+StorageReport RunStorage::saveAtExit(const HomeList& homes) {
+  StorageReport report = sync();
+  FileError failure = save(homes);
+  lastSaveFailed = failure.failed();
+  if (failure.failed()) {
+    keepInJournal();
+    report.messages.push_back(failureMessage("save", failure.reason) + whereTheHomesAre());
+  } else {
+    journal->end();
+    unsaved.clear();
+    recoveredUnsaved = 0;
+    journaled = 0;
+  }
+  report.endStatus = failure.failed() ? 1 : 0;
+  return report;
+}
+
+StorageReport RunStorage::leave() {
+  StorageReport report;
+  if (lastSaveFailed && keepInJournal()) {
+    report.messages.push_back(joined({"habitats: the homes added in this run are kept in ",
+                                      journal->path().string(), " for the next start"}));
+  }
+  report.endStatus = endRun(lastSaveFailed ? 1 : 0);
   return report;
 }
 
 StorageReport RunStorage::close(const HomeList& homes) {
-  StorageReport report = sync();
-  FileError failure = save(homes);
-  if (failure.failed()) {
-    std::string keptIn =
-        journal.holdsUnsavedHomes() ? journal.keptNote("the homes added in this run are") : "";
-    report.messages.push_back(failureMessage("save", failure.reason) + keptIn);
-  } else {
-    journal.end();
-  }
-  report.endStatus = endRun(failure.failed() ? 1 : 0);
+  StorageReport report = saveAtExit(homes);
+  StorageReport left = leave();
+  report.messages.insert(report.messages.end(), left.messages.begin(), left.messages.end());
+  report.endStatus = left.endStatus;
   return report;
 }
 
-// Once saved, the file that needed a backup is the program's own.
-void RunStorage::saveRecovered(const HomeList& homes, StorageReport& report) {
+// Once saved, the file that needed a backup is the program's own; else the
+// homes recovered stay in the journal, with those that the run adds.
+void RunStorage::saveRecovered(const HomeList& homes, HomeList::const_iterator recovered,
+                               StorageReport& report) {
   FileError failure = save(homes);
   if (failure.failed()) {
     report.messages.push_back(failureMessage("save", failure.reason) +
-                              journal.keptNote("the homes recovered stay"));
+                              journal->keptNote("the homes recovered stay"));
+    unsaved.assign(recovered, homes.end());
+    recoveredUnsaved = unsaved.size();
+    journaled = unsaved.size();
     return;
   }
-  journal.end();
+  journal->end();
   keepOldFile = false;
+}
+
+// Puts a new journal in place of the one that failed, where some home is in
+// no file: made under a temporary name with every home that save.dat lacks,
+// then renamed over this run's own journal, so that the homes that one held
+// are in a file all along, or to the name where none is; true once done.
+bool RunStorage::keepInJournal() {
+  if (homesInNoFile() == 0 || !journal->mayMakeAgain()) {
+    return false;
+  }
+  auto made = std::make_unique<Journal>(files);
+  made->placeAt(temporaryNameFor(journal->path(), files.processId(), ++journalsMade));
+  made->allowMaking();
+  StorageReport failures;  // the old journal's warning has said it already
+  for (const Habitat* home : unsaved) {
+    made->add(*home, failures);
+  }
+  made->sync(failures);
+  FileError failure;
+  if (!failures.messages.empty()) {
+    failure.kind = FileError::kFailed;
+  } else if (journal->ownsItsName()) {
+    failure = files.renameFile(made->path(), journal->path());
+  } else {
+    failure = files.renameWithoutReplacing(made->path(), journal->path());
+  }
+  if (failure.failed()) {
+    static_cast<void>(files.removeIfPresent(made->path()));  // a leftover goes at the next start
+    return false;
+  }
+  // A power cut may undo the rename; the old journal, or none, is back then.
+  static_cast<void>(files.syncFolder(folderOf(journal->path())));
+  made->placeAt(journal->path());
+  journal = std::move(made);
+  journaled = unsaved.size();
+  return true;
+}
+
+// Notes how many homes the journal holds after a step that `report` tells
+// of. Its failures are said once a run, or not at all where the warning at
+// start-up said that it cannot be made: the failure of the save at exit
+// says where the homes are.
+void RunStorage::noteJournaled(StorageReport& report) {
+  if (journal->keepsHomes()) {
+    journaled = unsaved.size();
+  }
+  if (journalFailureTold) {
+    report.messages.clear();
+  }
+  journalFailureTold = journalFailureTold || !report.messages.empty();
+}
+
+// After a failed save: "; the homes added in this run are kept in
+// save.dat.journal for the next start", or how many of them no file holds;
+// nothing when the run added none.
+std::string RunStorage::whereTheHomesAre() {
+  size_t added = unsaved.size() - recoveredUnsaved;
+  std::string keptNote = journal->keptNote("the homes added in this run are");
+  if (added == 0) {
+    return "";
+  }
+  // A journal that has lost its name is not where the next start looks.
+  size_t lost = keptNote.empty() ? added : homesInNoFile();
+  if (lost == 0) {
+    return keptNote;
+  }
+  std::string which =
+      lost == added ? counted(lost, "home", "homes")
+                    : joined({std::to_string(lost), " of the ", counted(added, "home", "homes")});
+  return joined({"; ", which, " added in this run ", lost == 1 ? "is" : "are", " in no file"});
 }
 
 FileError RunStorage::save(const HomeList& homes) {
   return saveHomes(files, saveFile, homes, keepOldFile,
-                   [this](const SavedFile& saved) { journal.markSave(saved); });
+                   [this](const SavedFile& saved) { journal->markSave(saved); });
 }
 
 // Only a warning: the user may still list homes, and the save at exit
@@ -146,11 +254,13 @@ FileError RunStorage::save(const HomeList& homes) {
 void RunStorage::checkSave(StorageReport& report) {
   FileError failure = checkSaveHomes(files, saveFile, keepOldFile);
   if (failure.failed()) {
+    // The journal's own failure, when a home comes, would say the same again.
+    journalFailureTold = !journal->canKeepHomes();
     report.messages.push_back(
         joined({"habitats: warning: ", kSaveFileName, " cannot be saved at exit (", failure.reason,
                 "); the homes added in this run will ",
-                journal.canKeepHomes()
-                    ? joined({"be kept in ", journal.path().string(), " for the next start"})
+                !journalFailureTold
+                    ? joined({"be kept in ", journal->path().string(), " for the next start"})
                     : std::string("be lost")}));
   } else if (uint64_t others = otherNamesOfSaveFile(saveFile); others > 0) {
     report.messages.push_back(otherNamesWarning(others));

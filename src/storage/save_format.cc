@@ -58,10 +58,10 @@ std::string inQuotes(std::string_view text) {
   return result;
 }
 
-// "; N of the M homes that line 1 counts were not loaded".
+// "; N of the M homes that the first line counts were not loaded".
 std::string notLoaded(int64_t missing, int64_t counted) {
-  return "; " + std::to_string(missing) + " of the " + homesText(counted) + " that line 1 counts " +
-         (missing == 1 ? "was" : "were") + " not loaded";
+  return "; " + std::to_string(missing) + " of the " + homesText(counted) +
+         " that the first line counts " + (missing == 1 ? "was" : "were") + " not loaded";
 }
 
 // Whether `line` begins with a number, as the count line must.
@@ -217,8 +217,8 @@ bool endsAfterTheRecords(Parse& parse, const std::string& countLine, int32_t loa
     return true;
   }
   std::string count = beginsWithNumber(countLine)
-                          ? "line 1 counts " + homesText(loaded)
-                          : "line 1, " + inQuotes(countLine) + ", holds no number of homes";
+                          ? "the first line counts " + homesText(loaded)
+                          : "the first line, " + inQuotes(countLine) + ", holds no number of homes";
   stopAtDamage(parse, LoadOutcome::kDamaged, recordLine(loaded),
                count + "; the lines from here on were not loaded");
   return false;

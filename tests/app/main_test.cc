@@ -1,13 +1,17 @@
 // The whole program at start-up: one run per register, and what it finds in
-// its folder.
+// its folder; and at exit on a full disk.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -21,7 +25,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char kInUse[] = "habitats: cannot use save.dat: another run of habitats is using it\n";
+// What a run says when the run `first` holds the lock.
+std::string inUseBy(const ProgramSession& first) {
+  return "habitats: cannot use save.dat: another run of habitats (pid " +
+         std::to_string(first.processId()) + ") is using it\n";
+}
 
 class MainTest : public testing::Test {
  protected:
@@ -37,9 +45,9 @@ TEST_F(MainTest, SecondRunOnTheSameFileIsRefusedAndTouchesNothing) {
   ProgramRun second = runProgram(folder(), kCoopSession);
   EXPECT_EQ(endOf(second.status), exitedWith(1));
   EXPECT_EQ(second.output, "");
-  EXPECT_EQ(second.errors, kInUse);
+  EXPECT_EQ(second.errors, inUseBy(first));
   EXPECT_EQ(readFile("save.dat"), kOneKennel);
-  EXPECT_EQ(filesIn(folder()), "save.dat");
+  EXPECT_EQ(filesIn(folder()), ".save.dat.lock save.dat") << "the first run's lock file";
 
   first.type(kCoopSession);
   EXPECT_EQ(endOf(first.wait()), exitedWith(0));
@@ -53,7 +61,7 @@ TEST_F(MainTest, RunThroughALinkToTheSameFileIsRefused) {
   fs::create_symlink("../save.dat", "elsewhere/save.dat");
   ProgramRun second = runProgram(folder() / "elsewhere", kCoopSession);
   EXPECT_EQ(endOf(second.status), exitedWith(1));
-  EXPECT_EQ(second.errors, kInUse);
+  EXPECT_EQ(second.errors, inUseBy(first));
   EXPECT_EQ(readFile("save.dat"), kOneKennel);
 }
 
@@ -139,7 +147,7 @@ TEST_F(MainTest, LockHoldsThroughAnInterruptionWithStandardOutputClosed) {
   ProgramRun second = runProgram(folder(), kCoopSession);
   EXPECT_EQ(endOf(first.wait()), killedBy(SIGTERM));
   EXPECT_EQ(endOf(second.status), exitedWith(1));
-  EXPECT_EQ(second.errors, kInUse);
+  EXPECT_EQ(second.errors, inUseBy(first));
   EXPECT_EQ(readFile("save.dat"), big);
 }
 
@@ -168,6 +176,117 @@ TEST_F(MainTest, EveryPromptIsOutBeforeItsAnswerIsRead) {
     EXPECT_EQ(endOf(session.wait()), exitedWith(0));
     EXPECT_EQ(readFile("save.dat").substr(0, 2), "5\n");
   }
+}
+
+// A file system of 64 KB of the test's own, holding save.dat with one
+// kennel and a filler that takes every byte left, as a full disk; mounted
+// where the test runs as root, skipped elsewhere.
+class FullDiskTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) {
+      GTEST_SKIP() << "only root can mount a small file system to fill";
+    }
+    std::filesystem::create_directory(disk);
+    if (::mount("habitats-test", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0) {
+      GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+    }
+    mounted = true;
+    writeFile(disk / "save.dat", kOneKennel);
+    int filler = ::open((disk / "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(filler, 0);
+    const std::string block(512, 'x');
+    while (::write(filler, block.data(), block.size()) > 0) {
+    }
+    ::close(filler);
+  }
+
+  void TearDown() override {
+    if (mounted) {
+      ::umount2(disk.c_str(), MNT_DETACH);
+    }
+  }
+
+  void freeSpace() { std::filesystem::remove(disk / "filler"); }
+
+  // Starts the program at a terminal and adds a coop, then chooses 0: the
+  // save fails and the question waits.
+  static void addCoopAndExit(ProgramSession& session) {
+    ASSERT_TRUE(session.waitForOutput("Option: "));
+    session.type("4\r");
+    for (const char* answer : {"Hen house\r", "Behind the barn\r", "12\r", "3\r", "4\r"}) {
+      ASSERT_TRUE(session.waitForOutput(": "));
+      session.type(answer);
+    }
+    ASSERT_TRUE(session.waitForOutput("Option: "));
+    session.type("0\r");
+    ASSERT_TRUE(session.waitForOutput(kSaveFailed));
+    ASSERT_TRUE(session.waitForOutput(kQuestion)) << session.output();
+  }
+
+  static constexpr char kJournalFailed[] =
+      "habitats: warning: cannot make save.dat.journal (No space left on device); homes added "
+      "from now on are kept only at exit";
+  static constexpr char kSaveFailed[] =
+      "habitats: cannot save save.dat: No space left on device; 1 home added in this run is in "
+      "no file";
+  static constexpr char kQuestion[] =
+      "habitats: 1 home in no file; Enter saves again, Ctrl-D leaves: ";
+
+  ScratchWorkingDirectory directory;
+  std::filesystem::path disk = directory.path() / "disk";
+  bool mounted = false;
+};
+
+TEST_F(FullDiskTest, RetryAfterSpaceIsFreedSavesEveryHome) {
+  ProgramSession session(disk, ProgramSession::kTerminal);
+  addCoopAndExit(session);
+  freeSpace();
+  session.type("\r");
+  EXPECT_EQ(endOf(session.wait()), exitedWith(0));
+  EXPECT_EQ(readFile(disk / "save.dat"), kKennelAndCoop);
+  EXPECT_EQ(filesIn(disk), "save.dat");
+  EXPECT_NE(session.output().find(kJournalFailed), std::string::npos);
+}
+
+// Leaving once space is back keeps the home in the journal, which the next
+// start recovers.
+TEST_F(FullDiskTest, LeavingKeepsTheHomesInTheJournalForTheNextStart) {
+  ProgramSession session(disk, ProgramSession::kTerminal);
+  addCoopAndExit(session);
+  freeSpace();
+  session.type("\x04");
+  EXPECT_EQ(endOf(session.wait()), exitedWith(1));
+  EXPECT_NE(session.output().find(
+                "habitats: the homes added in this run are kept in save.dat.journal for the next "
+                "start"),
+            std::string::npos);
+  EXPECT_EQ(readFile(disk / "save.dat"), kOneKennel);
+  ProgramRun next = runProgram(disk, "0\n");
+  EXPECT_EQ(next.status, 0);
+  EXPECT_EQ(next.errors,
+            "habitats: recovered 1 home from save.dat.journal, left by an earlier run\n");
+  EXPECT_EQ(readFile(disk / "save.dat"), kKennelAndCoop);
+  EXPECT_EQ(filesIn(disk), "save.dat");
+}
+
+// Ctrl-C at the question leaves too, with status 1: no signal ends the run.
+TEST_F(FullDiskTest, CtrlCAtTheQuestionLeaves) {
+  ProgramSession session(disk, ProgramSession::kTerminal);
+  addCoopAndExit(session);
+  session.type("\x03");
+  EXPECT_EQ(endOf(session.wait()), exitedWith(1));
+  EXPECT_EQ(readFile(disk / "save.dat"), kOneKennel);
+  EXPECT_EQ(filesIn(disk), "filler save.dat");
+}
+
+// Through pipes nothing is asked: the failure says how many homes no file
+// holds.
+TEST_F(FullDiskTest, ThroughPipesTheFailureCountsTheHomesInNoFile) {
+  ProgramRun run = runProgram(disk, kCoopSession);
+  EXPECT_EQ(endOf(run.status), exitedWith(1));
+  EXPECT_EQ(run.errors, std::string(kJournalFailed) + "\n" + kSaveFailed + "\n");
+  EXPECT_EQ(readFile(disk / "save.dat"), kOneKennel);
 }
 
 }  // namespace

@@ -7,8 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "scripted_console.h"
 #include "session_texts.h"
@@ -128,14 +132,119 @@ TEST_F(RegisterRunTest, SecondRunOnTheSameRegisterIsRefusedAndSaysWhy) {
   RunEnd end = run(console);
   EXPECT_EQ(end.status, 1);
   EXPECT_EQ(console.output(), "");
-  EXPECT_EQ(console.errors(),
-            "habitats: cannot use save.dat: another run of habitats is using it\n");
-#ifdef _WIN32
-  // Windows locks no folder: the first run holds its lock file.
-  EXPECT_EQ(filesIn(directory.path()), ".save.dat.lock");
-#else
-  EXPECT_EQ(filesIn(directory.path()), "");
-#endif
+  EXPECT_EQ(console.errors(), "habitats: cannot use save.dat: " + inUseByThisProcess() + "\n");
+  EXPECT_EQ(filesIn(directory.path()), ".save.dat.lock") << "the first run's lock file";
+}
+
+// A scripted console, at a terminal or not, on which save.dat becomes a
+// folder once a home is added, so that the save at exit fails; its answers
+// to the question after a failed save are `answers`, in order, the end of
+// input after them. The folder goes, as the cause of a failure would, just
+// before the answer numbered `freedAt`, counted from 1; 0 for never.
+class FailingSaveConsole : public ScriptedConsole {
+ public:
+  FailingSaveConsole(ConsoleTerminals terminals, std::vector<std::string> answers, int freedAt)
+      : ScriptedConsole("4\nHen house\nBehind the barn\n12\n3\n4\n0\n", terminals),
+        answers(std::move(answers)),
+        freedAt(freedAt) {}
+
+  std::optional<std::string> askOnError(std::string_view question) override {
+    writeError(question);
+    if (++asked == freedAt) {
+      std::filesystem::remove("save.dat");
+    }
+    if (answers.empty()) {
+      return std::nullopt;
+    }
+    std::string answer = answers.front();
+    answers.erase(answers.begin());
+    return answer;
+  }
+
+ protected:
+  bool promptAndRead(std::string_view shown, std::string& line) override {
+    if (shown == "Option: " && ++options == 2) {
+      std::filesystem::create_directory("save.dat");
+    }
+    return ScriptedConsole::promptAndRead(shown, line);
+  }
+
+ private:
+  std::vector<std::string> answers;
+  int freedAt;
+  int asked = 0;
+  int options = 0;
+};
+
+const char kCoop[] = "1\nCOOP\n3\n4\nHen house\nBehind the barn\n12\n";
+const char kFailedWithTheCoopJournaled[] =
+    "habitats: cannot save save.dat: not a regular file; the homes added in this run are kept "
+    "in save.dat.journal for the next start\n";
+const char kQuestionWithNothingLost[] =
+    "habitats: no home would be lost; Enter saves again, Ctrl-D leaves: ";
+
+// The error stream after `failures` failed saves, each asked about; Ctrl-D
+// at the last question has the program end its line.
+std::string failedAndAsked(int failures, bool endOfInput) {
+  std::string said;
+  for (int failure = 0; failure < failures; ++failure) {
+    said += std::string(kFailedWithTheCoopJournaled) + kQuestionWithNothingLost + "\n";
+  }
+  return endOfInput ? said + "\n" : said;
+}
+
+// The coop is in save.dat once saved, else in the journal; either is then
+// removed for the next case.
+void expectCoopKept(bool saved, const std::filesystem::path& folder) {
+  if (saved) {
+    EXPECT_EQ(readFile("save.dat"), kCoop);
+    EXPECT_EQ(filesIn(folder), "save.dat");
+  } else {
+    EXPECT_NE(readFile("save.dat.journal").find("Hen house"), std::string::npos);
+  }
+  std::filesystem::remove_all("save.dat");
+  std::filesystem::remove("save.dat.journal");
+}
+
+// At a terminal a failed save asks on the error stream, never on the
+// output, after each failure; each retry is a whole new save; leaving ends
+// with status 1, the home kept in the journal.
+TEST_F(RegisterRunTest, FailedSaveAtATerminalAsksToSaveAgainOrLeave) {
+  struct Case {
+    std::vector<std::string> answers;
+    int freedAt;
+    int failures;
+    int status;
+  };
+  const Case kCases[] = {
+      {{""}, 1, 1, 0},         // Enter once the cause is gone: saved
+      {{"", ""}, 2, 2, 0},     // Enter too early, then again
+      {{"leave"}, 0, 1, 1},    // a word that says to leave
+      {{" Quit "}, 0, 1, 1},   // another, in capitals, blanks around it
+      {{}, 0, 1, 1},           // Ctrl-D
+      {{"yes", "n"}, 0, 2, 1}  // a retry that fails, then a leave
+  };
+  for (const Case& row : kCases) {
+    SCOPED_TRACE(row.answers.empty() ? std::string("end of input") : row.answers.back());
+    FailingSaveConsole console({.output = true, .error = true, .input = true}, row.answers,
+                               row.freedAt);
+    EXPECT_EQ(run(console).status, row.status);
+    EXPECT_EQ(console.errors(), failedAndAsked(row.failures, row.answers.empty()));
+    EXPECT_EQ(console.output().find("habitats:"), std::string::npos);
+    expectCoopKept(row.status == 0, directory.path());
+  }
+}
+
+// Through pipes, or where only one of input and output is a terminal, the
+// failure is said once and the run ends with status 1.
+TEST_F(RegisterRunTest, FailedSaveAwayFromATerminalAsksNothing) {
+  for (ConsoleTerminals terminals : {ConsoleTerminals{}, ConsoleTerminals{.output = true},
+                                     ConsoleTerminals{.error = true, .input = true}}) {
+    FailingSaveConsole console(terminals, {""}, 1);
+    EXPECT_EQ(run(console).status, 1);
+    EXPECT_EQ(console.errors(), kFailedWithTheCoopJournaled);
+    expectCoopKept(false, directory.path());
+  }
 }
 
 TEST(SayInterruptedTest, StartsOnALineOfItsOwnAtATerminal) {

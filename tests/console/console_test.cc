@@ -63,11 +63,26 @@ TEST(ConsoleTest, LastLineWithoutLineEndIsAnAnswer) {
   EXPECT_EQ(console.output(), "a: b: ");
 }
 
+// The line end is the line feed and every CR just before it, so that no
+// answer ends in a CR, which the next start's load would drop.
 TEST(ConsoleTest, LineKeepsEveryByteButItsLineEnd) {
-  ScriptedConsole console("\t\xe9t\xe9 \r\n\rinside\r\r\nlf\n");
-  EXPECT_EQ(console.readLine(""), "\t\xe9t\xe9 ");
-  EXPECT_EQ(console.readLine(""), "\rinside\r");
-  EXPECT_EQ(console.readLine(""), "lf");
+  struct Case {
+    const char* input;
+    const char* line;
+  };
+  const Case kCases[] = {
+      {"\t\xe9t\xe9 \r\n", "\t\xe9t\xe9 "},
+      {"lf\n", "lf"},
+      {"x\r\r\n", "x"},
+      {"\rinside\r\r\n", "\rinside"},
+      {"a\rb\r\n", "a\rb"},
+      {"\r\r\r\n", ""},
+      {"last\r\r", "last"},
+  };
+  for (const Case& c : kCases) {
+    ScriptedConsole console(c.input);
+    EXPECT_EQ(console.readLine(""), c.line) << testing::PrintToString(c.input);
+  }
 }
 
 // An interruption cuts the next read short, with no prompt, and every one

@@ -102,7 +102,8 @@ std::string manyCoops(int count) {
   return content;
 }
 
-TEST_F(InterruptionTest, ListingIntoAReaderThatHasGoneSavesAndEndsBySigpipe) {
+// As head ends a listing: no interruption by the user, so nothing is said.
+TEST_F(InterruptionTest, ListingIntoAReaderThatHasGoneSavesAndEndsQuietlyBySigpipe) {
   std::string content = manyCoops(5000);
   writeFile("save.dat", content);
   ProgramSession session(folder(), ProgramSession::kPipes);
@@ -112,7 +113,7 @@ TEST_F(InterruptionTest, ListingIntoAReaderThatHasGoneSavesAndEndsBySigpipe) {
   EXPECT_EQ(endOf(session.wait()), killedBy(SIGPIPE));
   EXPECT_EQ(readFile("save.dat"), content);
   EXPECT_EQ(filesIn(folder()), "save.dat");
-  EXPECT_EQ(session.errors(), std::string(kSaved) + "\n");
+  EXPECT_EQ(session.errors(), "");
 }
 
 // However early or late the signal comes, during the load, at the menu or

@@ -23,6 +23,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+const char kHomeNotAdded[] = "habitats: the input ended inside a dialog; its home was not added\n";
+
 class StandardConsoleTest : public testing::Test {
  protected:
   StandardConsoleTest() { writeFile("save.dat", kOneKennel); }
@@ -32,7 +34,7 @@ class StandardConsoleTest : public testing::Test {
 
 // Runs the program to the end of input at the prompt of `dialog` after
 // `answered` answers: that prompt is the last byte written, the home is
-// dropped, and the register is saved as at "0".
+// dropped, which is said once, and the register is saved as at "0".
 void expectEndOfInputDropsTheHome(const fs::path& folder, const DialogTexts& dialog,
                                   size_t answered) {
   std::string input = std::string(dialog.option) + "\n";
@@ -45,7 +47,7 @@ void expectEndOfInputDropsTheHome(const fs::path& folder, const DialogTexts& dia
   SCOPED_TRACE(std::string(dialog.title) + " at " + dialog.prompts[answered]);
   EXPECT_EQ(endOf(run.status), exitedWith(0));
   EXPECT_EQ(run.output, expected);
-  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.errors, kHomeNotAdded);
   EXPECT_EQ(readFile("save.dat"), kOneKennel);
   EXPECT_EQ(filesIn(folder), "save.dat");
 }
@@ -59,7 +61,8 @@ TEST_F(StandardConsoleTest, EndOfInputInADialogDropsTheHomeAndSaves) {
   }
 }
 
-// At a terminal the shell's prompt then starts on a line of its own.
+// At a terminal the shell's prompt then starts on a line of its own, after
+// the line that says the home was not added.
 TEST_F(StandardConsoleTest, EndOfInputAtATerminalEndsThePromptsLine) {
   ProgramSession session(folder(), ProgramSession::kTerminal);
   ASSERT_TRUE(session.waitForOutput("Option: "));
@@ -71,7 +74,8 @@ TEST_F(StandardConsoleTest, EndOfInputAtATerminalEndsThePromptsLine) {
   EXPECT_EQ(endOf(session.wait()), exitedWith(0));
   const std::string& shown = session.output();
   EXPECT_EQ(shown.substr(shown.rfind(kCoopDialog.prompts[1])),
-            std::string(kCoopDialog.prompts[1]) + "\r\n");
+            std::string(kCoopDialog.prompts[1]) + "\r\n" +
+                "habitats: the input ended inside a dialog; its home was not added\r\n");
   EXPECT_EQ(readFile("save.dat"), kOneKennel);
 }
 
@@ -82,6 +86,18 @@ TEST_F(StandardConsoleTest, AnswersWithCrLfLineEndsSaveAsWithLineFeeds) {
   }
   ProgramRun run = runProgram(folder(), crlf);
   EXPECT_EQ(endOf(run.status), exitedWith(0));
+  EXPECT_EQ(readFile("save.dat"), kKennelAndCoop);
+}
+
+// Answers that end in more than one CR: what the listing shows is what
+// save.dat holds, and so what the next start shows.
+TEST_F(StandardConsoleTest, AnswersEndingInCarriageReturnsAreStoredAndListedWithoutThem) {
+  std::string answers = "4\nHen house\r\r\nBehind the barn\r\r\r\n12\r\r\n3\n4\n";
+  ProgramRun run = runProgram(folder(), answers + "6\n0\n");
+  EXPECT_EQ(endOf(run.status), exitedWith(0));
+  EXPECT_NE(run.output.find("Name: Hen house\nDescription: Behind the barn\nCapacity: 12\n"),
+            std::string::npos)
+      << run.output;
   EXPECT_EQ(readFile("save.dat"), kKennelAndCoop);
 }
 

@@ -315,7 +315,7 @@ FileError CrashFileSystem::takeLock(InodeNumber number, const std::string& name,
   if (locked.contains(number)) {
     return inUse();
   }
-  locked.insert(number);
+  locked[number] = {LockHolder::kThisProgram, processId(), "habitats", ""};
   lock = std::make_unique<MemoryFile>(*this, number, name, Access::kLock);
   return {};
 }
@@ -497,6 +497,21 @@ bool CrashFileSystem::someoneWritesWithoutReading(const fs::path& folder) {
   return std::any_of(classes.begin(), classes.end(), [](unsigned bits) {
     return (bits & kWriteBit) != 0 && (bits & kReadBit) == 0;
   });
+}
+
+LockHolder CrashFileSystem::lockHolder(const FileIdentity& file) {
+  auto held = locked.find(file.inode);
+  if (held == locked.end()) {
+    return {LockHolder::kNobody, 0, "", ""};
+  }
+  return held->second;
+}
+
+void CrashFileSystem::holdLock(const std::string& name, const LockHolder& holder) {
+  std::optional<InodeNumber> number = inodeAt(name);
+  if (number) {
+    locked[*number] = holder;
+  }
 }
 
 // Writes what fits in the space left, and fails if that is not all.

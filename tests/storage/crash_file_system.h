@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -52,6 +51,10 @@ class CrashFileSystem : public FileSystem {
   // them writes what fits and fails for lack of space.
   void limitSpace(size_t bytes) { spaceLimit = bytes; }
 
+  // From now on, `holder`, a process outside the run, holds the lock of the
+  // file `name` ("." for the folder), as lockHolder tells.
+  void holdLock(const std::string& name, const LockHolder& holder);
+
   // The bytes of every file, just before each call made so far.
   const std::vector<size_t>& bytesUsedBeforeCalls() const { return usedBefore; }
 
@@ -80,6 +83,7 @@ class CrashFileSystem : public FileSystem {
   bool forbidsReplacing(const std::filesystem::path& path, const FileStatus& file) override;
   bool mayUseFile(const std::filesystem::path& path, const FileStatus& file) override;
   bool someoneWritesWithoutReading(const std::filesystem::path& folder) override;
+  LockHolder lockHolder(const FileIdentity& file) override;
 
  private:
   class MemoryFile;
@@ -108,7 +112,7 @@ class CrashFileSystem : public FileSystem {
   std::map<size_t, FileError> failures;
   std::optional<size_t> powerCut;
   std::optional<size_t> spaceLimit;
-  std::set<InodeNumber> locked;
+  std::map<InodeNumber, LockHolder> locked;
 };
 
 #endif  // HABITATS_TESTS_STORAGE_CRASH_FILE_SYSTEM_H_

@@ -99,7 +99,7 @@ TEST_F(JournalTest, RunThatAddsNothingMakesNoJournal) {
   ASSERT_TRUE(session.waitForOutput("Option: "));
   session.type("6\n");
   ASSERT_TRUE(session.waitForOutput("Option: "));
-  EXPECT_EQ(filesIn(folder()), "save.dat");
+  EXPECT_EQ(filesIn(folder()), ".save.dat.lock save.dat") << "no journal beside the lock file";
   session.type("0\n");
   EXPECT_EQ(endOf(session.wait()), exitedWith(0));
 }

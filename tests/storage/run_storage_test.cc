@@ -11,6 +11,9 @@
 
 #include "model/coop.h"
 #include "model/home_list.h"
+#include "session_texts.h"
+#include "storage/crash_file_system.h"
+#include "storage/memory_disk.h"
 #include "storage/text_lines.h"
 #include "working_directory.h"
 
@@ -22,20 +25,22 @@ using Messages = std::vector<std::string>;
 
 const std::string kKennelRecord = "KENNEL\nyes\nno\nRex\nDogs\n2\n";
 
+// Locks and opens the register of `storage`; what the two steps said.
+StorageReport start(RunStorage& storage, HomeList& homes) {
+  StorageReport report = storage.lock();
+  if (!report.endStatus) {
+    StorageReport opened = storage.open(homes);
+    report.messages.insert(report.messages.end(), opened.messages.begin(), opened.messages.end());
+    report.endStatus = opened.endStatus;
+  }
+  return report;
+}
+
 class RunStorageTest : public testing::Test {
  protected:
   ~RunStorageTest() override { releaseHomes(homes); }
 
-  // Locks and opens the register in the folder; what the two steps said.
-  StorageReport start() {
-    StorageReport report = storage.lock();
-    if (!report.endStatus) {
-      StorageReport opened = storage.open(homes);
-      report.messages.insert(report.messages.end(), opened.messages.begin(), opened.messages.end());
-      report.endStatus = opened.endStatus;
-    }
-    return report;
-  }
+  StorageReport start() { return ::start(storage, homes); }
 
   ScratchWorkingDirectory directory;
   RunStorage storage;
@@ -56,12 +61,13 @@ TEST_F(RunStorageTest, GoodOrMissingFileOpensWithoutAWord) {
 // file will be kept.
 TEST_F(RunStorageTest, DamageIsSaidWithWhereTheFileWillBeKept) {
   writeFile("save.dat", "2\nKENNEL\nYes\nno\nRex\nDogs\n2\n" + kKennelRecord + kKennelRecord);
-  EXPECT_EQ(start().messages,
-            (Messages{"habitats: warning: save.dat:3: \"Yes\" will be saved as \"no\"; the file "
-                      "will be kept as save.dat.bak when the register is saved",
-                      "habitats: warning: save.dat:14: line 1 counts 2 homes; the lines from "
-                      "here on were not loaded; the file will be kept as save.dat.bak when the "
-                      "register is saved"}));
+  EXPECT_EQ(
+      start().messages,
+      (Messages{"habitats: warning: save.dat:3: \"Yes\" will be saved as \"no\"; the file "
+                "will be kept as save.dat.bak when the register is saved",
+                "habitats: warning: save.dat:14: the first line counts 2 homes; the lines from "
+                "here on were not loaded; the file will be kept as save.dat.bak when the "
+                "register is saved"}));
   EXPECT_EQ(homes.size(), 2U);
 }
 
@@ -103,8 +109,7 @@ TEST_F(RunStorageTest, SecondRunIsRefusedUntilTheFirstCloses) {
   start();
   RunStorage second;
   StorageReport refused = second.lock();
-  EXPECT_EQ(refused.messages,
-            Messages{"habitats: cannot use save.dat: another run of habitats is using it"});
+  EXPECT_EQ(refused.messages, Messages{"habitats: cannot use save.dat: " + inUseByThisProcess()});
   EXPECT_EQ(refused.endStatus, 1);
   storage.close(homes);
   RunStorage third;
@@ -134,6 +139,124 @@ TEST_F(RunStorageTest, HomeAddedIsJournaledAtTheSyncAndTheSaveRemovesTheJournal)
   EXPECT_FALSE(fs::exists("save.dat.journal"));
   EXPECT_EQ(readFile("save.dat"),
             inTextLineEnds("1\nCOOP\n3\n4\nHen house\nBehind the barn\n12\n"));
+}
+
+// The storage of a run over a disk in memory, whose space a test may limit.
+class RunStorageOnDiskTest : public testing::Test {
+ protected:
+  explicit RunStorageOnDiskTest(unsigned folderMode = 0755)
+      : files(MemoryDisk(kRunUser, folderMode)) {}
+  ~RunStorageOnDiskTest() override { releaseHomes(homes); }
+
+  StorageReport start() { return ::start(storage, homes); }
+
+  // Adds a coop named `name` and makes it durable; what the two steps said.
+  Messages addCoop(const std::string& name) {
+    homes.push_back(new Coop(name, "Behind the barn", 12, 3, 4));
+    Messages said = storage.homeAdded(*homes.back()).messages;
+    Messages synced = storage.sync().messages;
+    said.insert(said.end(), synced.begin(), synced.end());
+    return said;
+  }
+
+  // Whether the journal holds a home named `name`.
+  bool journalHolds(const std::string& name) const {
+    std::optional<InodeNumber> found = files.disk().find("save.dat.journal");
+    return found && files.disk().inode(*found).bytes.find("\n" + name + "\n") != std::string::npos;
+  }
+
+  CrashFileSystem files;
+  RunStorage storage{files};
+  HomeList homes;
+};
+
+const char kNoJournal[] =
+    "habitats: warning: cannot make save.dat.journal (No space left on device); homes added from "
+    "now on are kept only at exit";
+
+// The journal that could not be made is made, with every home that save.dat
+// lacks, before the program waits after a later home, once space is back;
+// the failure is said once.
+TEST_F(RunStorageOnDiskTest, JournalThatCouldNotBeMadeIsMadeAtALaterHomeOnceSpaceIsBack) {
+  files.limitSpace(0);
+  EXPECT_EQ(start().messages, Messages{});
+  EXPECT_EQ(addCoop("First coop"), Messages{kNoJournal});
+  EXPECT_EQ(addCoop("Second coop"), Messages{});
+  EXPECT_EQ(storage.homesInNoFile(), 2U);
+  files.limitSpace(1 << 20);
+  EXPECT_EQ(addCoop("Third coop"), Messages{});
+  EXPECT_EQ(storage.homesInNoFile(), 0U);
+  EXPECT_TRUE(journalHolds("First coop"));
+  EXPECT_TRUE(journalHolds("Second coop"));
+  EXPECT_TRUE(journalHolds("Third coop"));
+  EXPECT_EQ(storage.close(homes).endStatus, 0);
+  EXPECT_FALSE(files.disk().find("save.dat.journal"));
+}
+
+// A failed save at exit says where the homes added in this run are: in the
+// journal, or how many of them no file holds.
+TEST_F(RunStorageOnDiskTest, FailedSaveSaysWhereTheHomesAddedAre) {
+  struct Case {
+    const char* name;
+    size_t spaceBeforeExit;  // bytes beyond those used once the first home is durable
+    bool secondHome;
+    const char* where;
+  };
+  const Case kCases[] = {
+      {"journal holds both", 0, false,
+       "; the homes added in this run are kept in "
+       "save.dat.journal for the next start"},
+      {"journal holds one of two", 10, true, "; 1 of the 2 homes added in this run is in no file"},
+  };
+  for (const Case& row : kCases) {
+    SCOPED_TRACE(row.name);
+    RunStorage run(files);
+    HomeList added;
+    ASSERT_FALSE(::start(run, added).endStatus);
+    added.push_back(new Coop("First coop", "Barn", 1, 2, 3));
+    run.homeAdded(*added.back());
+    run.sync();
+    files.limitSpace(files.disk().bytesUsed() + row.spaceBeforeExit);
+    if (row.secondHome) {
+      added.push_back(new Coop("Second coop", "Barn", 1, 2, 3));
+      run.homeAdded(*added.back());
+    }
+    StorageReport closed = run.close(added);
+    EXPECT_EQ(closed.endStatus, 1);
+    EXPECT_EQ(closed.messages.back(),
+              std::string("habitats: cannot save save.dat: No space left on device") + row.where);
+    releaseHomes(added);
+    files.limitSpace(1 << 20);
+  }
+}
+
+TEST_F(RunStorageOnDiskTest, FullDiskFromTheStartCountsEveryHomeAdded) {
+  files.limitSpace(0);
+  start();
+  addCoop("First coop");
+  addCoop("Second coop");
+  StorageReport closed = storage.close(homes);
+  EXPECT_EQ(closed.messages, Messages{"habitats: cannot save save.dat: No space left on device; 2 "
+                                      "homes added in this run are in no file"});
+  EXPECT_EQ(closed.endStatus, 1);
+}
+
+class ReadOnlyFolderTest : public RunStorageOnDiskTest {
+ protected:
+  ReadOnlyFolderTest() : RunStorageOnDiskTest(0555) {}
+};
+
+// Where neither save.dat nor a journal can be written, one warning at
+// start-up says so, and the first home adds none.
+TEST_F(ReadOnlyFolderTest, SaveAndJournalBoundToFailAreWarnedOfOnce) {
+  EXPECT_EQ(start().messages,
+            Messages{"habitats: warning: save.dat cannot be saved at exit (Permission denied); "
+                     "the homes added in this run will be lost"});
+  EXPECT_EQ(addCoop("First coop"), Messages{});
+  EXPECT_EQ(addCoop("Second coop"), Messages{});
+  EXPECT_EQ(storage.close(homes).messages,
+            Messages{"habitats: cannot save save.dat: Permission denied; 2 homes added in this run "
+                     "are in no file"});
 }
 
 }  // namespace

@@ -122,7 +122,8 @@ TEST_F(SaveFileTest, DamageIsFoundAtItsLineAndTheOldFileMustBeKept) {
   load("2\n" + kKennelRecord + kKennelRecord + kKennelRecord);
   EXPECT_EQ(homes.size(), 2U);
   EXPECT_TRUE(mustKeepOldFile(loaded));
-  EXPECT_EQ(warnings, "14: line 1 counts 2 homes; the lines from here on were not loaded\n");
+  EXPECT_EQ(warnings,
+            "14: the first line counts 2 homes; the lines from here on were not loaded\n");
 }
 
 TEST_F(SaveFileTest, KeepingTheOldFileCopiesItsBytesBeforeReplacingIt) {

@@ -137,31 +137,34 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         DamagedCase{"count below the records",
                     "2\n" + kKennelRecord + kKennelRecord + kKennelRecord, 2, LoadOutcome::kDamaged,
-                    "14: line 1 counts 2 homes; the lines from here on were not loaded"},
+                    "14: the first line counts 2 homes; the lines from here on were not loaded"},
         DamagedCase{"zero count over records", "0\n" + kKennelRecord, 0, LoadOutcome::kDamaged,
-                    "2: line 1 counts 0 homes; the lines from here on were not loaded"},
+                    "2: the first line counts 0 homes; the lines from here on were not loaded"},
         DamagedCase{"negative count over records", "-2\n" + kKennelRecord, 0, LoadOutcome::kDamaged,
-                    "2: line 1 counts 0 homes; the lines from here on were not loaded"},
-        DamagedCase{"count line without a number", "three\n" + kKennelRecord, 0,
+                    "2: the first line counts 0 homes; the lines from here on were not loaded"},
+        DamagedCase{
+            "count line without a number", "three\n" + kKennelRecord, 0, LoadOutcome::kDamaged,
+            "2: the first line, \"three\", holds no number of homes; the lines from here on were "
+            "not loaded"},
+        DamagedCase{
+            "empty line before the count", "\n5\n" + kKennelRecord, 0, LoadOutcome::kDamaged,
+            "2: the first line, \"\", holds no number of homes; the lines from here on were not "
+            "loaded"},
+        DamagedCase{"unknown tag",
+                    "3\n" + kKennelRecord + "kennel\nyes\nno\nA\nB\n1\n" + kKennelRecord, 1,
                     LoadOutcome::kDamaged,
-                    "2: line 1, \"three\", holds no number of homes; the lines from here on were "
-                    "not loaded"},
-        DamagedCase{"empty line before the count", "\n5\n" + kKennelRecord, 0,
-                    LoadOutcome::kDamaged,
-                    "2: line 1, \"\", holds no number of homes; the lines from here on were not "
+                    "8: unknown kind of home \"kennel\"; 2 of the 3 homes that the first line "
+                    "counts were not "
                     "loaded"},
         DamagedCase{
-            "unknown tag", "3\n" + kKennelRecord + "kennel\nyes\nno\nA\nB\n1\n" + kKennelRecord, 1,
-            LoadOutcome::kDamaged,
-            "8: unknown kind of home \"kennel\"; 2 of the 3 homes that line 1 counts were not "
+            "tag with a blank", "1\nWEB \n1\n1\nA\nB\n1\n", 0, LoadOutcome::kDamaged,
+            "2: unknown kind of home \"WEB \"; 1 of the 1 home that the first line counts was not "
             "loaded"},
-        DamagedCase{"tag with a blank", "1\nWEB \n1\n1\nA\nB\n1\n", 0, LoadOutcome::kDamaged,
-                    "2: unknown kind of home \"WEB \"; 1 of the 1 home that line 1 counts was not "
-                    "loaded"},
-        DamagedCase{"control bytes in a tag", "1\nWEB\x1b[2J\x07\n1\n1\nA\nB\n1\n", 0,
-                    LoadOutcome::kDamaged,
-                    "2: unknown kind of home \"WEB\\x1b[2J\\x07\"; 1 of the 1 home that line 1 "
-                    "counts was not loaded"},
+        DamagedCase{
+            "control bytes in a tag", "1\nWEB\x1b[2J\x07\n1\n1\nA\nB\n1\n", 0,
+            LoadOutcome::kDamaged,
+            "2: unknown kind of home \"WEB\\x1b[2J\\x07\"; 1 of the 1 home that the first line "
+            "counts was not loaded"},
         DamagedCase{
             "C1 controls in a tag, in UTF-8 and as a lone byte, and a letter in UTF-8",
             "1\nWEB\xc2\x9b"
@@ -169,34 +172,36 @@ INSTANTIATE_TEST_SUITE_P(
             "2J\xc3\xa9\n1\n1\nA\nB\n1\n",
             0, LoadOutcome::kDamaged,
             "2: unknown kind of home \"WEB\\xc2\\x9b2J\\x9b2J\xc3\xa9\"; 1 of the 1 home that "
-            "line 1 counts was not loaded"},
-        DamagedCase{"a line of NUL bytes", "1\n" + std::string(100000, '\0') + "\n", 0,
-                    LoadOutcome::kDamaged,
-                    "2: unknown kind of home \"" +
-                        [] {
-                          std::string escaped;
-                          for (int i = 0; i < 60; ++i) escaped += "\\x00";
-                          return escaped;
-                        }() +
-                        "\"... (cut; the line has 100000 bytes); 1 of the 1 home that line 1 "
-                        "counts was not loaded"},
+            "the first line counts was not loaded"},
+        DamagedCase{
+            "a line of NUL bytes", "1\n" + std::string(100000, '\0') + "\n", 0,
+            LoadOutcome::kDamaged,
+            "2: unknown kind of home \"" +
+                [] {
+                  std::string escaped;
+                  for (int i = 0; i < 60; ++i) escaped += "\\x00";
+                  return escaped;
+                }() +
+                "\"... (cut; the line has 100000 bytes); 1 of the 1 home that the first line "
+                "counts was not loaded"},
         DamagedCase{"a tag of 60 bytes, quoted whole", "1\n" + std::string(60, 'x') + "\n", 0,
                     LoadOutcome::kDamaged,
                     "2: unknown kind of home \"" + std::string(60, 'x') +
-                        "\"; 1 of the 1 home that line 1 counts was not loaded"},
-        DamagedCase{"a tag of 61 bytes, cut", "1\n" + std::string(61, 'x') + "\n", 0,
-                    LoadOutcome::kDamaged,
-                    "2: unknown kind of home \"" + std::string(60, 'x') +
-                        "\"... (cut; the line has 61 bytes); 1 of the 1 home that line 1 counts "
-                        "was not loaded"},
-        DamagedCase{"file ends before the count", "3\n" + kKennelRecord, 1,
-                    LoadOutcome::kPartlyWritten,
-                    "8: the file ends here, after 1 home; 2 of the 3 homes that line 1 counts "
-                    "were not loaded"},
-        DamagedCase{"file ends inside a record", "3\n" + kKennelRecord + "STABLE\n400\n250\nBarn\n",
-                    1, LoadOutcome::kPartlyWritten,
-                    "8: the file ends inside this record; 2 of the 3 homes that line 1 counts "
-                    "were not loaded"}));
+                        "\"; 1 of the 1 home that the first line counts was not loaded"},
+        DamagedCase{
+            "a tag of 61 bytes, cut", "1\n" + std::string(61, 'x') + "\n", 0, LoadOutcome::kDamaged,
+            "2: unknown kind of home \"" + std::string(60, 'x') +
+                "\"... (cut; the line has 61 bytes); 1 of the 1 home that the first line counts "
+                "was not loaded"},
+        DamagedCase{
+            "file ends before the count", "3\n" + kKennelRecord, 1, LoadOutcome::kPartlyWritten,
+            "8: the file ends here, after 1 home; 2 of the 3 homes that the first line counts "
+            "were not loaded"},
+        DamagedCase{
+            "file ends inside a record", "3\n" + kKennelRecord + "STABLE\n400\n250\nBarn\n", 1,
+            LoadOutcome::kPartlyWritten,
+            "8: the file ends inside this record; 2 of the 3 homes that the first line counts "
+            "were not loaded"}));
 
 // The lines after a deleted one no longer fall into records: what they
 // become is said, and how many of the counted homes were lost.
@@ -205,11 +210,12 @@ TEST_F(SaveFormatTest, LineDeletedFromARecordSaysHowManyHomesWereNotLoaded) {
        kKennelRecord);
   EXPECT_EQ(homes.size(), 2U);
   EXPECT_EQ(loaded.damage, LoadOutcome::kDamaged);
-  EXPECT_EQ(warnings, (std::vector<std::string>{
-                          "10: \"Rex\" will be saved as \"no\", and 1 more line will be saved "
-                          "differently",
-                          "14: unknown kind of home \"yes\"; 3 of the 5 homes that line 1 counts "
-                          "were not loaded"}));
+  EXPECT_EQ(warnings,
+            (std::vector<std::string>{
+                "10: \"Rex\" will be saved as \"no\", and 1 more line will be saved "
+                "differently",
+                "14: unknown kind of home \"yes\"; 3 of the 5 homes that the first line counts "
+                "were not loaded"}));
 }
 
 // A byte-order mark, which some editors write, is no part of the count
@@ -235,10 +241,11 @@ TEST_F(SaveFormatTest, FileAsTheProgramWritesItNeedsNoBackupWithEitherLineEnd) {
 TEST_F(SaveFormatTest, RewrittenLineWarningComesBeforeTheDamageAfterIt) {
   load("2\nKENNEL\nYes\nno\nRex\nDogs\n2\nkennel\n");
   EXPECT_EQ(loaded.damage, LoadOutcome::kDamaged);
-  EXPECT_EQ(warnings, (std::vector<std::string>{
-                          "3: \"Yes\" will be saved as \"no\"",
-                          "8: unknown kind of home \"kennel\"; 1 of the 2 homes that line 1 "
-                          "counts was not loaded"}));
+  EXPECT_EQ(warnings,
+            (std::vector<std::string>{
+                "3: \"Yes\" will be saved as \"no\"",
+                "8: unknown kind of home \"kennel\"; 1 of the 2 homes that the first line "
+                "counts was not loaded"}));
 }
 
 // A register of many pieces: records that straddle the reads load whole.
@@ -266,9 +273,10 @@ TEST_F(SaveFormatTest, RecordsCutAcrossReadsOfAnySizeLoadWhole) {
     for (size_t readSize : {1, 7, 40, 41, 1000}) {
       loadFrom(recordPiecesOf(readingAtMost(text, readSize), readSize));
       EXPECT_EQ(homes.size(), 4U) << readSize;
-      EXPECT_EQ(warnings, (std::vector<std::string>{
-                              "16: \"007\" will be saved as \"7\"",
-                              "26: line 1 counts 4 homes; the lines from here on were not loaded"}))
+      EXPECT_EQ(warnings,
+                (std::vector<std::string>{
+                    "16: \"007\" will be saved as \"7\"",
+                    "26: the first line counts 4 homes; the lines from here on were not loaded"}))
           << readSize;
     }
   }
