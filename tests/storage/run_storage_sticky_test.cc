@@ -46,16 +46,10 @@ class RunInStickyFolderTest : public testing::Test {
     }
   }
 
-  // Locks and opens the register; what the two steps said, and whether the
-  // run ends.
-  StorageReport start() {
-    StorageReport report = storage.lock();
-    if (!report.endStatus) {
-      StorageReport opened = storage.open(homes);
-      report.messages.insert(report.messages.end(), opened.messages.begin(), opened.messages.end());
-      report.endStatus = opened.endStatus;
-    }
-    return report;
+  // Opens the register, once locked without a word.
+  StorageReport open() {
+    EXPECT_EQ(storage.lock().messages, Messages{});
+    return storage.open(homes);
   }
 
   ScratchWorkingDirectory directory;
@@ -67,7 +61,7 @@ class RunInStickyFolderTest : public testing::Test {
 // save: the run ends before anything is read, and the journal beside it is
 // left alone.
 TEST_F(RunInStickyFolderTest, AnotherUsersFileEndsTheRun) {
-  StorageReport report = start();
+  StorageReport report = open();
   EXPECT_EQ(report.messages, Messages{"habitats: cannot use save.dat: it is another user's file "
                                       "in a folder that all may write"});
   EXPECT_EQ(report.endStatus, 1);
@@ -79,7 +73,7 @@ TEST_F(RunInStickyFolderTest, AnotherUsersFileEndsTheRun) {
 TEST_F(RunInStickyFolderTest, FolderOwnersFileIsUsed) {
   fs::remove("save.dat.journal");
   ASSERT_EQ(::chown(".", kNobody, kNobody), 0);
-  StorageReport report = start();
+  StorageReport report = open();
   EXPECT_EQ(report.messages, Messages{});
   EXPECT_FALSE(report.endStatus);
   EXPECT_EQ(homes.size(), 1U);
