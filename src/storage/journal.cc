@@ -32,19 +32,38 @@ std::string recoveredMessage(const fs::path& path, const JournalRecords& records
   return message;
 }
 
-// Why a journal of this status may not be read, "" when it may: only a
-// regular file of this user's, or of save.dat's owner, is.
-std::string distrust(FileSystem& files, const fs::path& path, const FileStatus& found) {
+// Why a journal of status `found` may not be read, "" when it may: only a
+// regular file of this user's, or of the owner of save.dat (`saveOwner`),
+// is.
+std::string distrust(FileSystem& files, const FileStatus& found,
+                     const std::optional<OwnerId>& saveOwner) {
   if (found.kind == FileKind::kLink) {
     return "a link is not followed";
   }
   if (found.kind != FileKind::kRegular) {
     return "not a regular file";
   }
-  if (!files.ownedByUserOrOwnerOf(path, kSaveFileName)) {
+  uint64_t owner = found.ownerId.user;
+  if (owner != files.thisUser().user && !(saveOwner && owner == saveOwner->user)) {
     return "it is another user's file";
   }
   return "";
+}
+
+// A file that only its user may open, as every journal is.
+FileStatus privateFile(FileSystem& files) {
+  FileStatus status;
+  status.ownerId = files.thisUser();
+  status.permissions = fs::perms::owner_read | fs::perms::owner_write;
+  return status;
+}
+
+// Gives `bytes`, then nothing.
+ContentSource giving(std::string bytes) {
+  return [content = std::move(bytes)](std::string& chunk) mutable {
+    chunk = std::exchange(content, std::string());
+    return FileError();
+  };
 }
 
 // Reads the open journal `file`: only its first bytes, when they cannot
@@ -73,7 +92,13 @@ FileError changedWhileRead() { return {FileError::kFailed, "it changed while it 
 
 }  // namespace
 
-void Journal::placeBeside(const fs::path& target) { journalPath = journalNameFor(target); }
+void Journal::placeBeside(const fs::path& target, const std::optional<FileStatus>& saveFile) {
+  journalPath = journalNameFor(target);
+  saveOwner.reset();
+  if (saveFile) {
+    saveOwner = saveFile->ownerId;
+  }
+}
 
 void Journal::allowMaking() {
   if (state == State::kForbidden) {
@@ -89,6 +114,9 @@ Journal::Recovery Journal::recover(HomeList& homes, StorageReport& report) {
   FileStatus read;
   std::string text;
   FileError failure = readEarlier(*found, read, text);
+  if (!failure.failed() && !trust(read, report)) {
+    return Recovery::kNothing;
+  }
   JournalText content = parseJournal(text);
   JournalRecords records = failure.failed()
                                ? JournalRecords()
@@ -109,7 +137,7 @@ Journal::Recovery Journal::recover(HomeList& homes, StorageReport& report) {
     return Recovery::kNothing;
   }
   bool anyHome = !records.unsaved.empty();
-  finishRecovery(records, homes, report);
+  finishRecovery(records, text, homes, report);
   return anyHome ? Recovery::kRecovered : Recovery::kNothing;
 }
 
@@ -187,9 +215,10 @@ std::string Journal::keptNote(const char* homes) {
 }
 
 // A journal that is a link, not a regular file, or another user's is not
-// read: the run goes on, its homes kept only at exit.
+// read: the run goes on, its homes kept only at exit. Told first by its
+// name, for the message, then by the file opened, which decides.
 bool Journal::trust(const FileStatus& found, StorageReport& report) {
-  std::string reason = distrust(files, journalPath, found);
+  std::string reason = distrust(files, found, saveOwner);
   if (reason.empty()) {
     return true;
   }
@@ -228,12 +257,13 @@ FileError Journal::reopen(const FileStatus& read, uint64_t size) {
   return failure;
 }
 
-// Appends the homes recovered to `homes`, says so, and keeps the bytes of a
-// journal with damaged records; a journal with nothing to recover ends
+// Appends the homes recovered to `homes`, says so, and keeps `bytes`, those
+// of a journal with damaged records; a journal with nothing to recover ends
 // without a word.
-void Journal::finishRecovery(JournalRecords& records, HomeList& homes, StorageReport& report) {
+void Journal::finishRecovery(JournalRecords& records, const std::string& bytes, HomeList& homes,
+                             StorageReport& report) {
   std::string keptAs;
-  mustKeepFile = records.leftOut > 0 && !keepDamagedCopy(keptAs);
+  mustKeepFile = records.leftOut > 0 && !keepDamagedCopy(bytes, keptAs);
   if (!records.unsaved.empty() || records.leftOut > 0) {
     report.messages.push_back(
         recoveredMessage(journalPath, records, records.unsaved.size(), keptAs));
@@ -245,12 +275,13 @@ void Journal::finishRecovery(JournalRecords& records, HomeList& homes, StorageRe
   }
 }
 
-// Copies the journal's bytes, damaged records and all, to a new file beside
-// it; false when they cannot be kept.
-bool Journal::keepDamagedCopy(std::string& keptAs) {
+// Writes the journal's bytes as they were read, damaged records and all, to
+// a new file beside it, as private as the journal; false when they cannot
+// be kept.
+bool Journal::keepDamagedCopy(const std::string& bytes, std::string& keptAs) {
   for (int number = 0; number < 1000; ++number) {
     keptAs = damagedCopyName(journalPath, number).string();
-    FileError failure = copyToNewFile(files, journalPath, keptAs);
+    FileError failure = writeNewFile(files, keptAs, giving(bytes), privateFile(files));
     if (!failure.failed()) {
       return true;
     }
@@ -267,18 +298,10 @@ bool Journal::make(StorageReport& report) {
     turnOff("make", joined({kSaveFileName, " is not locked"}), report);
     return false;
   }
-  // The owner and permissions of save.dat, which it extends, but always
-  // writable by its owner, since it is appended to after it is made.
-  std::optional<FileStatus> like = files.statusOf(kSaveFileName);
-  if (like) {
-    like->permissions |= fs::perms::owner_read | fs::perms::owner_write;
-  }
+  // Its user's alone, whoever may read save.dat: the homes of a run are no
+  // other user's to read or to add to before they are saved.
   std::string header = journalHeader(journalHeaderLine(currentSaveFile(files)));
-  auto source = [content = header](std::string& chunk) mutable {
-    chunk = std::exchange(content, std::string());
-    return FileError();
-  };
-  FileError failure = writeNewFile(files, journalPath, source, like);
+  FileError failure = writeNewFile(files, journalPath, giving(header), privateFile(files));
   if (!failure.failed()) {
     failure = files.openForAppending(journalPath, file);
   }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,8 +26,9 @@ class Journal {
   explicit Journal(FileSystem& files) : files(files) {}
 
   // Puts the journal beside `target`, the file that save.dat finally names
-  // when the run opens it.
-  void placeBeside(const std::filesystem::path& target);
+  // when the run opens it; `saveFile` is that file's status, as opened, if
+  // it exists: its owner's journal may be read too.
+  void placeBeside(const std::filesystem::path& target, const std::optional<FileStatus>& saveFile);
 
   const std::filesystem::path& path() const { return journalPath; }
 
@@ -96,8 +98,9 @@ class Journal {
   bool trust(const FileStatus& found, StorageReport& report);
   FileError readEarlier(const FileStatus& found, FileStatus& read, std::string& text);
   FileError reopen(const FileStatus& read, uint64_t headerSize);
-  void finishRecovery(JournalRecords& records, HomeList& homes, StorageReport& report);
-  bool keepDamagedCopy(std::string& keptAs);
+  void finishRecovery(JournalRecords& records, const std::string& bytes, HomeList& homes,
+                      StorageReport& report);
+  bool keepDamagedCopy(const std::string& bytes, std::string& keptAs);
   bool make(StorageReport& report);
   FileError write(std::string_view bytes);
   FileError syncFile();
@@ -107,6 +110,7 @@ class Journal {
 
   FileSystem& files;
   std::filesystem::path journalPath;
+  std::optional<OwnerId> saveOwner;  // of save.dat, as the run opened it
   State state = State::kForbidden;
   File file;                // open to append, while this run has a journal
   uint64_t headerSize = 0;  // where its records begin

@@ -55,8 +55,19 @@ StorageReport RunStorage::lock() {
 
 StorageReport RunStorage::open(HomeList& homes) {
   StorageReport report;
-  journal->placeBeside(files.resolveLinks(kSaveFileName));
-  LoadOutcome loaded = loadHomes(files, homes);
+  FileError held = holdSaveFile(files, saveFile);
+  FileError unusable = checkUsable(files, saveFile);
+  if (unusable.failed()) {
+    report.messages.push_back(failureMessage("use", unusable.reason));
+    report.endStatus = endRun(1);
+    return report;
+  }
+  journal->placeBeside(saveFile.target, saveFile.status);
+  LoadOutcome loaded;
+  loaded.readFailure = held;
+  if (!held.failed()) {
+    loaded = loadHomes(*saveFile.file, homes);
+  }
   if (mustNotUse(loaded)) {
     report.messages.push_back(failureMessage("read", loaded.readFailure.reason));
     report.endStatus = endRun(1);
@@ -234,14 +245,14 @@ std::string RunStorage::whereTheHomesAre() {
 }
 
 FileError RunStorage::save(const HomeList& homes) {
-  return saveHomes(files, homes, keepOldFile,
+  return saveHomes(files, saveFile, homes, keepOldFile,
                    [this](const SavedFile& saved) { journal->markSave(saved); });
 }
 
 // Only a warning: the user may still list homes, and the save at exit
 // reports its own failure.
 void RunStorage::checkSave(StorageReport& report) {
-  FileError failure = checkSaveHomes(files, keepOldFile);
+  FileError failure = checkSaveHomes(files, saveFile, keepOldFile);
   if (failure.failed()) {
     // The journal's own failure, when a home comes, would say the same again.
     journalFailureTold = !journal->canKeepHomes();
@@ -251,12 +262,13 @@ void RunStorage::checkSave(StorageReport& report) {
                 !journalFailureTold
                     ? joined({"be kept in ", journal->path().string(), " for the next start"})
                     : std::string("be lost")}));
-  } else if (uint64_t others = otherNamesOfSaveFile(files); others > 0) {
+  } else if (uint64_t others = otherNamesOfSaveFile(saveFile); others > 0) {
     report.messages.push_back(otherNamesWarning(others));
   }
 }
 
 std::optional<int> RunStorage::endRun(int status) {
+  saveFile = HeldSaveFile();
   releaseRunLock(files, runLock);
   return status;
 }

@@ -177,6 +177,7 @@ class WindowsFile final : public OpenFile {
 
   // A new file takes its owner and its access rules from its folder.
   FileError setOwner(const OwnerId& /*owner*/) override { return {}; }
+  FileError setGroup(const OwnerId& /*owner*/) override { return {}; }
 
   // Access rules too come from the folder. The read-only attribute is left
   // alone: it would keep the program from removing or replacing the file.
@@ -200,6 +201,11 @@ class WindowsFile final : public OpenFile {
     FILE_END_OF_FILE_INFO end = {};
     end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
     return checked(SetFileInformationByHandle(handle, FileEndOfFileInfo, &end, sizeof end));
+  }
+
+  FileError rewind() override {
+    LARGE_INTEGER start = {};
+    return checked(SetFilePointerEx(handle, start, nullptr, FILE_BEGIN));
   }
 
   HANDLE get() const { return handle; }
@@ -235,16 +241,9 @@ std::optional<FileStatus> statusWith(const fs::path& path, DWORD flags) {
 const DWORD kReadAccess = GENERIC_READ;
 const DWORD kWriteAccess = GENERIC_WRITE | FILE_READ_ATTRIBUTES;
 
-// Opens the file `path` itself, never through a link, for `access`: a link
-// gives kNotRegularFile.
-FileError openRegularItself(const fs::path& path, DWORD access, File& file, FileStatus& status) {
-  FileError opened = openInto(path, access, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, file);
-  if (opened.failed()) {
-    if (opened.kind != FileError::kMissing) {
-      opened.kind = FileError::kUnreadable;
-    }
-    return opened;
-  }
+// Keeps `file`, just opened, only where it is a regular file, not a link:
+// a link gives kNotRegularFile. `status` is its status.
+FileError keepRegular(File& file, FileStatus& status) {
   std::optional<FileStatus> found = file->status();
   if (found && found->kind == FileKind::kLink) {
     file.reset();
@@ -256,6 +255,19 @@ FileError openRegularItself(const fs::path& path, DWORD access, File& file, File
   }
   status = *found;
   return {};
+}
+
+// Opens the file `path` itself, never through a link, for `access`: a link
+// gives kNotRegularFile. A failure to open is kMissing or kUnreadable.
+FileError openRegularItself(const fs::path& path, DWORD access, File& file, FileStatus& status) {
+  FileError opened = openInto(path, access, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, file);
+  if (opened.failed()) {
+    if (opened.kind != FileError::kMissing) {
+      opened.kind = FileError::kUnreadable;
+    }
+    return opened;
+  }
+  return keepRegular(file, status);
 }
 
 // The layout of FSCTL_GET_REPARSE_POINT's answer for a symbolic link or a
@@ -279,6 +291,20 @@ std::wstring nameIn(const char* names, USHORT offset, USHORT length) {
 }
 
 }  // namespace
+
+// Windows finds a name by its path alone; but a folder held open without
+// leave to be deleted cannot be renamed or removed meanwhile, so that its
+// path names it for as long as it is held.
+FileError WindowsFileSystem::holdFolder(const fs::path& folder, File& held) {
+  HANDLE handle =
+      CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return lastFailure();
+  }
+  held = std::make_unique<WindowsFile>(handle);
+  return {};
+}
 
 FileError WindowsFileSystem::openForReading(const fs::path& path, File& file) {
   std::optional<FileStatus> status = statusOf(path);
@@ -309,7 +335,10 @@ FileError WindowsFileSystem::openWithoutFollowing(const fs::path& path, File& fi
 }
 
 FileError WindowsFileSystem::openForWriting(const fs::path& path, File& file) {
-  return openInto(path, kWriteAccess, OPEN_EXISTING, 0, file);
+  FileError opened =
+      openInto(path, kWriteAccess, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, file);
+  FileStatus status;
+  return opened.failed() ? opened : keepRegular(file, status);
 }
 
 FileError WindowsFileSystem::openForAppending(const fs::path& path, File& file) {
@@ -434,13 +463,6 @@ std::optional<fs::path> WindowsFileSystem::linkTarget(const fs::path& link) {
   return fs::path(target);
 }
 
-FileError WindowsFileSystem::mayWrite(const fs::path& path) {
-  // Opening it for writing asks the file's access rules as well as its
-  // read-only attribute, and changes nothing.
-  File probe;
-  return openInto(path, GENERIC_WRITE, OPEN_EXISTING, 0, probe);
-}
-
 fs::perms WindowsFileSystem::defaultPermissions() {
   using fs::perms;
   return perms::owner_read | perms::owner_write | perms::group_read | perms::group_write |
@@ -459,13 +481,17 @@ bool WindowsFileSystem::mayFollowLink(const fs::path& /*link*/, const FileStatus
   return true;
 }
 
-bool WindowsFileSystem::forbidsReplacing(const fs::path& /*path*/) { return false; }
+bool WindowsFileSystem::forbidsReplacing(const fs::path& /*path*/, const FileStatus& /*file*/) {
+  return false;
+}
 
-bool WindowsFileSystem::someoneWritesWithoutReading(const fs::path& /*folder*/) { return false; }
-
-bool WindowsFileSystem::ownedByUserOrOwnerOf(const fs::path& /*path*/, const fs::path& /*other*/) {
+// No folder of Windows's keeps one user's files from another's in the way
+// a sticky one does.
+bool WindowsFileSystem::mayUseFile(const fs::path& /*path*/, const FileStatus& /*file*/) {
   return true;
 }
+
+bool WindowsFileSystem::someoneWritesWithoutReading(const fs::path& /*folder*/) { return false; }
 
 FileSystem& platformFileSystem() {
   static WindowsFileSystem files;

@@ -18,6 +18,7 @@
 // inherited, and are left to decide who may do what.
 class WindowsFileSystem : public FileSystem {
  public:
+  FileError holdFolder(const std::filesystem::path& folder, File& held) override;
   FileError openForReading(const std::filesystem::path& path, File& file) override;
   FileError openWithoutFollowing(const std::filesystem::path& path, File& file,
                                  FileStatus& status) override;
@@ -35,15 +36,13 @@ class WindowsFileSystem : public FileSystem {
   std::optional<FileStatus> statusOf(const std::filesystem::path& path) override;
   std::optional<FileStatus> linkStatusOf(const std::filesystem::path& path) override;
   std::optional<std::filesystem::path> linkTarget(const std::filesystem::path& link) override;
-  FileError mayWrite(const std::filesystem::path& path) override;
   std::filesystem::perms defaultPermissions() override;
   OwnerId thisUser() override;
   long processId() override;
   bool mayFollowLink(const std::filesystem::path& link, const FileStatus& status) override;
-  bool forbidsReplacing(const std::filesystem::path& path) override;
+  bool forbidsReplacing(const std::filesystem::path& path, const FileStatus& file) override;
+  bool mayUseFile(const std::filesystem::path& path, const FileStatus& file) override;
   bool someoneWritesWithoutReading(const std::filesystem::path& folder) override;
-  bool ownedByUserOrOwnerOf(const std::filesystem::path& path,
-                            const std::filesystem::path& other) override;
 };
 
 #endif  // HABITATS_STORAGE_WINDOWS_FILE_SYSTEM_H_
