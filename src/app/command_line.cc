@@ -7,6 +7,7 @@
 
 #include "app/version.h"
 #include "console/line_editor.h"
+#include "console/visible_controls.h"
 #include "create/kind_dialogs.h"
 
 namespace fs = std::filesystem;
@@ -111,7 +112,9 @@ std::optional<int> answerCommandLine(Console& console, int argc, const char* con
       }
     } else {
       // The program takes no operand, so nothing after "--" is accepted either.
-      console.writeError("habitats: unrecognized argument '" + std::string(argument) + "'");
+      // Shown, not sent: an argument's control characters would steer a terminal.
+      console.writeError("habitats: unrecognized argument '" +
+                         withVisibleControls(std::string(argument)) + "'");
       console.writeError("Try 'habitats --help'.");
       return 2;
     }

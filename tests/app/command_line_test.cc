@@ -71,7 +71,9 @@ INSTANTIATE_TEST_SUITE_P(
                     refused({"--version", "x"}, "x"), refused({"x", "--help"}, "x"),
                     refused({"--help", "--bogus"}, "--bogus"), refused({"-hv"}, "-hv"),
                     refused({"--", "--help"}, "--help"), refused({"--", "save.dat"}, "save.dat"),
-                    refused({"--help", "--", "x"}, "x")));
+                    refused({"--help", "--", "x"}, "x"),
+                    // An argument's controls are shown, not sent to the terminal.
+                    refused({"\x1b[2J\x9b"}, "^[[2JM-^[")));
 
 TEST(CommandLineHelpTest, SaysWhatTheProgramDoesWhichFileItKeepsAndWhereTheManualIs) {
   ScratchWorkingDirectory directory;
