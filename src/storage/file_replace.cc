@@ -88,7 +88,7 @@ FileError fillAndName(FileSystem& files, File file, const NewFile& made,
     failure = filled ? syncAndClose(std::move(file)) : lostTrack();
   }
   if (!failure.failed() && beforeNaming) {
-    beforeNaming({*filled, std::nullopt});
+    failure = beforeNaming({*filled, std::nullopt});
   }
   if (!failure.failed()) {
     failure = (files.*name)(made.temporary, made.target);
@@ -115,7 +115,8 @@ FileError wholeContent(const ContentSource& nextChunk, std::string& content) {
 
 // Rewrites `target` itself, for a folder that refuses new files. The whole
 // new content is made first, so that nothing of the old changes unless it
-// fits; a crash during the writes can still leave the file cut short.
+// fits; a crash during the writes can still leave the file torn, which only
+// a copy of the content kept elsewhere (by `beforeWriting`) can mend.
 FileError writeInPlace(FileSystem& files, const fs::path& target, const ContentSource& nextChunk,
                        const BeforeReplacing& beforeWriting) {
   std::string content;
@@ -127,9 +128,13 @@ FileError writeInPlace(FileSystem& files, const fs::path& target, const ContentS
   if (!failure.failed()) {
     failure = file->reserveSpace(content.size());
   }
-  std::optional<FileStatus> existing = failure.failed() ? std::nullopt : file->status();
-  if (existing && beforeWriting) {
-    beforeWriting({*existing, content});
+  std::optional<FileStatus> existing;
+  if (!failure.failed()) {
+    existing = file->status();
+    failure = existing ? FileError() : lostTrack();
+  }
+  if (!failure.failed() && beforeWriting) {
+    failure = beforeWriting({*existing, content});
   }
   if (!failure.failed()) {
     failure = file->write(content);
@@ -245,17 +250,18 @@ FileError checkCreatable(FileSystem& files, const fs::path& path) {
   return failure;
 }
 
-FileError checkReplaceable(FileSystem& files, const fs::path& path) {
+FileError checkReplaceable(FileSystem& files, const fs::path& path, bool* inPlace) {
   fs::path target;
   FileError failure = findReplaceable(files, path, target);
-  if (failure.failed()) {
-    return failure;
+  bool rewritten = !failure.failed() && files.forbidsReplacing(target);
+  if (!failure.failed() && !rewritten) {
+    failure = checkCreatable(files, target);
+    rewritten = mayRewriteInPlace(files, failure, target);
   }
-  if (files.forbidsReplacing(target)) {
-    return {};
+  if (inPlace != nullptr) {
+    *inPlace = rewritten;
   }
-  failure = checkCreatable(files, target);
-  return mayRewriteInPlace(files, failure, target) ? FileError() : failure;
+  return rewritten ? FileError() : failure;
 }
 
 FileError removeLeftoverTemporaries(FileSystem& files, const fs::path& path) {

@@ -19,8 +19,8 @@ struct Replacement {
 };
 
 // Called once a replace knows what it will put at its path, and before it
-// does.
-using BeforeReplacing = std::function<void(const Replacement& replacement)>;
+// does; a failure stops the replace, which fails with it.
+using BeforeReplacing = std::function<FileError(const Replacement& replacement)>;
 
 // Writes the content that `nextChunk` gives to a new file beside `path`,
 // syncs it, renames it over `path` and syncs the folder, so that after any
@@ -61,7 +61,9 @@ FileError checkCreatable(FileSystem& files, const std::filesystem::path& path);
 // Why replacing `path` is bound to fail: it is not a regular file, or may
 // not be written, or no new file can be made beside it (proved as
 // checkCreatable proves it) and it does not exist to be written in place.
-FileError checkReplaceable(FileSystem& files, const std::filesystem::path& path);
+// `inPlace`, when given, says whether it will be rewritten in place.
+FileError checkReplaceable(FileSystem& files, const std::filesystem::path& path,
+                           bool* inPlace = nullptr);
 
 // Removes the temporary files beside `path` that a replace cut short by a
 // crash or a kill left behind; no other file.

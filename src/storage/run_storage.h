@@ -48,6 +48,7 @@ class RunStorage {
  private:
   void saveRecovered(const HomeList& homes, StorageReport& report);
   FileError save(const HomeList& homes);
+  void checkDurable(StorageReport& report);
   void checkSave(StorageReport& report);
   std::optional<int> endRun(int status);
 

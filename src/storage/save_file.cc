@@ -94,19 +94,24 @@ void splitTime(int64_t nanoseconds, SavedFile& saved) {
   }
 }
 
-SavedFile savedFileOf(const Replacement& replacement) {
-  SavedFile saved;
-  saved.device = replacement.file.identity.device;
-  saved.inode = replacement.file.identity.inode;
-  saved.size = replacement.file.size;
-  if (replacement.inPlaceContent) {
-    saved.inPlace = true;
-    saved.size = static_cast<int64_t>(replacement.inPlaceContent->size());
-    saved.crc = crc32Of(*replacement.inPlaceContent);
-  } else {
-    splitTime(replacement.file.modifiedNanoseconds, saved);
+// Reads `file` and parses it into `homes`, hashing every byte on the way;
+// the bytes that the parse leaves unread, after damage, are hashed too, so
+// that the id is the whole file's.
+LoadOutcome parseHashed(OpenFile& file, HomeList& homes) {
+  ContentHash hash;
+  auto readFile = [&file, &hash](std::string& bytes, size_t size) {
+    size_t before = bytes.size();
+    FileError failure = file.read(bytes, size);
+    hash.update(std::string_view(bytes).substr(before));
+    return failure;
+  };
+  LoadOutcome loaded = parseSaveFile(recordPiecesOf(readFile, kReadSize), homes);
+  if (!loaded.readFailure.failed()) {
+    loaded.readFailure = readChunks(file, std::numeric_limits<size_t>::max(),
+                                    [&hash](std::string_view chunk) { hash.update(chunk); });
   }
-  return saved;
+  loaded.content = hash.id();
+  return loaded;
 }
 
 }  // namespace
@@ -114,7 +119,10 @@ SavedFile savedFileOf(const Replacement& replacement) {
 SavedFile currentSaveFile(FileSystem& files) {
   SavedFile current;
   if (std::optional<FileStatus> status = files.statusOf(kSaveFileName)) {
-    current = savedFileOf({*status, std::nullopt});
+    current.device = status->identity.device;
+    current.inode = status->identity.inode;
+    current.size = status->size;
+    splitTime(status->modifiedNanoseconds, current);
   }
   return current;
 }
@@ -144,8 +152,7 @@ LoadOutcome loadHomes(FileSystem& files, HomeList& homes) {
     loaded.readFailure = files.openForReading(target, file);
   }
   if (!loaded.readFailure.failed()) {
-    auto readFile = [&file](std::string& bytes, size_t size) { return file->read(bytes, size); };
-    loaded = parseSaveFile(recordPiecesOf(readFile, kReadSize), homes);
+    loaded = parseHashed(*file, homes);
   }
   return loaded;
 }
@@ -156,7 +163,7 @@ bool mustNotUse(const LoadOutcome& loaded) {
 
 bool mustKeepOldFile(const LoadOutcome& loaded) { return loaded.damage != LoadOutcome::kNone; }
 
-FileError checkSaveHomes(FileSystem& files, bool keepOldFile) {
+FileError checkSaveHomes(FileSystem& files, bool keepOldFile, bool* inPlace) {
   FileError failure;
   if (keepOldFile) {
     failure = checkBackupName(files);
@@ -165,7 +172,7 @@ FileError checkSaveHomes(FileSystem& files, bool keepOldFile) {
     }
     keptAsBackup(failure);
   }
-  return failure.failed() ? failure : checkReplaceable(files, kSaveFileName);
+  return failure.failed() ? failure : checkReplaceable(files, kSaveFileName, inPlace);
 }
 
 uint64_t otherNamesOfSaveFile(FileSystem& files) {
@@ -183,11 +190,18 @@ FileError saveHomes(FileSystem& files, HomeList homes, bool keepOldFile,
   if (failure.failed()) {
     return failure;
   }
+  ContentSource content = saveFileOf(homes);
+  ContentHash written;
+  auto hashed = [&content, &written](std::string& chunk) {
+    FileError failure = content(chunk);
+    written.update(chunk);
+    return failure;
+  };
   BeforeReplacing beforeReplacing;
   if (beforeSaving) {
-    beforeReplacing = [&beforeSaving](const Replacement& replacement) {
-      beforeSaving(savedFileOf(replacement));
+    beforeReplacing = [&beforeSaving, &written](const Replacement& replacement) {
+      return beforeSaving({written.id(), replacement.inPlaceContent});
     };
   }
-  return replaceFile(files, kSaveFileName, saveFileOf(homes), {}, beforeReplacing);
+  return replaceFile(files, kSaveFileName, hashed, {}, beforeReplacing);
 }
