@@ -14,6 +14,8 @@
 #include "storage/checksum.h"
 #include "storage/journal_format.h"
 #include "storage/journal_records.h"
+#include "storage/posix_file_system.h"
+#include "storage/save_file.h"
 #include "working_directory.h"
 
 namespace fs = std::filesystem;
@@ -271,6 +273,25 @@ TEST_F(JournalTest, DamagedMiddleRecordIsLeftOutAndTheOthersRecovered) {
   EXPECT_EQ(readFile("save.dat"), "3\n" + std::string(kOldHome) + coop(1).record + coop(3).record);
   EXPECT_EQ(readFile("save.dat.journal.damaged.1"), journal);
   EXPECT_EQ(readFile("save.dat.journal.damaged"), "an earlier copy");
+}
+
+// A journal that the previous version left at the upgrade names save.dat
+// by device, inode, size and time: read by those rules, its homes after
+// the mark that names save.dat come back once, and the journal is gone.
+TEST_F(JournalTest, JournalOfThePreviousVersionIsRecoveredByItsOwnRules) {
+  PosixFileSystem files;
+  std::string older = "habitats journal 1\n" + olderHeaderLine(currentSaveFile(files)) + "\n" +
+                      framedRecord("", coop(1).record);
+  std::string saved = "2\n" + std::string(kOldHome) + coop(1).record;
+  writeFile("save.dat", saved);
+  older +=
+      framedRecord("", olderSaveMark(currentSaveFile(files))) + framedRecord("", coop(2).record);
+  writeFile("save.dat.journal", older);
+  ProgramRun next = runProgram(folder(), "0\n");
+  EXPECT_EQ(endOf(next.status), exitedWith(0));
+  EXPECT_EQ(next.errors, recovered(1));
+  EXPECT_EQ(readFile("save.dat"), "3" + saved.substr(1) + coop(2).record);
+  EXPECT_EQ(filesIn(folder()), "save.dat");
 }
 
 }  // namespace
