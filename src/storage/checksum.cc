@@ -1,6 +1,7 @@
 #include "storage/checksum.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -28,9 +29,15 @@ const size_t kStripeSize = 32;
 
 uint64_t rotateLeft(uint64_t value, int bits) { return (value << bits) | (value >> (64 - bits)); }
 
-// The little-endian number at `bytes`, whatever the machine's order.
+// The little-endian number at `bytes`, whatever the machine's order; one
+// load where the machine's is little-endian.
 template <typename Number>
 uint64_t littleEndian(const char* bytes) {
+  if constexpr (std::endian::native == std::endian::little) {
+    Number value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+  }
   uint64_t value = 0;
   for (size_t at = sizeof(Number); at-- > 0;) {
     value = (value << 8) | static_cast<unsigned char>(bytes[at]);
