@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ranges>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,8 @@ std::string journalOfBogusFrames(const std::string& start, int64_t count) {
     rest += frame.size();
   }
   std::string text = start;
-  for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-    text += *line;
+  for (const std::string& line : std::ranges::reverse_view(lines)) {
+    text += line;
   }
   return text;
 }

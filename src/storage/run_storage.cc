@@ -141,10 +141,11 @@ FileError RunStorage::save(const HomeList& homes) {
 void RunStorage::checkDurable(StorageReport& report) {
   FileError failure = files.syncFolder(folderOf(journal.path()));
   if (failure.failed()) {
+    const char* const kNotDurable =
+        "); the journal and the save cannot be made durable in this folder, and a power cut may "
+        "lose what they keep";
     report.messages.push_back(joined({"habitats: warning: cannot sync the folder of ",
-                                      journal.path().string(), " (", failure.reason,
-                                      "); the journal and the save cannot be made durable in this "
-                                      "folder, and a power cut may lose what they keep"}));
+                                      journal.path().string(), " (", failure.reason, kNotDurable}));
   }
 }
 
@@ -161,12 +162,12 @@ void RunStorage::checkSave(StorageReport& report) {
                     ? joined({"be kept in ", journal.path().string(), " for the next start"})
                     : std::string("be lost")}));
   } else if (inPlace && !journal.canKeepHomes()) {
-    report.messages.push_back(joined(
-        {"habitats: warning: ", kSaveFileName, " is rewritten in place in this folder, and ",
-         journal.path().string(),
-         " cannot be made to keep its new content meanwhile: a kill or crash during the save at "
-         "exit can damage ",
-         kSaveFileName}));
+    const char* const kMayDamage =
+        " cannot be made to keep its new content meanwhile: a kill or crash during the save at "
+        "exit can damage ";
+    report.messages.push_back(
+        joined({"habitats: warning: ", kSaveFileName, " is rewritten in place in this folder, and ",
+                journal.path().string(), kMayDamage, kSaveFileName}));
   } else if (uint64_t others = otherNamesOfSaveFile(files); others > 0) {
     report.messages.push_back(otherNamesWarning(others));
   }

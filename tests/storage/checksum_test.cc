@@ -7,9 +7,9 @@
 namespace {
 
 TEST(ChecksumTest, IsTheStandardCrc32) {
-  EXPECT_EQ(crc32Of("123456789"), 0xcbf43926u);
-  EXPECT_EQ(crc32Of(""), 0u);
-  EXPECT_EQ(crc32Of(std::string(3, '\0')), 0xff41d912u);
+  EXPECT_EQ(crc32Of("123456789"), 0xcbf43926U);
+  EXPECT_EQ(crc32Of(""), 0U);
+  EXPECT_EQ(crc32Of(std::string(3, '\0')), 0xff41d912U);
 }
 
 TEST(ChecksumTest, UpdatesPieceByPieceAsOverTheWhole) {
@@ -27,11 +27,11 @@ std::string hundredDigits() {
 // The values of the reference implementation's xxhsum -H1: no stripe, the
 // 8-, 4- and 1-byte tails, and whole stripes.
 TEST(ChecksumTest, ContentHashIsTheStandardXxh64) {
-  EXPECT_EQ(contentIdOf("").hash, 0xef46db3751d8e999u);
-  EXPECT_EQ(contentIdOf("a").hash, 0xd24ec4f1a98c6e5bu);
-  EXPECT_EQ(contentIdOf("abc").hash, 0x44bc2cf5ad770999u);
-  EXPECT_EQ(contentIdOf("Nobody inspects the spammish repetition").hash, 0xfbcea83c8a378bf1u);
-  EXPECT_EQ(contentIdOf(hundredDigits()), (ContentId{100, 0xf80e7b96315afffau}));
+  EXPECT_EQ(contentIdOf("").hash, 0xef46db3751d8e999U);
+  EXPECT_EQ(contentIdOf("a").hash, 0xd24ec4f1a98c6e5bU);
+  EXPECT_EQ(contentIdOf("abc").hash, 0x44bc2cf5ad770999U);
+  EXPECT_EQ(contentIdOf("Nobody inspects the spammish repetition").hash, 0xfbcea83c8a378bf1U);
+  EXPECT_EQ(contentIdOf(hundredDigits()), (ContentId{100, 0xf80e7b96315afffaU}));
 }
 
 TEST(ChecksumTest, ContentHashOfPiecesIsThatOfTheWhole) {
