@@ -1,43 +1,32 @@
-// Arbitrary bytes as standard input: the readers and the five dialogs must
-// never crash or leak, and every dialog must return a home.
+// Arbitrary bytes as the console's input: the readers and every kind's
+// dialog must never crash or leak.
 
 #include <cstdint>
-#include <cstdlib>
-#include <iostream>
 #include <sstream>
 #include <string>
 
-#include "app/console_input.h"
 #include "app/listing.h"
-#include "create/dialogs.h"
+#include "console/console.h"
+#include "create/kind_dialogs.h"
+#include "model/home_list.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::istringstream input(std::string(reinterpret_cast<const char*>(data), size));
   std::ostringstream output;
-  std::streambuf* savedIn = std::cin.rdbuf(input.rdbuf());
-  std::streambuf* savedOut = std::cout.rdbuf(output.rdbuf());
-  std::cin.clear();
+  std::ostringstream errors;
+  Console console(input, output, errors);
 
-  readInt("Option: ");
-  readDouble("Enter radius: ");
-  readLine("Enter name: ");
+  console.readInt("Option: ");
+  console.readDouble("Enter radius: ");
+  console.readLine("Enter name: ");
   HomeList homes;
-  Habitat* (*const dialogs[])() = {createKennel, createStable, createAcquarium, createCoop,
-                                   createWeb};
+  std::span<const KindDialog> kinds = kindDialogs();
   // Each line read as an option picks the next dialog, until the input ends.
   while (input.rdbuf()->in_avail() > 0) {
-    int32_t option = readInt("Option: ");
-    Habitat* home = dialogs[static_cast<uint32_t>(option) % 5]();
-    if (home == nullptr) {
-      abort();
-    }
-    homes.push_back(home);
+    auto option = static_cast<uint32_t>(console.readInt("Option: "));
+    homes.push_back(kinds[option % kinds.size()].create(console));
   }
-  listHomes(homes);
+  listHomes(console, homes);
   releaseHomes(homes);
-
-  std::cin.rdbuf(savedIn);
-  std::cout.rdbuf(savedOut);
-  std::cin.clear();
   return 0;
 }

@@ -2,26 +2,29 @@
 #define HABITATS_TESTS_SCRIPTED_CONSOLE_H_
 
 #include <sstream>
-#include <streambuf>
 #include <string>
 
-// While alive, std::cin reads `input` and std::cout writes into output().
-class ScriptedConsole {
- public:
-  explicit ScriptedConsole(const std::string& input);
-  ~ScriptedConsole();
-  ScriptedConsole(const ScriptedConsole&) = delete;
-  ScriptedConsole& operator=(const ScriptedConsole&) = delete;
+#include "console/console.h"
 
-  std::string output() const { return out.str(); }
+// The streams of a ScriptedConsole, a base of it so that they are built
+// before the console that uses them.
+struct ScriptedStreams {
+  explicit ScriptedStreams(const std::string& input) : input(input) {}
+  std::istringstream input;
+  std::ostringstream output;
+  std::ostringstream errorOutput;
+};
+
+// A console that reads `input` and writes into strings, at a terminal or
+// not, as `terminals` says.
+class ScriptedConsole : private ScriptedStreams, public Console {
+ public:
+  explicit ScriptedConsole(const std::string& input, ConsoleTerminals terminals = {});
+
+  std::string output() const { return ScriptedStreams::output.str(); }
+  std::string errors() const { return errorOutput.str(); }
   // What of the input no reader has consumed yet.
   std::string unread();
-
- private:
-  std::istringstream in;
-  std::ostringstream out;
-  std::streambuf* savedIn;
-  std::streambuf* savedOut;
 };
 
 #endif  // HABITATS_TESTS_SCRIPTED_CONSOLE_H_

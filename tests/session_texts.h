@@ -6,6 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/register_run.h"
+#include "scripted_console.h"
+
 // The dialogue's texts, and the registers and sessions, that tests share.
 
 // A creation dialog: the menu option that opens it, its title and its five
@@ -41,8 +44,16 @@ inline const DialogTexts kWebDialog = {"5",
                                        {"Enter name: ", "Enter description: ", "Enter capacity: ",
                                         "Enter space area in square meters: ", "Enter radius: "}};
 
+// One for each kind of home, in the menu's order.
 inline const DialogTexts kDialogs[] = {kKennelDialog, kStableDialog, kAcquariumDialog, kCoopDialog,
                                        kWebDialog};
+
+// The menu as the program writes it, then the prompt for an option.
+inline std::string menuAndPrompt() {
+  ScriptedConsole console("");
+  writeMenu(console);
+  return console.output() + "Option: ";
+}
 
 // What `dialog` writes when all its answers are waiting: its title line,
 // then its prompts, each straight after the one before.

@@ -1,22 +1,19 @@
 #include "app/listing.h"
 
-#include <iostream>
+#include <string>
 
-#include "app/console_output.h"
-#include "app/interruption.h"
+#include "console/visible_controls.h"
 
-void listHomes(HomeList homes) {
-  bool showControls = outputIsTerminal();
+void listHomes(Console& console, HomeList homes) {
+  bool showControls = console.outputIsTerminal();
   for (const Habitat* home : homes) {
-    if (interruption() != 0) {
+    if (console.interruption() != 0) {
       break;
     }
     std::string text = home->toString();
     if (showControls) {
       text = withVisibleControls(text);
     }
-    std::cout << text << std::endl;
-    std::cout << std::endl;
-    noteOutputFailure();
+    console.writeLines({text, ""});
   }
 }

@@ -20,7 +20,7 @@ std::string Acquarium::toString() const {
 }
 
 void Acquarium::saveDetails(std::ostream& out) const {
-  writeLines(out, {"ACQUARIUM", formatDouble(waterVolume), savedYesNo(withOzonizer)});
+  writeLines(out, {kTag, formatDouble(waterVolume), savedYesNo(withOzonizer)});
 }
 
 void Acquarium::loadDetails(std::istream& in) {

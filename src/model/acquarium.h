@@ -3,12 +3,16 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "model/habitat.h"
 
 // A home for fish: its water volume in cubic meters, perhaps with an ozonizer.
 class Acquarium : public Habitat {
  public:
+  // The tag line of its record in the save file.
+  static constexpr std::string_view kTag = "ACQUARIUM";
+
   Acquarium();
   Acquarium(std::string name, std::string description, int32_t capacity, double waterVolume,
             bool withOzonizer);

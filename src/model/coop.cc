@@ -20,7 +20,7 @@ std::string Coop::toString() const {
 }
 
 void Coop::saveDetails(std::ostream& out) const {
-  writeLines(out, {"COOP", std::to_string(numberOfDivisions), std::to_string(chickensPerDivision)});
+  writeLines(out, {kTag, std::to_string(numberOfDivisions), std::to_string(chickensPerDivision)});
 }
 
 void Coop::loadDetails(std::istream& in) {

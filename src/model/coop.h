@@ -3,12 +3,16 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "model/habitat.h"
 
 // A home for chickens, split into divisions.
 class Coop : public Habitat {
  public:
+  // The tag line of its record in the save file.
+  static constexpr std::string_view kTag = "COOP";
+
   Coop();
   Coop(std::string name, std::string description, int32_t capacity, int32_t numberOfDivisions,
        int32_t chickensPerDivision);

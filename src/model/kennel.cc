@@ -20,7 +20,7 @@ std::string Kennel::toString() const {
 }
 
 void Kennel::saveDetails(std::ostream& out) const {
-  writeLines(out, {"KENNEL", savedYesNo(withWaterStation), savedYesNo(withPoopDispenser)});
+  writeLines(out, {kTag, savedYesNo(withWaterStation), savedYesNo(withPoopDispenser)});
 }
 
 void Kennel::loadDetails(std::istream& in) {

@@ -3,12 +3,16 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "model/habitat.h"
 
 // A home for dogs, perhaps with a water station and a poop dispenser.
 class Kennel : public Habitat {
  public:
+  // The tag line of its record in the save file.
+  static constexpr std::string_view kTag = "KENNEL";
+
   Kennel();
   Kennel(std::string name, std::string description, int32_t capacity, bool withWaterStation,
          bool withPoopDispenser);

@@ -20,7 +20,7 @@ std::string Stable::toString() const {
 }
 
 void Stable::saveDetails(std::ostream& out) const {
-  writeLines(out, {"STABLE", std::to_string(waterCapacity), std::to_string(foodCapacity)});
+  writeLines(out, {kTag, std::to_string(waterCapacity), std::to_string(foodCapacity)});
 }
 
 void Stable::loadDetails(std::istream& in) {

@@ -3,12 +3,16 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "model/habitat.h"
 
 // A home for horses, with its water and food capacities in kilograms.
 class Stable : public Habitat {
  public:
+  // The tag line of its record in the save file.
+  static constexpr std::string_view kTag = "STABLE";
+
   Stable();
   Stable(std::string name, std::string description, int32_t capacity, int32_t waterCapacity,
          int32_t foodCapacity);

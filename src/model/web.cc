@@ -19,7 +19,7 @@ std::string Web::toString() const {
 }
 
 void Web::saveDetails(std::ostream& out) const {
-  writeLines(out, {"WEB", formatDouble(spaceArea), formatDouble(radius)});
+  writeLines(out, {kTag, formatDouble(spaceArea), formatDouble(radius)});
 }
 
 void Web::loadDetails(std::istream& in) {

@@ -3,12 +3,16 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "model/habitat.h"
 
 // A home for spiders: the area it spans in square meters, and its radius.
 class Web : public Habitat {
  public:
+  // The tag line of its record in the save file.
+  static constexpr std::string_view kTag = "WEB";
+
   Web();
   Web(std::string name, std::string description, int32_t capacity, double spaceArea, double radius);
 

@@ -42,19 +42,38 @@ std::string recoveredMessage(const fs::path& path, const JournalRecords& records
   return message;
 }
 
-// Why a journal of this status may not be read, "" when it may: only a
-// regular file of this user's, or of save.dat's owner, is.
-std::string distrust(FileSystem& files, const fs::path& path, const FileStatus& found) {
+// Why a journal of status `found` may not be read, "" when it may: only a
+// regular file of this user's, or of the owner of save.dat (`saveOwner`),
+// is.
+std::string distrust(FileSystem& files, const FileStatus& found,
+                     const std::optional<OwnerId>& saveOwner) {
   if (found.kind == FileKind::kLink) {
     return "a link is not followed";
   }
   if (found.kind != FileKind::kRegular) {
     return "not a regular file";
   }
-  if (!files.ownedByUserOrOwnerOf(path, kSaveFileName)) {
+  uint64_t owner = found.ownerId.user;
+  if (owner != files.thisUser().user && !(saveOwner && owner == saveOwner->user)) {
     return "it is another user's file";
   }
   return "";
+}
+
+// A file that only its user may open, as every journal is.
+FileStatus privateFile(FileSystem& files) {
+  FileStatus status;
+  status.ownerId = files.thisUser();
+  status.permissions = fs::perms::owner_read | fs::perms::owner_write;
+  return status;
+}
+
+// Gives `bytes`, then nothing.
+ContentSource giving(std::string bytes) {
+  return [content = std::move(bytes)](std::string& chunk) mutable {
+    chunk = std::exchange(content, std::string());
+    return FileError();
+  };
 }
 
 // Reads the open journal `file`: only its first bytes, when they cannot
@@ -88,7 +107,13 @@ FileError changedWhileRead() { return {FileError::kFailed, "it changed while it 
 
 }  // namespace
 
-void Journal::placeBeside(const fs::path& target) { journalPath = journalNameFor(target); }
+void Journal::placeBeside(const fs::path& target, const std::optional<FileStatus>& saveFile) {
+  journalPath = journalNameFor(target);
+  saveOwner.reset();
+  if (saveFile) {
+    saveOwner = saveFile->ownerId;
+  }
+}
 
 void Journal::allowMaking() {
   if (state == State::kForbidden) {
@@ -105,6 +130,9 @@ Journal::Recovery Journal::recover(HomeList& homes, LoadOutcome& loaded, Storage
   FileStatus read;
   std::string text;
   FileError failure = readEarlier(*found, read, text);
+  if (!failure.failed() && !trust(read, report)) {
+    return Recovery::kNothing;
+  }
   JournalText content = parseJournal(text);
   if (!failure.failed() && content.unfinished) {
     // Made by a run that a crash stopped before its first home: nothing to
@@ -135,7 +163,7 @@ Journal::Recovery Journal::recover(HomeList& homes, LoadOutcome& loaded, Storage
     takeInPlaceContent(*records.restore, homes, loaded);
   }
   bool mustSave = !records.unsaved.empty() || records.restore;
-  finishRecovery(records, homes, report, mustSave);
+  finishRecovery(records, text, homes, report, mustSave);
   return mustSave ? Recovery::kRecovered : Recovery::kNothing;
 }
 
@@ -248,9 +276,10 @@ std::string Journal::keptNote(const char* homes) {
 }
 
 // A journal that is a link, not a regular file, or another user's is not
-// read: the run goes on, its homes kept only at exit.
+// read: the run goes on, its homes kept only at exit. Told first by its
+// name, for the message, then by the file opened, which decides.
 bool Journal::trust(const FileStatus& found, StorageReport& report) {
-  std::string reason = distrust(files, journalPath, found);
+  std::string reason = distrust(files, found, saveOwner);
   if (reason.empty()) {
     return true;
   }
@@ -310,15 +339,15 @@ void Journal::takeInPlaceContent(const std::string& content, HomeList& homes, Lo
                   "have cut that short, so the register is read from the journal"})}};
 }
 
-// Appends the homes recovered to `homes`, says so, and keeps the bytes of a
-// journal with damaged records where it can; a journal with nothing to
-// recover ends without a word. One whose bytes cannot be copied ends all
+// Appends the homes recovered to `homes`, says so, and keeps `bytes`, those
+// of a journal with damaged records, where it can; a journal with nothing
+// to recover ends without a word. One whose bytes cannot be copied ends all
 // the same, once the recovery's save has marked itself in it: removed, or
 // kept whole with the mark at its end.
-void Journal::finishRecovery(JournalRecords& records, HomeList& homes, StorageReport& report,
-                             bool mustSave) {
+void Journal::finishRecovery(JournalRecords& records, const std::string& bytes, HomeList& homes,
+                             StorageReport& report, bool mustSave) {
   std::string keptAs;
-  FileError notKept = records.leftOut > 0 ? keepDamagedCopy(keptAs) : FileError();
+  FileError notKept = records.leftOut > 0 ? keepDamagedCopy(bytes, keptAs) : FileError();
   keepWhole = notKept.failed();
   if (!records.unsaved.empty() || records.leftOut > 0) {
     report.messages.push_back(
@@ -331,13 +360,14 @@ void Journal::finishRecovery(JournalRecords& records, HomeList& homes, StorageRe
   }
 }
 
-// Copies the journal's bytes, damaged records and all, to a new file beside
-// it; why they cannot be kept, if they cannot.
-FileError Journal::keepDamagedCopy(std::string& keptAs) {
+// Writes the journal's bytes as they were read, damaged records and all, to
+// a new file beside it, as private as the journal; why they cannot be kept,
+// if they cannot.
+FileError Journal::keepDamagedCopy(const std::string& bytes, std::string& keptAs) {
   FileError failure;
   for (int number = 0; number < 1000; ++number) {
     keptAs = damagedCopyName(journalPath, number).string();
-    failure = copyToNewFile(files, journalPath, keptAs);
+    failure = writeNewFile(files, keptAs, giving(bytes), privateFile(files));
     if (failure.kind != FileError::kExists) {
       break;
     }

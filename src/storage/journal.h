@@ -27,8 +27,9 @@ class Journal {
   explicit Journal(FileSystem& files) : files(files) {}
 
   // Puts the journal beside `target`, the file that save.dat finally names
-  // when the run opens it.
-  void placeBeside(const std::filesystem::path& target);
+  // when the run opens it; `saveFile` is that file's status, as opened, if
+  // it exists: its owner's journal may be read too.
+  void placeBeside(const std::filesystem::path& target, const std::optional<FileStatus>& saveFile);
 
   const std::filesystem::path& path() const { return journalPath; }
 
@@ -91,9 +92,9 @@ class Journal {
   FileError readEarlier(const FileStatus& found, FileStatus& read, std::string& text);
   FileError reopen(const FileStatus& read, const JournalText& content);
   void takeInPlaceContent(const std::string& content, HomeList& homes, LoadOutcome& loaded);
-  void finishRecovery(JournalRecords& records, HomeList& homes, StorageReport& report,
-                      bool mustSave);
-  FileError keepDamagedCopy(std::string& keptAs);
+  void finishRecovery(JournalRecords& records, const std::string& bytes, HomeList& homes,
+                      StorageReport& report, bool mustSave);
+  FileError keepDamagedCopy(const std::string& bytes, std::string& keptAs);
   bool make(StorageReport& report);
   FileError startFile(const char*& step);
   FileError reserveFor(size_t bytes);
@@ -105,6 +106,7 @@ class Journal {
 
   FileSystem& files;
   std::filesystem::path journalPath;
+  std::optional<OwnerId> saveOwner;  // of save.dat, as the run opened it
   State state = State::kForbidden;
   File file;                // open to append, while this run has a journal
   std::string nonce;        // of its frames

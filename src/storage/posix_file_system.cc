@@ -43,6 +43,8 @@ FileError failureOf(int error, FileError::Kind kind) { return {kind, std::strerr
 
 FileError lastFailure() { return failureOf(errno); }
 
+FileError linkNotFollowed() { return {FileError::kNotRegularFile, "a link is not followed"}; }
+
 FileError checked(int result) { return result == 0 ? FileError() : lastFailure(); }
 
 FileOwner ownerOf(const struct stat& status, const fs::path& folder) {
@@ -141,6 +143,10 @@ class PosixFile : public OpenFile {
     return checked(::fchown(fd, static_cast<uid_t>(owner.user), static_cast<gid_t>(owner.group)));
   }
 
+  FileError setGroup(const OwnerId& owner) override {
+    return checked(::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(owner.group)));
+  }
+
   FileError setPermissions(fs::perms permissions) override {
     return checked(::fchmod(fd, static_cast<mode_t>(permissions)));
   }
@@ -160,6 +166,10 @@ class PosixFile : public OpenFile {
 
   FileError truncate(size_t size) override {
     return checked(::ftruncate(fd, static_cast<off_t>(size)));
+  }
+
+  FileError rewind() override {
+    return ::lseek(fd, 0, SEEK_SET) == 0 ? FileError() : lastFailure();
   }
 
  private:
@@ -206,6 +216,34 @@ FileError openAndLock(const fs::path& path, int flags, File& lock, int& error) {
   return {};
 }
 
+// Opens the regular file `path` itself, never through a link, with `flags`.
+// Its kind is checked before the open, since opening a device can itself act
+// on it, and again on what was opened, in case the name changed in between;
+// non-blocking, in case it was swapped for a FIFO.
+FileError openRegular(const fs::path& path, int flags, File& file) {
+  struct stat named;
+  if (::lstat(path.c_str(), &named) != 0) {
+    return lastFailure();
+  }
+  if (S_ISLNK(named.st_mode)) {
+    return linkNotFollowed();
+  }
+  if (!S_ISREG(named.st_mode)) {
+    return notRegularFile();
+  }
+  int fd = openDescriptor(path, flags | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    return errno == ELOOP ? linkNotFollowed() : lastFailure();
+  }
+  File opened = std::make_unique<PosixFile>(fd);
+  std::optional<FileStatus> status = opened->status();
+  if (!status || status->kind != FileKind::kRegular) {
+    return notRegularFile();
+  }
+  file = std::move(opened);
+  return {};
+}
+
 bool isRegularOpen(const File& file) {
   std::optional<FileStatus> status = file->status();
   return status && status->kind == FileKind::kRegular;
@@ -245,25 +283,23 @@ FileError PosixFileSystem::openForReading(const fs::path& path, File& file) {
 
 FileError PosixFileSystem::openWithoutFollowing(const fs::path& path, File& file,
                                                 FileStatus& status) {
-  int fd = openDescriptor(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0 && errno == ELOOP) {
-    return {FileError::kNotRegularFile, "a link is not followed"};
+  FileError opened = openRegular(path, O_RDONLY, file);
+  if (opened.kind == FileError::kPermission || opened.kind == FileError::kFailed) {
+    opened.kind = FileError::kUnreadable;
   }
-  if (fd < 0) {
-    return failureOf(errno, errno == ENOENT ? FileError::kMissing : FileError::kUnreadable);
+  if (!opened.failed()) {
+    std::optional<FileStatus> found = file->status();
+    if (!found) {
+      file.reset();
+      return lostTrack();
+    }
+    status = *found;
   }
-  file = std::make_unique<PosixFile>(fd);
-  std::optional<FileStatus> opened = file->status();
-  if (!opened || opened->kind != FileKind::kRegular) {
-    file.reset();
-    return notRegularFile();
-  }
-  status = *opened;
-  return {};
+  return opened;
 }
 
 FileError PosixFileSystem::openForWriting(const fs::path& path, File& file) {
-  return openInto(path, O_WRONLY | O_NONBLOCK, file);
+  return openRegular(path, O_WRONLY, file);
 }
 
 FileError PosixFileSystem::openForAppending(const fs::path& path, File& file) {
@@ -367,10 +403,6 @@ std::optional<fs::path> PosixFileSystem::linkTarget(const fs::path& link) {
   return target;
 }
 
-FileError PosixFileSystem::mayWrite(const fs::path& path) {
-  return checked(::access(path.c_str(), W_OK));
-}
-
 fs::perms PosixFileSystem::defaultPermissions() {
   mode_t mask = ::umask(0);
   ::umask(mask);
@@ -384,25 +416,59 @@ OwnerId PosixFileSystem::thisUser() {
 
 long PosixFileSystem::processId() { return static_cast<long>(::getpid()); }
 
-// The kernel's rule for protected symlinks, whatever the machine's setting:
-// a link in a sticky folder that others may write is followed only by its
-// owner or the folder's.
-bool PosixFileSystem::mayFollowLink(const fs::path& link, const FileStatus& status) {
-  std::optional<struct stat> folder = systemStatusOf(folderOf(link));
-  if (!folder || (folder->st_mode & S_ISVTX) == 0 || (folder->st_mode & S_IWOTH) == 0) {
-    return true;
-  }
-  return status.ownerId.user == ::geteuid() || status.ownerId.user == folder->st_uid;
+namespace {
+
+bool isSticky(unsigned mode) { return (mode & S_ISVTX) != 0; }
+
+// A sticky folder that all may write, as /tmp is: where the kernel guards
+// links and files planted by one user for another.
+bool isSharedSticky(unsigned mode) { return isSticky(mode) && (mode & S_IWOTH) != 0; }
+
+}  // namespace
+
+bool StickyFolder::mayFollowLinkOf(uint64_t linkOwner) const {
+  return !isSharedSticky(mode) || linkOwner == user || linkOwner == owner;
 }
 
-// The sticky bit of its folder keeps this user from renaming over another
-// user's file, in a folder that is not this user's either.
-bool PosixFileSystem::forbidsReplacing(const fs::path& path) {
+bool StickyFolder::mayUseFileOf(uint64_t fileOwner) const {
+  return !isSharedSticky(mode) || fileOwner == user || fileOwner == owner;
+}
+
+bool StickyFolder::forbidsReplacingFileOf(uint64_t fileOwner) const {
+  return isSticky(mode) && user != 0 && fileOwner != user && owner != user;
+}
+
+namespace {
+
+// The folder of `path` as its rules for this user see it; nothing when it
+// cannot be examined.
+std::optional<StickyFolder> stickyFolderOf(const fs::path& path) {
   std::optional<struct stat> folder = systemStatusOf(folderOf(path));
-  std::optional<struct stat> file = systemStatusOf(path);
-  uid_t user = ::geteuid();
-  return folder && file && (folder->st_mode & S_ISVTX) != 0 && user != 0 && file->st_uid != user &&
-         folder->st_uid != user;
+  if (!folder) {
+    return std::nullopt;
+  }
+  return StickyFolder{folder->st_mode, folder->st_uid, ::geteuid()};
+}
+
+}  // namespace
+
+// The kernel's rule for protected symlinks, whatever the machine's setting.
+bool PosixFileSystem::mayFollowLink(const fs::path& link, const FileStatus& status) {
+  std::optional<StickyFolder> folder = stickyFolderOf(link);
+  return !folder || folder->mayFollowLinkOf(status.ownerId.user);
+}
+
+bool PosixFileSystem::forbidsReplacing(const fs::path& path, const FileStatus& file) {
+  std::optional<StickyFolder> folder = stickyFolderOf(path);
+  return folder && folder->forbidsReplacingFileOf(file.ownerId.user);
+}
+
+// The kernel's rule for protected regular files, whatever the machine's
+// setting: it refuses them to an open that may create the file, root's
+// included.
+bool PosixFileSystem::mayUseFile(const fs::path& path, const FileStatus& file) {
+  std::optional<StickyFolder> folder = stickyFolderOf(path);
+  return !folder || folder->mayUseFileOf(file.ownerId.user);
 }
 
 bool PosixFileSystem::someoneWritesWithoutReading(const fs::path& folder) {
@@ -414,15 +480,6 @@ bool PosixFileSystem::someoneWritesWithoutReading(const fs::path& folder) {
   return ((mode & S_IWUSR) != 0 && (mode & S_IRUSR) == 0) ||
          ((mode & S_IWGRP) != 0 && (mode & S_IRGRP) == 0) ||
          ((mode & S_IWOTH) != 0 && (mode & S_IROTH) == 0);
-}
-
-bool PosixFileSystem::ownedByUserOrOwnerOf(const fs::path& path, const fs::path& other) {
-  struct stat file;
-  if (::lstat(path.c_str(), &file) != 0) {
-    return false;
-  }
-  std::optional<struct stat> owner = systemStatusOf(other);
-  return file.st_uid == ::geteuid() || (owner && file.st_uid == owner->st_uid);
 }
 
 FileSystem& platformFileSystem() {

@@ -56,8 +56,23 @@ StorageReport RunStorage::lock() {
 
 StorageReport RunStorage::open(HomeList& homes) {
   StorageReport report;
-  journal.placeBeside(files.resolveLinks(kSaveFileName));
-  LoadOutcome loaded = loadHomes(files, homes);
+  FileError held = holdSaveFile(files, saveFile);
+  FileError unusable = checkUsable(files, saveFile);
+  if (unusable.failed()) {
+    report.messages.push_back(failureMessage("use", unusable.reason));
+    report.endStatus = endRun(1);
+    return report;
+  }
+  std::optional<FileStatus> heldStatus;
+  if (saveFile.file) {
+    heldStatus = saveFile.status;
+  }
+  journal.placeBeside(saveFile.target, heldStatus);
+  LoadOutcome loaded;
+  loaded.readFailure = held;
+  if (!held.failed()) {
+    loaded = loadHomes(*saveFile.file, homes);
+  }
   if (mustNotUse(loaded)) {
     report.messages.push_back(failureMessage("read", loaded.readFailure.reason));
     report.endStatus = endRun(1);
@@ -132,7 +147,7 @@ void RunStorage::saveRecovered(const HomeList& homes, StorageReport& report) {
 }
 
 FileError RunStorage::save(const HomeList& homes) {
-  return saveHomes(files, homes, keepOldFile,
+  return saveHomes(files, saveFile, homes, keepOldFile,
                    [this](const PendingSave& pending) { return journal.markSave(pending); });
 }
 
@@ -153,7 +168,7 @@ void RunStorage::checkDurable(StorageReport& report) {
 // reports its own failure.
 void RunStorage::checkSave(StorageReport& report) {
   bool inPlace = false;
-  FileError failure = checkSaveHomes(files, keepOldFile, &inPlace);
+  FileError failure = checkSaveHomes(files, saveFile, keepOldFile, &inPlace);
   if (failure.failed()) {
     report.messages.push_back(
         joined({"habitats: warning: ", kSaveFileName, " cannot be saved at exit (", failure.reason,
@@ -168,12 +183,13 @@ void RunStorage::checkSave(StorageReport& report) {
     report.messages.push_back(
         joined({"habitats: warning: ", kSaveFileName, " is rewritten in place in this folder, and ",
                 journal.path().string(), kMayDamage, kSaveFileName}));
-  } else if (uint64_t others = otherNamesOfSaveFile(files); others > 0) {
+  } else if (uint64_t others = otherNamesOfSaveFile(saveFile); others > 0) {
     report.messages.push_back(otherNamesWarning(others));
   }
 }
 
 std::optional<int> RunStorage::endRun(int status) {
+  saveFile = HeldSaveFile();
   releaseRunLock(files, runLock);
   return status;
 }

@@ -8,6 +8,7 @@
 #include "storage/file_system.h"
 #include "storage/journal.h"
 #include "storage/run_lock.h"
+#include "storage/save_file.h"
 #include "storage/storage_report.h"
 
 // The storage of one run, from start-up to exit: the lock on save.dat, the
@@ -24,10 +25,12 @@ class RunStorage {
   // process; ends the run when another run holds the lock.
   StorageReport lock();
 
-  // Loads save.dat into `homes`, with the homes that a journal of an earlier
-  // run holds and save.dat does not, saved at once; then warns when the save
-  // at exit is bound to fail. When the run must end, `homes` holds what was
-  // loaded.
+  // Loads save.dat into `homes`, its links followed once and its file held
+  // for the run, with the homes that a journal of an earlier run holds and
+  // save.dat does not, saved at once; then warns when the save at exit is
+  // bound to fail. Ends the run, before anything is read, when save.dat is
+  // another user's file planted in a sticky folder that all may write. When
+  // the run must end, `homes` holds what was loaded.
   StorageReport open(HomeList& homes);
 
   // Writes `home`, which the run has just added to its homes, to the
@@ -54,6 +57,7 @@ class RunStorage {
 
   FileSystem& files;
   RunLock runLock;
+  HeldSaveFile saveFile;     // save.dat as the run opened it
   bool keepOldFile = false;  // save.dat's bytes are to be kept as save.dat.bak first
   Journal journal;
 };

@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "storage/checksum.h"
@@ -41,12 +42,13 @@ FileError checkBackupName(FileSystem& files) {
   return {};
 }
 
-// Whether save.dat.bak already holds exactly the bytes of save.dat.
-bool backupHoldsTheSameBytes(FileSystem& files) {
-  std::optional<FileStatus> backup = files.linkStatusOf(kBackupFileName);
-  std::optional<FileStatus> saved = files.statusOf(kSaveFileName);
-  return backup && saved && backup->kind == FileKind::kRegular && backup->size == saved->size &&
-         files.holdSameBytes(kBackupFileName, kSaveFileName);
+// Whether save.dat.bak, a regular file not reached through a link, already
+// holds exactly the bytes of the held file.
+bool backupHoldsTheSameBytes(FileSystem& files, OpenFile& saved) {
+  File backup;
+  FileStatus status;
+  return !files.openWithoutFollowing(kBackupFileName, backup, status).failed() &&
+         holdSameBytes(*backup, saved);
 }
 
 // The highest N of the save.dat.bak.N in the folder, 0 for none.
@@ -71,17 +73,22 @@ FileError moveOldBackupAside(FileSystem& files) {
   }
 }
 
-// Keeps the bytes of save.dat as a new save.dat.bak; an older backup with
-// other bytes is first moved aside, so that no backup is ever lost.
-FileError keepBackup(FileSystem& files) {
+// Keeps the bytes of the held file as a new save.dat.bak, read from what is
+// held, whatever save.dat names now; an older backup with other bytes is
+// first moved aside, so that no backup is ever lost.
+FileError keepBackup(FileSystem& files, const HeldSaveFile& held) {
   FileError failure = checkBackupName(files);
-  if (failure.failed() || backupHoldsTheSameBytes(files)) {
+  if (failure.failed() || !held.file || backupHoldsTheSameBytes(files, *held.file)) {
     return failure;
   }
   if (files.linkStatusOf(kBackupFileName)) {
     failure = moveOldBackupAside(files);
   }
-  return failure.failed() ? failure : copyToNewFile(files, kSaveFileName, kBackupFileName);
+  std::optional<FileStatus> now = held.file->status();
+  if (!failure.failed() && !now) {
+    failure = lostTrack();
+  }
+  return failure.failed() ? failure : copyToNewFile(files, *held.file, *now, kBackupFileName);
 }
 
 // The whole seconds of `nanoseconds`, rounded down, and the nanoseconds past them.
@@ -143,18 +150,27 @@ FileError removeLeftoversOfKilledSaves(FileSystem& files) {
   return failure.failed() ? failure : removeLeftoverTemporaries(files, kBackupFileName);
 }
 
+FileError holdSaveFile(FileSystem& files, HeldSaveFile& held) {
+  held = HeldSaveFile();
+  FileError failure = files.followLinks(kSaveFileName, held.target);
+  return failure.failed() ? failure
+                          : files.openWithoutFollowing(held.target, held.file, held.status);
+}
+
+FileError checkUsable(FileSystem& files, const HeldSaveFile& held) {
+  if (held.file && !files.mayUseFile(held.target, held.status)) {
+    return {FileError::kPermission, "it is another user's file in a folder that all may write"};
+  }
+  return {};
+}
+
+LoadOutcome loadHomes(OpenFile& file, HomeList& homes) { return parseHashed(file, homes); }
+
 LoadOutcome loadHomes(FileSystem& files, HomeList& homes) {
-  fs::path target;
+  HeldSaveFile held;
   LoadOutcome loaded;
-  loaded.readFailure = files.followLinks(kSaveFileName, target);
-  File file;
-  if (!loaded.readFailure.failed()) {
-    loaded.readFailure = files.openForReading(target, file);
-  }
-  if (!loaded.readFailure.failed()) {
-    loaded = parseHashed(*file, homes);
-  }
-  return loaded;
+  loaded.readFailure = holdSaveFile(files, held);
+  return loaded.readFailure.failed() ? loaded : loadHomes(*held.file, homes);
 }
 
 bool mustNotUse(const LoadOutcome& loaded) {
@@ -163,7 +179,8 @@ bool mustNotUse(const LoadOutcome& loaded) {
 
 bool mustKeepOldFile(const LoadOutcome& loaded) { return loaded.damage != LoadOutcome::kNone; }
 
-FileError checkSaveHomes(FileSystem& files, bool keepOldFile, bool* inPlace) {
+FileError checkSaveHomes(FileSystem& files, const HeldSaveFile& held, bool keepOldFile,
+                         bool* inPlace) {
   FileError failure;
   if (keepOldFile) {
     failure = checkBackupName(files);
@@ -172,19 +189,18 @@ FileError checkSaveHomes(FileSystem& files, bool keepOldFile, bool* inPlace) {
     }
     keptAsBackup(failure);
   }
-  return failure.failed() ? failure : checkReplaceable(files, kSaveFileName, inPlace);
+  return failure.failed() ? failure : checkReplaceable(files, held.target, inPlace);
 }
 
-uint64_t otherNamesOfSaveFile(FileSystem& files) {
-  std::optional<FileStatus> saved = files.statusOf(kSaveFileName);
-  return saved && saved->kind == FileKind::kRegular ? saved->links - 1 : 0;
+uint64_t otherNamesOfSaveFile(const HeldSaveFile& held) {
+  return held.file ? held.status.links - 1 : 0;
 }
 
-FileError saveHomes(FileSystem& files, HomeList homes, bool keepOldFile,
+FileError saveHomes(FileSystem& files, HeldSaveFile& held, HomeList homes, bool keepOldFile,
                     const BeforeSaving& beforeSaving) {
   FileError failure;
   if (keepOldFile) {
-    failure = keepBackup(files);
+    failure = keepBackup(files, held);
     keptAsBackup(failure);
   }
   if (failure.failed()) {
@@ -203,5 +219,37 @@ FileError saveHomes(FileSystem& files, HomeList homes, bool keepOldFile,
       return beforeSaving({written.id(), replacement.inPlaceContent});
     };
   }
-  return replaceFile(files, kSaveFileName, hashed, {}, beforeReplacing);
+  std::optional<FileIdentity> rewritable;
+  if (held.file) {
+    rewritable = held.status.identity;
+  }
+  return replaceFile(files, held.target, hashed, rewritable, beforeReplacing);
+}
+
+namespace {
+
+// save.dat held for one call; a missing file is no failure, as a new one is
+// then made.
+FileError holdForACall(FileSystem& files, HeldSaveFile& held) {
+  FileError failure = holdSaveFile(files, held);
+  return failure.kind == FileError::kMissing ? FileError() : failure;
+}
+
+}  // namespace
+
+FileError saveHomes(FileSystem& files, HomeList homes, bool keepOldFile) {
+  HeldSaveFile held;
+  FileError failure = holdForACall(files, held);
+  return failure.failed() ? failure : saveHomes(files, held, std::move(homes), keepOldFile);
+}
+
+FileError checkSaveHomes(FileSystem& files, bool keepOldFile) {
+  HeldSaveFile held;
+  FileError failure = holdForACall(files, held);
+  return failure.failed() ? failure : checkSaveHomes(files, held, keepOldFile);
+}
+
+uint64_t otherNamesOfSaveFile(FileSystem& files) {
+  HeldSaveFile held;
+  return holdForACall(files, held).failed() ? 0 : otherNamesOfSaveFile(held);
 }

@@ -22,9 +22,32 @@
 // "save.dat" or "save.dat.bak". Only for the holder of the lock.
 FileError removeLeftoversOfKilledSaves(FileSystem& files);
 
-// Appends the homes stored in "save.dat" to `homes`; what the next save
-// would not give back, or why the file could not be read, and the id of
-// the file's whole content, hashed as it is read.
+// save.dat as a run finds it at start-up, its links followed once: the
+// file that they finally name, and that file, held open for the run, where
+// it exists. Every later look at save.dat's bytes or its owner is made on
+// what is held, never on a name again.
+struct HeldSaveFile {
+  std::filesystem::path target;
+  File file;          // empty where there is no file
+  FileStatus status;  // the file's, as opened
+};
+
+// Follows the links of "save.dat" and opens the regular file that they
+// name, never through a link. kMissing, with `held.target` where a new file
+// is to be made, where there is none.
+FileError holdSaveFile(FileSystem& files, HeldSaveFile& held);
+
+// Whether the held file is one that the kernel would refuse this user to
+// open as a file to create: another user's, planted in a sticky folder that
+// all may write; its owner's journal beside it is not to be trusted either.
+FileError checkUsable(FileSystem& files, const HeldSaveFile& held);
+
+// Appends the homes stored in the open save file `file` to `homes`; what
+// the next save would not give back, or why the file could not be read, and
+// the id of the file's whole content, hashed as it is read.
+LoadOutcome loadHomes(OpenFile& file, HomeList& homes);
+
+// loadHomes of "save.dat", held for this call alone.
 LoadOutcome loadHomes(FileSystem& files, HomeList& homes);
 
 // Whether the run must end at once, without a save: the file exists but
@@ -34,15 +57,16 @@ bool mustNotUse(const LoadOutcome& loaded);
 // Whether saving over the file that gave `loaded` must first keep a copy.
 bool mustKeepOldFile(const LoadOutcome& loaded);
 
-// Why saving at exit is bound to fail, proved, as far as it can be, by
-// making and removing a new file where the save will make one.
+// Why saving at exit over the held file is bound to fail, proved, as far as
+// it can be, by making and removing a new file where the save will make one.
 // `keepOldFile` as for saveHomes. `inPlace`, when given, says whether the
 // save will rewrite save.dat in place.
-FileError checkSaveHomes(FileSystem& files, bool keepOldFile, bool* inPlace = nullptr);
+FileError checkSaveHomes(FileSystem& files, const HeldSaveFile& held, bool keepOldFile,
+                         bool* inPlace = nullptr);
 
-// How many other names (hard links) the file save.dat has, which a save
-// does not replace.
-uint64_t otherNamesOfSaveFile(FileSystem& files);
+// How many other names (hard links) the held file has, which a save does
+// not replace.
+uint64_t otherNamesOfSaveFile(const HeldSaveFile& held);
 
 // save.dat as an older version's journal names it: the file, not its
 // content.
@@ -76,13 +100,22 @@ struct PendingSave {
 // does; a failure stops the save, which fails with it.
 using BeforeSaving = std::function<FileError(const PendingSave& save)>;
 
-// Replaces "save.dat" with the records of every home in `homes`, whole or not
-// at all. With `keepOldFile`, the file's current bytes are first kept as a
-// new "save.dat.bak", an older one with other bytes being moved aside to
-// "save.dat.bak.N", N one more than the highest there. On failure "save.dat"
+// Replaces the held file, at its target, with the records of every home in
+// `homes`, whole or not at all; only the held file is ever rewritten in
+// place. With `keepOldFile`, the held file's bytes are first kept as a new
+// "save.dat.bak", an older one with other bytes being moved aside to
+// "save.dat.bak.N", N one more than the highest there. On failure the file
 // is as it was, unless the folder could not be synced after the new file
 // took its name. `beforeSaving` is told what save.dat will hold.
-FileError saveHomes(FileSystem& files, HomeList homes, bool keepOldFile,
+FileError saveHomes(FileSystem& files, HeldSaveFile& held, HomeList homes, bool keepOldFile,
                     const BeforeSaving& beforeSaving = {});
+
+// saveHomes over "save.dat", held for this call alone.
+FileError saveHomes(FileSystem& files, HomeList homes, bool keepOldFile);
+
+// checkSaveHomes and otherNamesOfSaveFile of "save.dat", held for this call
+// alone.
+FileError checkSaveHomes(FileSystem& files, bool keepOldFile);
+uint64_t otherNamesOfSaveFile(FileSystem& files);
 
 #endif  // HABITATS_STORAGE_SAVE_FILE_H_

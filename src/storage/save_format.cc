@@ -6,12 +6,8 @@
 #include <string_view>
 #include <utility>
 
-#include "model/acquarium.h"
-#include "model/coop.h"
 #include "model/field_text.h"
-#include "model/kennel.h"
-#include "model/stable.h"
-#include "model/web.h"
+#include "model/home_kinds.h"
 #include "storage/text_lines.h"
 
 namespace {
@@ -234,12 +230,8 @@ bool skipByteOrderMark(std::istringstream& in) {
 }  // namespace
 
 Habitat* newHomeOfKind(const std::string& tag) {
-  if (tag == "KENNEL") return new Kennel();
-  if (tag == "STABLE") return new Stable();
-  if (tag == "ACQUARIUM") return new Acquarium();
-  if (tag == "COOP") return new Coop();
-  if (tag == "WEB") return new Web();
-  return nullptr;
+  const HomeKind* kind = kindTagged(tag);
+  return kind != nullptr ? kind->newEmptyHome() : nullptr;
 }
 
 LoadOutcome parseSaveFile(const PieceSource& pieces, HomeList& homes) {

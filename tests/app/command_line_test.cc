@@ -7,6 +7,7 @@
 
 #include "app/version.h"
 #include "program_session.h"
+#include "scripted_console.h"
 #include "working_directory.h"
 
 namespace {
@@ -81,7 +82,29 @@ TEST(CommandLineHelpTest, SaysWhatTheProgramDoesWhichFileItKeepsAndWhereTheManua
 
 TEST(CommandLineUnitTest, NoArgumentRunsTheMenu) {
   const char* argv[] = {"habitats"};
-  EXPECT_EQ(answerCommandLine(1, argv), std::nullopt);
+  ScriptedConsole console("");
+  EXPECT_EQ(answerCommandLine(console, 1, argv), std::nullopt);
+  EXPECT_EQ(console.output(), "");
+}
+
+// The help names every kind of home, its paragraphs wrapped to 76 columns.
+TEST(CommandLineUnitTest, HelpNamesEveryKindOfHome) {
+  const char* argv[] = {"habitats", "--help"};
+  ScriptedConsole console("");
+  EXPECT_EQ(answerCommandLine(console, 2, argv), 0);
+  EXPECT_EQ(console.output(),
+            "Usage: habitats [--help | --version]\n"
+            "\n"
+            "Keeps a register of homes for animals: kennels, stables, acquariums, coops\n"
+            "and webs. A menu at the terminal creates homes and lists them. The register\n"
+            "is read from save.dat in the working directory at start-up and written back\n"
+            "at exit.\n"
+            "\n"
+            "  --help     show this help and exit\n"
+            "  --version  show the version and exit\n"
+            "\n"
+            "More in the manual: man habitats once installed, or man -l build/habitats.1\n"
+            "from the build.\n");
 }
 
 }  // namespace

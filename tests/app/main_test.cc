@@ -1,15 +1,16 @@
 // The whole program at start-up: one run per register, and what it finds in
 // its folder.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <cerrno>
-
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <limits>
 #include <string>
 
 #include "program_session.h"
@@ -92,12 +93,31 @@ TEST_F(MainTest, TemporaryFileOfAKilledSaveIsRemovedAndTheUsersFilesAreNot) {
 }
 
 // Whether a process holds the lock on `folder`, as a run of the program
-// takes it.
+// takes it. Read from /proc/locks, without trying to take it: a test that
+// held the lock even for a moment could make the program refuse itself.
 bool folderIsLocked(const fs::path& folder) {
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-  ::close(fd);
-  return locked;
+  struct stat status = {};
+  if (::stat(folder.c_str(), &status) != 0) {
+    return false;
+  }
+  // Each lock is a line such as "1: FLOCK  ADVISORY  WRITE 1234 fe:00:10953729 0 EOF".
+  char file[64];
+  std::snprintf(file, sizeof file, "%02x:%02x:%lu", major(status.st_dev), minor(status.st_dev),
+                static_cast<unsigned long>(status.st_ino));
+  std::ifstream locks("/proc/locks");
+  std::string number;
+  std::string type;
+  std::string mode;
+  std::string access;
+  std::string pid;
+  std::string held;
+  while (locks >> number >> type >> mode >> access >> pid >> held) {
+    if (type == "FLOCK" && access == "WRITE" && held == file) {
+      return true;
+    }
+    locks.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+  }
+  return false;
 }
 
 // Started with standard output closed, the lock could have been descriptor

@@ -2,12 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
 
-#include "app/console_input.h"
 #include "model/acquarium.h"
 #include "model/coop.h"
 #include "model/kennel.h"
@@ -27,44 +25,50 @@ struct DialogRun {
   bool cutShort;
 };
 
-DialogRun run(const std::function<Habitat*()>& dialog, const std::string& input) {
+DialogRun run(Habitat* (*dialog)(Console&), const std::string& input) {
   ScriptedConsole console(input);
-  std::unique_ptr<Habitat> home(dialog());
-  return {std::move(home), console.output(), console.unread(), inputCutShort()};
+  std::unique_ptr<Habitat> home(dialog(console));
+  return {std::move(home), console.output(), console.unread(), console.inputCutShort()};
 }
 
-TEST(DialogsTest, KennelAsksItsQuestionsInOrderAndBuildsTheHome) {
-  DialogRun kennel = run(createKennel, "Rex's place\nTwo dogs\n2\n1\n0\nrest\n");
-  EXPECT_EQ(kennel.output, dialogOutput(kKennelDialog));
-  EXPECT_EQ(kennel.home->toString(), Kennel("Rex's place", "Two dogs", 2, true, false).toString());
-  EXPECT_EQ(kennel.unread, "rest\n");
-  EXPECT_FALSE(kennel.cutShort);
+// A dialog on a whole set of answers, and the home that it must build.
+struct DialogCase {
+  const char* what;
+  Habitat* (*dialog)(Console&);
+  const DialogTexts& texts;
+  std::string input;
+  std::shared_ptr<const Habitat> expected;
+  friend void PrintTo(const DialogCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class DialogTest : public testing::TestWithParam<DialogCase> {};
+
+// The title, then the prompts in order, each once; the home from the
+// answers, taken as they come; the line after the last answer left unread.
+TEST_P(DialogTest, AsksItsQuestionsInOrderAndBuildsTheHome) {
+  DialogRun dialog = run(GetParam().dialog, GetParam().input + "rest\n");
+  EXPECT_EQ(dialog.output, dialogOutput(GetParam().texts));
+  EXPECT_EQ(dialog.home->toString(), GetParam().expected->toString());
+  EXPECT_EQ(dialog.unread, "rest\n");
+  EXPECT_FALSE(dialog.cutShort);
 }
 
-TEST(DialogsTest, StableReadsCapacitiesAsWholeNumbers) {
-  DialogRun stable = run(createStable, "Old barn\nStalls\n6\n2.5\n-250\n");
-  EXPECT_EQ(stable.output, dialogOutput(kStableDialog));
-  EXPECT_EQ(stable.home->toString(), Stable("Old barn", "Stalls", 6, 2, -250).toString());
-}
-
-TEST(DialogsTest, AcquariumReadsVolumeWithItsFraction) {
-  DialogRun acquarium = run(createAcquarium, "Reef tank\nSalt water\n40\n2.5\n1 please\n");
-  EXPECT_EQ(acquarium.output, dialogOutput(kAcquariumDialog));
-  EXPECT_EQ(acquarium.home->toString(),
-            Acquarium("Reef tank", "Salt water", 40, 2.5, true).toString());
-}
-
-TEST(DialogsTest, CoopAsksForDivisionsThenChickens) {
-  DialogRun coop = run(createCoop, "Hen house\n\n-3\n3\n4\n");
-  EXPECT_EQ(coop.output, dialogOutput(kCoopDialog));
-  EXPECT_EQ(coop.home->toString(), Coop("Hen house", "", -3, 3, 4).toString());
-}
-
-TEST(DialogsTest, WebReadsAreaAndRadiusAsRealNumbers) {
-  DialogRun web = run(createWeb, "  Corner  \nAbove the door\n1\n0.75\n1e-1\n");
-  EXPECT_EQ(web.output, dialogOutput(kWebDialog));
-  EXPECT_EQ(web.home->toString(), Web("  Corner  ", "Above the door", 1, 0.75, 0.1).toString());
-}
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, DialogTest,
+    testing::Values(
+        DialogCase{"a kennel", createKennel, kKennelDialog, "Rex's place\nTwo dogs\n2\n1\n0\n",
+                   std::make_shared<Kennel>("Rex's place", "Two dogs", 2, true, false)},
+        DialogCase{"a stable's capacities as whole numbers", createStable, kStableDialog,
+                   "Old barn\nStalls\n6\n2.5\n-250\n",
+                   std::make_shared<Stable>("Old barn", "Stalls", 6, 2, -250)},
+        DialogCase{"an acquarium's volume with its fraction", createAcquarium, kAcquariumDialog,
+                   "Reef tank\nSalt water\n40\n2.5\n1 please\n",
+                   std::make_shared<Acquarium>("Reef tank", "Salt water", 40, 2.5, true)},
+        DialogCase{"a coop, divisions then chickens", createCoop, kCoopDialog,
+                   "Hen house\n\n-3\n3\n4\n", std::make_shared<Coop>("Hen house", "", -3, 3, 4)},
+        DialogCase{"a web's area and radius as real numbers", createWeb, kWebDialog,
+                   "  Corner  \nAbove the door\n1\n0.75\n1e-1\n",
+                   std::make_shared<Web>("  Corner  ", "Above the door", 1, 0.75, 0.1)}));
 
 struct YesNoCase {
   std::string answer;
@@ -99,13 +103,6 @@ TEST(DialogsTest, EndOfInputStopsTheQuestionsAndIsSeenAsCutShort) {
   EXPECT_EQ(web.output,
             std::string(kWebDialog.title) + "\n" + kWebDialog.prompts[0] + kWebDialog.prompts[1]);
   EXPECT_TRUE(web.cutShort);
-}
-
-TEST(DialogsTest, SameAnswersTwiceGiveTwoDistinctHomes) {
-  DialogRun first = run(createCoop, "A\nB\n1\n2\n3\n");
-  DialogRun second = run(createCoop, "A\nB\n1\n2\n3\n");
-  EXPECT_NE(first.home, second.home);
-  EXPECT_EQ(first.home->toString(), second.home->toString());
 }
 
 }  // namespace

@@ -7,11 +7,9 @@
 #include <string>
 #include <type_traits>
 
-#include "model/acquarium.h"
 #include "model/coop.h"
-#include "model/kennel.h"
+#include "model/home_kinds.h"
 #include "model/stable.h"
-#include "model/web.h"
 
 namespace {
 
@@ -25,10 +23,8 @@ TEST(HabitatTest, CommonLinesShowTheTextVerbatimAndTheCapacityInDecimal) {
 }
 
 TEST(HabitatTest, NoDescriptionEndsWithALineFeed) {
-  std::unique_ptr<Habitat> homes[] = {std::make_unique<Kennel>(), std::make_unique<Stable>(),
-                                      std::make_unique<Acquarium>(), std::make_unique<Coop>(),
-                                      std::make_unique<Web>()};
-  for (const auto& home : homes) {
+  for (const HomeKind& kind : homeKinds()) {
+    std::unique_ptr<Habitat> home(kind.newEmptyHome());
     std::string text = home->toString();
     EXPECT_NE(text.back(), '\n') << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 5) << text;

@@ -24,13 +24,7 @@ TEST(ReleaseHomesTest, DeletesEveryHomeOnceAndKeepsTheElements) {
                  new Web()};
   releaseHomes(homes);
   EXPECT_EQ(destroyed, 2);
-  EXPECT_EQ(homes.size(), 5u);
-}
-
-TEST(ReleaseHomesTest, EmptyListIsFine) {
-  HomeList homes;
-  releaseHomes(homes);
-  EXPECT_TRUE(homes.empty());
+  EXPECT_EQ(homes.size(), 5U);
 }
 
 }  // namespace

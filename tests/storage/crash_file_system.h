@@ -73,15 +73,13 @@ class CrashFileSystem : public FileSystem {
   std::optional<FileStatus> statusOf(const std::filesystem::path& path) override;
   std::optional<FileStatus> linkStatusOf(const std::filesystem::path& path) override;
   std::optional<std::filesystem::path> linkTarget(const std::filesystem::path& link) override;
-  FileError mayWrite(const std::filesystem::path& path) override;
   std::filesystem::perms defaultPermissions() override;
   OwnerId thisUser() override;
   long processId() override;
   bool mayFollowLink(const std::filesystem::path& link, const FileStatus& status) override;
-  bool forbidsReplacing(const std::filesystem::path& path) override;
+  bool forbidsReplacing(const std::filesystem::path& path, const FileStatus& file) override;
+  bool mayUseFile(const std::filesystem::path& path, const FileStatus& file) override;
   bool someoneWritesWithoutReading(const std::filesystem::path& folder) override;
-  bool ownedByUserOrOwnerOf(const std::filesystem::path& path,
-                            const std::filesystem::path& other) override;
 
  private:
   class MemoryFile;

@@ -45,8 +45,9 @@ enum class Start {
   kDamagedSaveFile,  // a line past its homes, so that the save keeps it as save.dat.bak
   kJournalLeft,      // by a run killed after two homes, which it had synced
   kTornJournal,      // by a run killed after two homes, the second cut short by a crash
-  kOthersSaveInStickyFolder,
-  kOthersNineHomesInStickyFolder,  // so that the save's count line gains a digit
+  kFolderOwnersSaveInStickyFolder,       // another user's, which the run may use but not replace
+  kFolderOwnersNineHomesInStickyFolder,  // the same, so that the save's count line gains a digit
+  kTeamFolder,  // another user's folder and save.dat, which the run's user's group may write
   kReadOnlyFolder,
   kWriteOnlyFolder,  // which cannot be opened to be locked or synced
 };
@@ -67,9 +68,10 @@ const Row kRows[] = {
     {"SavingOverDamagedFile", "add sync close", Start::kDamagedSaveFile},
     {"Recovery", "add sync close", Start::kJournalLeft},
     {"RecoveryOfTornJournal", "add sync close", Start::kTornJournal},
-    {"InPlaceInStickyFolder", "add sync close", Start::kOthersSaveInStickyFolder},
-    {"InPlaceCountGainsADigit", "add sync close", Start::kOthersNineHomesInStickyFolder},
-    {"InPlaceWithoutNewHomes", "close", Start::kOthersSaveInStickyFolder},
+    {"InPlaceInStickyFolder", "add sync close", Start::kFolderOwnersSaveInStickyFolder},
+    {"InPlaceCountGainsADigit", "add sync close", Start::kFolderOwnersNineHomesInStickyFolder},
+    {"InPlaceWithoutNewHomes", "close", Start::kFolderOwnersSaveInStickyFolder},
+    {"SavingInTeamFolder", "add sync close", Start::kTeamFolder},
     {"InPlaceInReadOnlyFolder", "add sync close", Start::kReadOnlyFolder},
     {"FolderThatCannotBeSynced", "add sync close", Start::kWriteOnlyFolder},
     {"DiskFullAtMark", "add sync close", Start::kSavedHomes, true},
@@ -207,12 +209,19 @@ Register startFrom(Start start) {
       }
       return left;
     }
-    case Start::kOthersSaveInStickyFolder:
-    case Start::kOthersNineHomesInStickyFolder: {
-      Register shared{MemoryDisk(kRoot, 01777), {}};
-      int homes = start == Start::kOthersSaveInStickyFolder ? 1 : 9;
+    case Start::kFolderOwnersSaveInStickyFolder:
+    case Start::kFolderOwnersNineHomesInStickyFolder: {
+      Register shared{MemoryDisk(kOtherUser, 01777), {}};
+      int homes = start == Start::kFolderOwnersSaveInStickyFolder ? 1 : 9;
       shared.durable = placeSaveFile(shared.disk, homes, kOtherUser, 0666);
       return shared;
+    }
+    case Start::kTeamFolder: {
+      Register team{MemoryDisk(kOtherUser, 0770), {}};
+      team.durable = placeSaveFile(team.disk, 1, kOtherUser, 0660);
+      team.disk.folder().group = kRunUser;
+      team.disk.inode(*team.disk.find("save.dat")).group = kRunUser;
+      return team;
     }
     case Start::kReadOnlyFolder: {
       Register readOnly{MemoryDisk(kRunUser, kPrivateFolder), {}};

@@ -4,6 +4,7 @@
 #include "storage/run_storage.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -61,7 +62,49 @@ TEST_F(RunStorageTest, DamageIsSaidWithWhereTheFileWillBeKept) {
                       "habitats: warning: save.dat:14: line 1 counts 2 homes; the lines from "
                       "here on were not loaded; the file will be kept as save.dat.bak when the "
                       "register is saved"}));
-  EXPECT_EQ(homes.size(), 2u);
+  EXPECT_EQ(homes.size(), 2U);
+}
+
+const uid_t kNobody = 65534;
+
+// save.dat of nobody's in the working folder, sticky and writable by all,
+// and a journal planted beside it.
+void plantInStickyFolder() {
+  writeFile("save.dat", "1\n" + kKennelRecord);
+  writeFile("save.dat.journal", "planted");
+  fs::permissions(".", fs::perms(01777));
+  ASSERT_EQ(::chown("save.dat", kNobody, kNobody), 0);
+}
+
+// In a sticky folder that all may write, another user's save.dat is one
+// that the kernel would refuse to a save: the run ends before anything is
+// read, and the journal beside it is left alone.
+TEST_F(RunStorageTest, AnotherUsersFileInAFolderThatAllMayWriteEndsTheRun) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "only root may give the file to another user";
+  }
+  plantInStickyFolder();
+  StorageReport report = start();
+  EXPECT_EQ(report.messages, Messages{"habitats: cannot use save.dat: it is another user's file "
+                                      "in a folder that all may write"});
+  EXPECT_EQ(report.endStatus, 1);
+  EXPECT_TRUE(homes.empty());
+  EXPECT_EQ(readFile("save.dat.journal"), "planted");
+}
+
+// The folder owner's file there is used, as the kernel lets it be.
+TEST_F(RunStorageTest, FolderOwnersFileInAFolderThatAllMayWriteIsUsed) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "only root may give the file to another user";
+  }
+  plantInStickyFolder();
+  fs::remove("save.dat.journal");
+  ASSERT_EQ(::chown(".", kNobody, kNobody), 0);
+  StorageReport report = start();
+  ASSERT_EQ(::chown(".", 0, 0), 0);
+  EXPECT_EQ(report.messages, Messages{});
+  EXPECT_FALSE(report.endStatus);
+  EXPECT_EQ(homes.size(), 1U);
 }
 
 TEST_F(RunStorageTest, FileThatCannotBeReadEndsTheRunAndIsSaid) {
@@ -76,7 +119,7 @@ TEST_F(RunStorageTest, SaveBoundToFailIsWarnedOfAtOnce) {
   writeFile("save.dat.bak", "1\n" + kKennelRecord + "left over\n");
   fs::create_symlink("save.dat.bak", "save.dat");
   Messages messages = start().messages;
-  ASSERT_EQ(messages.size(), 2u);
+  ASSERT_EQ(messages.size(), 2U);
   EXPECT_EQ(messages[1],
             "habitats: warning: save.dat cannot be saved at exit (keeping its old content as "
             "save.dat.bak failed: save.dat.bak is save.dat's own file); the homes added in this "

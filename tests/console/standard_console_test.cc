@@ -2,7 +2,7 @@
 // the end of input in a dialog, answers with CR LF line ends, an output that
 // fails or was closed, and stored text listed at a terminal.
 
-#include "app/console_output.h"
+#include "console/standard_console.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -23,64 +23,44 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char kMenu[] =
-    "Menu: \n1 - Create a Kennel\n2 - Create a Stable\n3 - Create an Acquarium\n"
-    "4 - Create a Coop\n5 - Create a Web\n6 - List all created homes\n0 - Exit\nOption: ";
-
-class ConsoleOutputTest : public testing::Test {
+class StandardConsoleTest : public testing::Test {
  protected:
-  ConsoleOutputTest() { writeFile("save.dat", kOneKennel); }
+  StandardConsoleTest() { writeFile("save.dat", kOneKennel); }
   const fs::path& folder() const { return directory.path(); }
   ScratchWorkingDirectory directory;
 };
 
-TEST(VisibleControlsTest, ShowsControlCharactersInCaretNotation) {
-  EXPECT_EQ(withVisibleControls("a\x1b[2Jb"), "a^[[2Jb");
-  EXPECT_EQ(withVisibleControls(std::string("\x07\x7f\x01\x1f\r", 5)), "^G^?^A^_^M");
-  EXPECT_EQ(withVisibleControls(std::string("\0", 1)), "^@");
-  EXPECT_EQ(withVisibleControls("tab\tline\nend"), "tab\tline\nend");
-  EXPECT_EQ(withVisibleControls("\xc3\xa9t\xc3\xa9 \xc4\x80 \xe2\x82\xac \xf0\x9f\x90\x94 \xff"),
-            "\xc3\xa9t\xc3\xa9 \xc4\x80 \xe2\x82\xac \xf0\x9f\x90\x94 \xff");
+// Runs the program to the end of input at the prompt of `dialog` after
+// `answered` answers: that prompt is the last byte written, the home is
+// dropped, and the register is saved as at "0".
+void expectEndOfInputDropsTheHome(const fs::path& folder, const DialogTexts& dialog,
+                                  size_t answered) {
+  std::string input = std::string(dialog.option) + "\n";
+  std::string expected = menuAndPrompt() + dialog.title + "\n";
+  for (size_t prompt = 0; prompt <= answered; ++prompt) {
+    expected += dialog.prompts[prompt];
+    input += prompt < answered ? "1\n" : "";
+  }
+  ProgramRun run = runProgram(folder, input);
+  SCOPED_TRACE(std::string(dialog.title) + " at " + dialog.prompts[answered]);
+  EXPECT_EQ(endOf(run.status), exitedWith(0));
+  EXPECT_EQ(run.output, expected);
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(readFile("save.dat"), kOneKennel);
+  EXPECT_EQ(filesIn(folder), "save.dat");
 }
 
-// C1 controls, which some terminals obey as ESC and [: the code points
-// U+0080 to U+009F, and the bytes 0x80 to 0x9f that are part of no UTF-8
-// sequence; a byte of a sequence that is not whole or not valid is alone.
-TEST(VisibleControlsTest, ShowsC1ControlsAsCatDashVDoes) {
-  EXPECT_EQ(withVisibleControls("a\xc2\x9b"
-                                "2J"),
-            "aM-^[2J");
-  EXPECT_EQ(withVisibleControls("\x9b\x80\x9f"), "M-^[M-^@M-^_");
-  EXPECT_EQ(withVisibleControls("\xc2\x80\xc2\x9f\xc2\xa0"), "M-^@M-^_\xc2\xa0");
-  EXPECT_EQ(withVisibleControls("\xe2\x9b"), "\xe2M-^[") << "a sequence cut short";
-  EXPECT_EQ(withVisibleControls("\xe0\x80\x9b"), "\xe0M-^@M-^[") << "an overlong form";
-  EXPECT_EQ(withVisibleControls("\xed\xa0\x80"), "\xed\xa0M-^@") << "a surrogate";
-}
-
-// The end of input at each prompt of each dialog: that prompt is the last
-// byte written, the home is dropped, and the register is saved as at "0".
-TEST_F(ConsoleOutputTest, EndOfInputInADialogDropsTheHomeAndSaves) {
+// The end of input at each prompt of each dialog.
+TEST_F(StandardConsoleTest, EndOfInputInADialogDropsTheHomeAndSaves) {
   for (const DialogTexts& dialog : kDialogs) {
     for (size_t answered = 0; answered < dialog.prompts.size(); ++answered) {
-      std::string input = std::string(dialog.option) + "\n";
-      std::string expected = std::string(kMenu) + dialog.title + "\n";
-      for (size_t prompt = 0; prompt <= answered; ++prompt) {
-        expected += dialog.prompts[prompt];
-        input += prompt < answered ? "1\n" : "";
-      }
-      ProgramRun run = runProgram(folder(), input);
-      SCOPED_TRACE(std::string(dialog.title) + " at " + dialog.prompts[answered]);
-      EXPECT_EQ(endOf(run.status), exitedWith(0));
-      EXPECT_EQ(run.output, expected);
-      EXPECT_EQ(run.errors, "");
-      EXPECT_EQ(readFile("save.dat"), kOneKennel);
-      EXPECT_EQ(filesIn(folder()), "save.dat");
+      expectEndOfInputDropsTheHome(folder(), dialog, answered);
     }
   }
 }
 
 // At a terminal the shell's prompt then starts on a line of its own.
-TEST_F(ConsoleOutputTest, EndOfInputAtATerminalEndsThePromptsLine) {
+TEST_F(StandardConsoleTest, EndOfInputAtATerminalEndsThePromptsLine) {
   ProgramSession session(folder(), ProgramSession::kTerminal);
   ASSERT_TRUE(session.waitForOutput("Option: "));
   session.type("4\r");
@@ -95,7 +75,7 @@ TEST_F(ConsoleOutputTest, EndOfInputAtATerminalEndsThePromptsLine) {
   EXPECT_EQ(readFile("save.dat"), kOneKennel);
 }
 
-TEST_F(ConsoleOutputTest, AnswersWithCrLfLineEndsSaveAsWithLineFeeds) {
+TEST_F(StandardConsoleTest, AnswersWithCrLfLineEndsSaveAsWithLineFeeds) {
   std::string crlf;
   for (char c : std::string(kCoopSession)) {
     crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
@@ -105,11 +85,15 @@ TEST_F(ConsoleOutputTest, AnswersWithCrLfLineEndsSaveAsWithLineFeeds) {
   EXPECT_EQ(readFile("save.dat"), kKennelAndCoop);
 }
 
-// Runs kCoopSession with standard output replaced by `setUp` in the child.
+// Runs kCoopSession with standard output replaced by `setUp` in the child;
+// with `arguments`, which end the run at once, nothing is typed, as the
+// program may be gone before the input could be.
 ProgramRun runWithOutput(const fs::path& folder, const std::function<void()>& setUp,
                          const std::vector<std::string>& arguments = {}) {
   ProgramSession session(folder, ProgramSession::kPipes, arguments, setUp);
-  session.type(kCoopSession);
+  if (arguments.empty()) {
+    session.type(kCoopSession);
+  }
   session.closeInput();
   int status = session.wait();
   return {status, session.output(), session.errors()};
@@ -128,14 +112,14 @@ std::function<void()> outputToAFullDevice(const fs::path& folder) {
   };
 }
 
-TEST_F(ConsoleOutputTest, FullOutputIsSaidOnceAtExitAfterTheSave) {
+TEST_F(StandardConsoleTest, FullOutputIsSaidOnceAtExitAfterTheSave) {
   ProgramRun run = runWithOutput(folder(), outputToAFullDevice(folder()));
   EXPECT_EQ(endOf(run.status), exitedWith(1));
   EXPECT_EQ(run.errors, "habitats: cannot write to standard output: No space left on device\n");
   EXPECT_EQ(readFile("save.dat"), kKennelAndCoop);
 }
 
-TEST_F(ConsoleOutputTest, HelpAndVersionThatCannotBeWrittenAreSaid) {
+TEST_F(StandardConsoleTest, HelpAndVersionThatCannotBeWrittenAreSaid) {
   for (const char* option : {"--help", "--version"}) {
     ProgramRun run = runWithOutput(folder(), outputToAFullDevice(folder()), {option});
     EXPECT_EQ(endOf(run.status), exitedWith(1)) << option;
@@ -144,7 +128,7 @@ TEST_F(ConsoleOutputTest, HelpAndVersionThatCannotBeWrittenAreSaid) {
   }
 }
 
-TEST_F(ConsoleOutputTest, ClosedOutputIsSaidOnceAtExitAfterTheSave) {
+TEST_F(StandardConsoleTest, ClosedOutputIsSaidOnceAtExitAfterTheSave) {
   ProgramRun run = runWithOutput(folder(), [] { ::close(STDOUT_FILENO); });
   EXPECT_EQ(endOf(run.status), exitedWith(1));
   EXPECT_EQ(run.errors, "habitats: cannot write to standard output: Bad file descriptor\n");
@@ -165,7 +149,7 @@ std::string listedAtATerminal(const fs::path& folder) {
 // Names that steer a terminal: shown at one, kept byte for byte elsewhere.
 // C1 controls (CSI, in UTF-8 or as a lone byte) as C0 ones and DEL; letters
 // beyond ASCII are sent as they are.
-TEST_F(ConsoleOutputTest, ListingShowsControlCharactersOnlyAtATerminal) {
+TEST_F(StandardConsoleTest, ListingShowsControlCharactersOnlyAtATerminal) {
   const struct {
     std::string stored;
     std::string shown;

@@ -1,10 +1,10 @@
-#include "app/interruption.h"
+#include "console/interruptions.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <string>
 
 #include "program_session.h"
@@ -28,7 +28,7 @@ class InterruptionTest : public testing::Test {
 
   // Creates the coop of kCoop through its dialog, answering each prompt as
   // it appears; `enter` is what the Enter key sends.
-  void createCoop(ProgramSession& session, const std::string& enter) {
+  static void createCoop(ProgramSession& session, const std::string& enter) {
     for (const auto& [prompt, answer] :
          dialogSteps(kCoopDialog, {"Hen house", "Behind the barn", "12", "3", "4"})) {
       ASSERT_TRUE(session.waitForOutput(prompt)) << session.output();

@@ -1,18 +1,12 @@
-#include "app/interruption.h"
+#include "console/interruptions.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 
 namespace {
 
 const int kInterruptions[] = {SIGINT, SIGHUP, SIGTERM, SIGPIPE};
-
-volatile std::sig_atomic_t caughtSignal = 0;
-// Opened beforehand, so that the handler only has to put it in place.
-int closedConsole = -1;
 
 sigset_t interruptionSet() {
   sigset_t set;
@@ -23,26 +17,11 @@ sigset_t interruptionSet() {
   return set;
 }
 
-// Only async-signal-safe calls: dup2, and errno kept for the code interrupted.
-extern "C" void onInterruption(int signal) {
-  int savedErrno = errno;
-  if (caughtSignal == 0) {
-    caughtSignal = signal;
-  }
-  // Reads now meet the end of input and writes go nowhere.
-  if (closedConsole >= 0) {
-    ::dup2(closedConsole, STDIN_FILENO);
-    ::dup2(closedConsole, STDOUT_FILENO);
-  }
-  errno = savedErrno;
-}
-
 }  // namespace
 
-void catchInterruptions() {
-  closedConsole = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+void catchInterruptionSignals(void (*handler)(int)) {
   struct sigaction action = {};
-  action.sa_handler = onInterruption;
+  action.sa_handler = handler;
   action.sa_mask = interruptionSet();
   // Without SA_RESTART, a read that waits at a terminal or a pipe returns at once.
   action.sa_flags = 0;
@@ -55,14 +34,12 @@ void catchInterruptions() {
   }
 }
 
-int interruption() { return caughtSignal; }
-
-void holdInterruptions() {
+void holdInterruptionSignals() {
   sigset_t set = interruptionSet();
   ::sigprocmask(SIG_BLOCK, &set, nullptr);
 }
 
-void releaseInterruptions() {
+void releaseInterruptionSignals() {
   sigset_t set = interruptionSet();
   ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }

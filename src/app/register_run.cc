@@ -1,0 +1,159 @@
+#include "app/register_run.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "app/listing.h"
+#include "create/kind_dialogs.h"
+#include "model/home_list.h"
+
+namespace {
+
+// The menu's option that lists the homes, after those of the kinds.
+int32_t listingOption() { return static_cast<int32_t>(kindDialogs().size()) + 1; }
+
+// The run's homes between the load and the save, and the console's work
+// before it waits: every home journaled is made durable then.
+class RegisterRun : public BeforeWaiting {
+ public:
+  RegisterRun(Console& console, RunStorage& storage) : console(console), storage(storage) {}
+  ~RegisterRun() override { console.setBeforeWaiting(nullptr); }
+  RegisterRun(const RegisterRun&) = delete;
+  RegisterRun& operator=(const RegisterRun&) = delete;
+
+  RunEnd run();
+
+  bool due() const override { return storage.unsynced(); }
+  void doBeforeWaiting() override { sayReport(console, storage.sync()); }
+
+ private:
+  void runMenu();
+  void runOption(int32_t option);
+  void addHome(Habitat* home);
+  RunEnd close();
+  bool reportInputFailure();
+
+  Console& console;
+  RunStorage& storage;
+  HomeList homes;
+};
+
+RunEnd RegisterRun::run() {
+  if (std::optional<int> status = sayReport(console, storage.lock())) {
+    return {*status};
+  }
+  console.catchInterruptions();
+  if (std::optional<int> status = sayReport(console, storage.open(homes))) {
+    releaseHomes(homes);
+    return {*status};
+  }
+  console.setBeforeWaiting(this);
+  runMenu();
+  return close();
+}
+
+// Runs the menu until "0 - Exit", an interruption or the end of input, in a
+// dialog or at the menu.
+void RegisterRun::runMenu() {
+  while (console.interruption() == 0 && !console.inputCutShort()) {
+    writeMenu(console);
+    int32_t option = console.readInt("Option: ");
+    if (option == 0 || console.inputCutShort()) {
+      return;
+    }
+    runOption(option);
+  }
+}
+
+// Carries out one menu option; any value without an action is ignored.
+void RegisterRun::runOption(int32_t option) {
+  std::span<const KindDialog> kinds = kindDialogs();
+  if (option >= 1 && option < listingOption()) {
+    addHome(kinds[static_cast<size_t>(option) - 1].create(console));
+  } else if (option == listingOption()) {
+    listHomes(console, homes);
+  }
+}
+
+// Appends the home that a dialog returned, unless an interruption or the end
+// of input cut the dialog short: the user abandoned that home.
+void RegisterRun::addHome(Habitat* home) {
+  if (console.inputCutShort()) {
+    delete home;
+    return;
+  }
+  homes.push_back(home);
+  sayReport(console, storage.homeAdded(*home));
+}
+
+// Saves the register, releases every home and the lock, and says what went
+// wrong on the way.
+RunEnd RegisterRun::close() {
+  // Saved from the live homes, before any of them is deleted, and never cut
+  // short by a signal: one that comes now is let in after the save.
+  console.holdInterruptions();
+  int status = sayReport(console, storage.close(homes)).value_or(0);
+  releaseHomes(homes);
+  homes.clear();
+  console.releaseInterruptions();
+  // A terminal that hangs up fails its reads too; the signal says it all.
+  bool inputLost = console.interruption() == 0 && reportInputFailure();
+  bool outputLost = reportOutputFailure(console);
+  if (status != 0) {
+    return {status};
+  }
+  if (int signal = console.interruption()) {
+    return {0, signal};
+  }
+  return {inputLost || outputLost ? 1 : 0};
+}
+
+// Says once why the input ended early, if a read failed; true if one did.
+bool RegisterRun::reportInputFailure() {
+  int error = console.inputFailure();
+  if (error != 0) {
+    console.writeError(std::string("habitats: cannot read standard input: ") +
+                       std::strerror(error));
+  }
+  return error != 0;
+}
+
+}  // namespace
+
+RunEnd runRegister(Console& console, RunStorage& storage) {
+  RegisterRun run(console, storage);
+  return run.run();
+}
+
+void writeMenu(Console& console) {
+  console.writeLines({"Menu: "});
+  std::span<const KindDialog> kinds = kindDialogs();
+  for (size_t at = 0; at < kinds.size(); ++at) {
+    console.writeLines({std::to_string(at + 1) + " - " + std::string(kinds[at].menuLine)});
+  }
+  console.writeLines({std::to_string(listingOption()) + " - List all created homes", "0 - Exit"});
+}
+
+std::optional<int> sayReport(Console& console, const StorageReport& report) {
+  for (const std::string& message : report.messages) {
+    console.writeError(message);
+  }
+  return report.endStatus;
+}
+
+bool reportOutputFailure(Console& console) {
+  int error = console.outputFailure();
+  if (error != 0 && error != EPIPE) {
+    console.writeError(std::string("habitats: cannot write to standard output: ") +
+                       std::strerror(error));
+  }
+  return error != 0;
+}
+
+void sayInterrupted(Console& console) {
+  // At a terminal the cursor may still stand after a prompt.
+  console.writeError(std::string(console.errorIsTerminal() ? "\n" : "") +
+                     "habitats: interrupted; the register was saved to save.dat");
+}
