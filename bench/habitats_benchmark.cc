@@ -3,13 +3,13 @@
 // save.dat would live on: the saves sync it.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include "app/listing.h"
+#include "console/console.h"
 #include "register_generator.h"
 #include "storage/save_file.h"
 
@@ -45,20 +45,15 @@ void BM_SaveHomes(benchmark::State& state) {
   releaseHomes(homes);
 }
 
-// Standard output goes to /dev/null while the listing runs.
+// The listing goes to /dev/null, through a console of its own.
 void BM_ListHomes(benchmark::State& state) {
   HomeList homes = generateHomes(state.range(0));
-  std::fflush(stdout);
-  int savedOut = ::dup(STDOUT_FILENO);
-  int null = ::open("/dev/null", O_WRONLY);
-  ::dup2(null, STDOUT_FILENO);
+  std::istringstream noInput;
+  std::ofstream nowhere("/dev/null");
+  Console console(noInput, nowhere, nowhere);
   for (auto _ : state) {
-    listHomes(homes);
+    listHomes(console, homes);
   }
-  std::fflush(stdout);
-  ::dup2(savedOut, STDOUT_FILENO);
-  ::close(null);
-  ::close(savedOut);
   releaseHomes(homes);
 }
 

@@ -1,5 +1,6 @@
 // Arbitrary lines: the number parsers and the formatting of reals must give
-// exactly what the standard streams give.
+// exactly what the standard streams give, and the checks of a saved line may
+// spare the save's formatting only where it would give the line back.
 
 #include <cmath>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "model/field_text.h"
+#include "model/saved_form.h"
 
 namespace {
 
@@ -21,6 +23,12 @@ Number extracted(const std::string& line) {
 
 bool sameDouble(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// Whether the checks of `line` agree with formatting its value again.
+bool checksAgreeWithTheSave(const std::string& line) {
+  return isSavedInt(line) == (std::to_string(parseInt(line)) == line) &&
+         (!isSurelySavedReal(line) || formatDouble(parseDouble(line)) == line);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -28,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string line(reinterpret_cast<const char*>(data), size);
   line = line.substr(0, line.find('\n'));
   if (parseInt(line) != extracted<int32_t>(line) ||
-      !sameDouble(parseDouble(line), extracted<double>(line))) {
+      !sameDouble(parseDouble(line), extracted<double>(line)) || !checksAgreeWithTheSave(line)) {
     abort();
   }
   if (size >= sizeof(double)) {
@@ -36,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(&value, data, sizeof value);
     std::ostringstream stream;
     stream << value;
-    if (formatDouble(value) != stream.str()) {
+    if (formatDouble(value) != stream.str() || !checksAgreeWithTheSave(stream.str())) {
       abort();
     }
   }

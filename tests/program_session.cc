@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <set>
@@ -35,7 +36,7 @@ constexpr auto kPatience = std::chrono::seconds(30);
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  for (int signal : {SIGINT, SIGHUP, SIGTERM, SIGPIPE}) {
+  for (int signal : {SIGINT, SIGHUP, SIGTERM, SIGPIPE, SIGQUIT}) {
     ::signal(signal, SIG_DFL);
   }
   if (beforeExec) {
@@ -75,6 +76,7 @@ ProgramSession::ProgramSession(const std::filesystem::path& folder, Console cons
     ::fcntl(master, F_SETFD, FD_CLOEXEC);
     inputFd = master;
     outputFd = master;
+    terminalFd = master;
     return;
   }
   int in[2];
@@ -103,29 +105,42 @@ ProgramSession::~ProgramSession() {
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
   }
-  if (inputFd != outputFd) {
+  if (terminalFd >= 0) {
+    closeFd(terminalFd);
+  } else {
     closeFd(inputFd);
+    closeFd(outputFd);
   }
-  closeFd(outputFd);
   closeFd(errorFd);
 }
 
 void ProgramSession::type(const std::string& text) {
-  // A reader that has gone must fail this write, not kill the test.
+  // A reader that has gone must fail this write, not kill the test; a
+  // program that has ended before reading is no failure of the typing, and
+  // what it did is for the test to check.
   ::signal(SIGPIPE, SIG_IGN);
-  if (inputFd >= 0 && ::write(inputFd, text.data(), text.size()) < 0) {
+  if (inputFd >= 0 && ::write(inputFd, text.data(), text.size()) < 0 && errno != EPIPE) {
     throw std::runtime_error("cannot write to the program");
   }
 }
 
 void ProgramSession::closeInput() {
-  if (inputFd == outputFd) {
+  if (terminalFd >= 0) {
+    inputFd = -1;
     outputFd = -1;
+    closeFd(terminalFd);
+    return;
   }
   closeFd(inputFd);
 }
 
-void ProgramSession::closeOutput() { closeFd(outputFd); }
+void ProgramSession::closeOutput() {
+  if (terminalFd >= 0) {
+    closeInput();
+    return;
+  }
+  closeFd(outputFd);
+}
 
 void ProgramSession::readAvailable(int timeoutMs) {
   pollfd fds[2] = {{outputFd, POLLIN, 0}, {errorFd, POLLIN, 0}};
@@ -145,9 +160,12 @@ void ProgramSession::readAvailable(int timeoutMs) {
       continue;
     }
     // The end of a pipe, or EIO from a terminal's master side once the
-    // program has gone; the master is also the input.
-    if (*owners[i] == inputFd) {
+    // program has gone; the master, which is also the input, stays open for
+    // its settings.
+    if (*owners[i] == terminalFd) {
       inputFd = -1;
+      outputFd = -1;
+      continue;
     }
     closeFd(*owners[i]);
   }
@@ -178,6 +196,10 @@ bool ProgramSession::waitForErrors(const std::string& text) {
     errSeen = err.find(text, errSeen) + text.size();
   }
   return found;
+}
+
+bool ProgramSession::terminalSettings(termios& settings) const {
+  return terminalFd >= 0 && ::tcgetattr(terminalFd, &settings) == 0;
 }
 
 void ProgramSession::sendSignal(int signal) { ::kill(pid, signal); }

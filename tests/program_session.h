@@ -2,6 +2,7 @@
 #define HABITATS_TESTS_PROGRAM_SESSION_H_
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <filesystem>
 #include <functional>
@@ -43,6 +44,10 @@ class ProgramSession {
 
   void sendSignal(int signal);
 
+  // The terminal's settings, read on its master side, which stays open
+  // after the program has ended until the input is closed; false with pipes.
+  bool terminalSettings(termios& settings) const;
+
   // Waits for the program to end, reading its output meanwhile, and returns
   // its wait status; -1 if it did not end in time (it is then killed).
   int wait();
@@ -60,6 +65,7 @@ class ProgramSession {
   int inputFd = -1;   // the pipe's write end, or the terminal's master side
   int outputFd = -1;  // the pipe's read end, or the same master side
   int errorFd = -1;
+  int terminalFd = -1;  // the master side, kept after the program has gone
   std::string out;
   std::string err;
   size_t outSeen = 0;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/version.h"
+#include "console/line_editor.h"
 #include "create/kind_dialogs.h"
 
 namespace {
@@ -42,6 +43,18 @@ std::string wrapped(std::string_view text) {
   return lines + '\n';
 }
 
+// Said only where the program was built with libedit.
+std::string lineEditingInWords() {
+  if (!LineEditor::built()) {
+    return "";
+  }
+  return wrapped(
+             "At a terminal an answer is edited as it is typed: the arrow keys, Home and End, "
+             "Backspace and Delete; the up arrow recalls the answers of this run, kept in memory "
+             "only. It needs a UTF-8 character set, which a C or POSIX locale is taken to be.") +
+         "\n";
+}
+
 std::string usage() {
   return "Usage: habitats [--help | --version]\n\n" +
          wrapped("Keeps a register of homes for animals: " + kindsInWords() +
@@ -51,6 +64,7 @@ std::string usage() {
          "  --help     show this help and exit\n"
          "  --version  show the version and exit\n"
          "\n" +
+         lineEditingInWords() +
          wrapped(
              "More in the manual: man habitats once installed, or man -l build/habitats.1 "
              "from the build.");

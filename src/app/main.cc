@@ -1,4 +1,3 @@
-#include <memory>
 #include <new>
 #include <optional>
 
@@ -10,16 +9,16 @@
 #include "storage/run_storage.h"
 
 int main(int argc, char** argv) {
-  std::unique_ptr<Console> console = openStandardConsole();
-  if (std::optional<int> status = answerCommandLine(*console, argc, argv)) {
-    return reportOutputFailure(*console) ? 1 : *status;
+  Console& console = openStandardConsole();
+  if (std::optional<int> status = answerCommandLine(console, argc, argv)) {
+    return reportOutputFailure(console) ? 1 : *status;
   }
   letFileSizeLimitFail();
   RunStorage storage;
   try {
-    RunEnd end = runRegister(*console, storage);
+    RunEnd end = runRegister(console, storage);
     if (end.signal != 0) {
-      sayInterrupted(*console);
+      sayInterrupted(console);
       endBySignal(end.signal);
     }
     return end.status;
@@ -28,11 +27,11 @@ int main(int argc, char** argv) {
     // the journal already; it is made durable for the next start, if that
     // can still be done.
     try {
-      sayReport(*console, storage.sync());
+      sayReport(console, storage.sync());
     } catch (const std::bad_alloc&) {
       // Nothing more can be kept; the homes already synced are safe.
     }
-    console->writeError("habitats: out of memory");
+    console.writeError("habitats: out of memory");
     return 1;
   }
 }

@@ -5,9 +5,13 @@
 
 #include <cerrno>
 #include <iostream>
+#include <memory>
+#include <string>
+#include <string_view>
 
 #include "console/descriptor_input.h"
 #include "console/interruptions.h"
+#include "console/line_editor.h"
 
 namespace {
 
@@ -42,8 +46,17 @@ class StandardConsole : public Console {
   // What the signal handler does: only async-signal-safe steps.
   void closeBySignal(int signal) noexcept;
 
+ protected:
+  // At a terminal, through the line editor.
+  bool promptAndRead(std::string_view prompt, std::string& line) override;
+
  private:
   DescriptorInput input{STDIN_FILENO};
+  // Looked for at the first read, so that a run that reads nothing, as for
+  // --help, leaves the terminal and the locale alone; null where the
+  // answers are read as they come.
+  std::unique_ptr<LineEditor> lineEditor;
+  bool lineEditorLookedFor = false;
   std::streambuf* libraryInput;
   // Opened beforehand, so that the handler only has to put it in place.
   int closedConsole = -1;
@@ -54,8 +67,8 @@ class StandardConsole : public Console {
 // handler is installed and cleared only once the signals are held back.
 StandardConsole* catchingConsole = nullptr;
 
-// Only async-signal-safe calls: a sig_atomic_t set and dup2, with errno kept
-// for the code interrupted.
+// Only async-signal-safe calls: a sig_atomic_t set, the echo of the key
+// (tcgetattr and write) and dup2, with errno kept for the code interrupted.
 extern "C" void onInterruption(int signal) {
   int savedErrno = errno;
   catchingConsole->closeBySignal(signal);
@@ -90,8 +103,23 @@ void StandardConsole::catchInterruptions() {
   catchInterruptionSignals(onInterruption);
 }
 
+bool StandardConsole::promptAndRead(std::string_view prompt, std::string& line) {
+  if (!lineEditorLookedFor) {
+    lineEditorLookedFor = true;
+    lineEditor = LineEditor::openAtTerminal(input);
+  }
+  if (!lineEditor) {
+    return Console::promptAndRead(prompt, line);
+  }
+  // The editor writes the prompt itself, after what was written before it.
+  writeText("");
+  return lineEditor->readLine(prompt, line);
+}
+
 void StandardConsole::closeBySignal(int signal) noexcept {
   interrupt(signal);
+  // The terminal does not echo Ctrl-C itself while a line is edited.
+  LineEditor::showInterruption(signal);
   // Reads now meet the end of input and writes go nowhere.
   if (closedConsole >= 0) {
     ::dup2(closedConsole, STDIN_FILENO);
@@ -101,10 +129,14 @@ void StandardConsole::closeBySignal(int signal) noexcept {
 
 }  // namespace
 
-std::unique_ptr<Console> openStandardConsole() {
+Console& openStandardConsole() {
   bool outputClosed = guardStandardDescriptors();
   // The standard streams keep buffers of their own, apart from C's stdio,
   // which the program does not use.
   std::ios::sync_with_stdio(false);
-  return std::make_unique<StandardConsole>(outputClosed);
+  // Not on the heap: its input buffer, freed after a large register's
+  // homes, would make the allocator consolidate all of their freed blocks
+  // at exit, a cost that grows with the register.
+  static StandardConsole console(outputClosed);
+  return console;
 }

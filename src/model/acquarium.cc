@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "model/field_text.h"
+#include "model/saved_form.h"
 
 Acquarium::Acquarium() : waterVolume(0.0), withOzonizer(false) {}
 
@@ -23,7 +24,9 @@ void Acquarium::saveDetails(std::ostream& out) const {
   writeLines(out, {kTag, formatDouble(waterVolume), savedYesNo(withOzonizer)});
 }
 
-void Acquarium::loadDetails(std::istream& in) {
-  waterVolume = parseDouble(nextLineOf(in));
-  withOzonizer = parseSavedYesNo(nextLineOf(in));
+bool Acquarium::loadDetails(std::istream& in) {
+  bool savedAsRead = true;
+  waterVolume = nextRealOf(in, savedAsRead);
+  withOzonizer = nextYesNoOf(in, savedAsRead);
+  return savedAsRead;
 }

@@ -20,7 +20,7 @@ class Acquarium : public Habitat {
   // The six lines of the listing, with no line feed after the last.
   std::string toString() const override;
   void saveDetails(std::ostream& out) const override;
-  void loadDetails(std::istream& in) override;
+  bool loadDetails(std::istream& in) override;
 
  private:
   double waterVolume;

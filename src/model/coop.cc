@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "model/field_text.h"
+#include "model/saved_form.h"
 
 Coop::Coop() : numberOfDivisions(0), chickensPerDivision(0) {}
 
@@ -23,7 +24,9 @@ void Coop::saveDetails(std::ostream& out) const {
   writeLines(out, {kTag, std::to_string(numberOfDivisions), std::to_string(chickensPerDivision)});
 }
 
-void Coop::loadDetails(std::istream& in) {
-  numberOfDivisions = parseInt(nextLineOf(in));
-  chickensPerDivision = parseInt(nextLineOf(in));
+bool Coop::loadDetails(std::istream& in) {
+  bool savedAsRead = true;
+  numberOfDivisions = nextIntOf(in, savedAsRead);
+  chickensPerDivision = nextIntOf(in, savedAsRead);
+  return savedAsRead;
 }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "model/field_text.h"
+#include "model/saved_form.h"
 
 Habitat::Habitat() : capacity(0) {}
 
@@ -23,9 +24,11 @@ void Habitat::save(std::ostream& out) const {
   writeLines(out, {name, description, std::to_string(capacity)});
 }
 
-void Habitat::load(std::istream& in) {
-  loadDetails(in);
+bool Habitat::load(std::istream& in) {
+  bool savedAsRead = loadDetails(in);
+  // A text is saved as it was read, whatever it holds.
   name = nextLineOf(in);
   description = nextLineOf(in);
-  capacity = parseInt(nextLineOf(in));
+  capacity = nextIntOf(in, savedAsRead);
+  return savedAsRead;
 }

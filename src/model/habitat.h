@@ -20,16 +20,19 @@ class Habitat {
   // Writes the kind's tag line and its two own fields, a line each.
   virtual void saveDetails(std::ostream& out) const = 0;
 
-  // Reads the kind's two own fields; the caller has read the tag line.
-  virtual void loadDetails(std::istream& in) = 0;
+  // Reads the kind's two own fields; the caller has read the tag line. True
+  // when the save surely writes both lines back as they were read.
+  virtual bool loadDetails(std::istream& in) = 0;
 
   // Writes the home's save-file record: the kind's lines, then the name,
   // the description and the capacity, a line each.
   void save(std::ostream& out) const;
 
   // Reads the five lines that follow a record's tag line into this home. A
-  // record cut short by the end of the file leaves `in` failed.
-  void load(std::istream& in);
+  // record cut short by the end of the file leaves `in` failed. True when the
+  // save surely writes the five back as they were read; false when it would
+  // not, or when only saving the home can tell.
+  bool load(std::istream& in);
 
  protected:
   Habitat();

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "model/field_text.h"
+#include "model/saved_form.h"
 
 Kennel::Kennel() : withWaterStation(false), withPoopDispenser(false) {}
 
@@ -23,7 +24,9 @@ void Kennel::saveDetails(std::ostream& out) const {
   writeLines(out, {kTag, savedYesNo(withWaterStation), savedYesNo(withPoopDispenser)});
 }
 
-void Kennel::loadDetails(std::istream& in) {
-  withWaterStation = parseSavedYesNo(nextLineOf(in));
-  withPoopDispenser = parseSavedYesNo(nextLineOf(in));
+bool Kennel::loadDetails(std::istream& in) {
+  bool savedAsRead = true;
+  withWaterStation = nextYesNoOf(in, savedAsRead);
+  withPoopDispenser = nextYesNoOf(in, savedAsRead);
+  return savedAsRead;
 }

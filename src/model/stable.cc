@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "model/field_text.h"
+#include "model/saved_form.h"
 
 Stable::Stable() : waterCapacity(0), foodCapacity(0) {}
 
@@ -23,7 +24,9 @@ void Stable::saveDetails(std::ostream& out) const {
   writeLines(out, {kTag, std::to_string(waterCapacity), std::to_string(foodCapacity)});
 }
 
-void Stable::loadDetails(std::istream& in) {
-  waterCapacity = parseInt(nextLineOf(in));
-  foodCapacity = parseInt(nextLineOf(in));
+bool Stable::loadDetails(std::istream& in) {
+  bool savedAsRead = true;
+  waterCapacity = nextIntOf(in, savedAsRead);
+  foodCapacity = nextIntOf(in, savedAsRead);
+  return savedAsRead;
 }

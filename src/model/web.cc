@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "model/field_text.h"
+#include "model/saved_form.h"
 
 Web::Web() : spaceArea(0.0), radius(0.0) {}
 
@@ -22,7 +23,9 @@ void Web::saveDetails(std::ostream& out) const {
   writeLines(out, {kTag, formatDouble(spaceArea), formatDouble(radius)});
 }
 
-void Web::loadDetails(std::istream& in) {
-  spaceArea = parseDouble(nextLineOf(in));
-  radius = parseDouble(nextLineOf(in));
+bool Web::loadDetails(std::istream& in) {
+  bool savedAsRead = true;
+  spaceArea = nextRealOf(in, savedAsRead);
+  radius = nextRealOf(in, savedAsRead);
+  return savedAsRead;
 }

@@ -1,6 +1,8 @@
 #include "storage/record_pieces.h"
 
 #include <algorithm>
+#include <limits>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -9,9 +11,29 @@ namespace {
 struct ReaderState {
   ByteSource source;
   size_t readSize;
-  std::string unread{};    // read, but not yet given in a piece
-  int64_t linesGiven = 0;  // the input's lines given in pieces so far
+  std::string unread{};     // read, but not yet given in a piece
+  int64_t unreadLines = 0;  // the line feeds in `unread`
+  int64_t linesGiven = 0;   // the input's lines given in pieces so far
 };
+
+// The line feeds in `text`. Every byte read goes through here, so it is
+// counted in blocks short enough for a count of one byte, which the compiler
+// keeps for many bytes an instruction.
+int64_t lineFeedsIn(std::string_view text) {
+  int64_t count = 0;
+  while (!text.empty()) {
+    std::string_view block = text.substr(0, std::numeric_limits<uint8_t>::max());
+    uint8_t inBlock = 0;
+    for (char c : block) {
+      if (c == '\n') {
+        ++inBlock;
+      }
+    }
+    count += inBlock;
+    text.remove_prefix(block.size());
+  }
+  return count;
+}
 
 // `piece` with the carriage return of each CR LF line end removed. At the
 // input's end, a last line that ends in a carriage return alone ends as if
@@ -35,7 +57,7 @@ std::string withLineFeeds(std::string piece, bool last) {
 // last line.
 std::string takeWholeRecords(ReaderState& state) {
   std::string& unread = state.unread;
-  int64_t lines = std::count(unread.begin(), unread.end(), '\n');
+  int64_t lines = state.unreadLines;
   if (state.linesGiven + lines == 0) {
     return "";
   }
@@ -53,6 +75,7 @@ std::string takeWholeRecords(ReaderState& state) {
   std::string piece = std::move(unread);
   unread = std::move(rest);
   state.linesGiven += lines - linesPast;
+  state.unreadLines = linesPast;
   return piece;
 }
 
@@ -68,8 +91,10 @@ FileError nextPiece(ReaderState& state, std::string& piece) {
     if (failure.failed()) {
       return failure;
     }
+    state.unreadLines += lineFeedsIn(std::string_view(state.unread).substr(held));
     if (state.unread.size() == held) {
       piece = withLineFeeds(std::exchange(state.unread, std::string()), true);
+      state.unreadLines = 0;
       return {};
     }
   }

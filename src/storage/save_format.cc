@@ -1,8 +1,10 @@
 #include "storage/save_format.h"
 
 #include <algorithm>
+#include <istream>
 #include <new>
 #include <sstream>
+#include <streambuf>
 #include <string_view>
 #include <utility>
 
@@ -63,11 +65,30 @@ bool beginsWithNumber(std::string_view line) {
   return at < line.size() && line[at] >= '0' && line[at] <= '9';
 }
 
+// The piece being read, as a stream buffer that tells where reading stands
+// in it, which a string stream tells only through a virtual seek.
+class PieceBuffer : public std::streambuf {
+ public:
+  // Reading starts again, at the start of `piece`.
+  void reset(std::string piece) {
+    text = std::move(piece);
+    setg(text.data(), text.data(), text.data() + text.size());
+  }
+
+  std::string_view piece() const { return text; }
+
+  size_t position() const { return static_cast<size_t>(gptr() - eback()); }
+
+ private:
+  std::string text;
+};
+
 // A load in progress: the piece being read, and what has been found so far.
 struct Parse {
   const PieceSource& pieces;
   HomeList& homes;
-  std::istringstream in{};
+  PieceBuffer piece{};
+  std::istream in{&piece};
   std::ostringstream saved{};  // reused for each record that the save would write
   std::string savedText{};     // its buffer between two records
   LoadOutcome outcome{};
@@ -83,15 +104,9 @@ bool refill(Parse& parse) {
   }
   std::string piece;
   parse.outcome.readFailure = parse.pieces(piece);
-  parse.in.str(std::move(piece));
+  parse.piece.reset(std::move(piece));
   parse.in.clear();
   return !parse.outcome.readFailure.failed();
-}
-
-// Where `in` stands in its piece. Not tellg, which fails and gives -1 once a
-// last line without a line end has set eofbit.
-std::streamoff positionIn(std::istringstream& in) {
-  return in.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in);
 }
 
 // Compares `read`, lines of the file from line `firstLine` on, with `saved`,
@@ -150,7 +165,7 @@ bool loadRecord(Parse& parse, int32_t index, int32_t numberOfHomes) {
   if (!refill(parse)) {
     return false;
   }
-  std::streamoff start = positionIn(parse.in);
+  size_t start = parse.piece.position();
   std::string tag;
   if (!std::getline(parse.in, tag)) {
     stopAtDamage(parse, LoadOutcome::kPartlyWritten, recordLine(index),
@@ -165,7 +180,7 @@ bool loadRecord(Parse& parse, int32_t index, int32_t numberOfHomes) {
         "unknown kind of home " + inQuotes(tag) + notLoaded(numberOfHomes - index, numberOfHomes));
     return false;
   }
-  home->load(parse.in);
+  bool savedAsRead = home->load(parse.in);
   if (parse.in.fail()) {
     delete home;
     stopAtDamage(
@@ -174,9 +189,12 @@ bool loadRecord(Parse& parse, int32_t index, int32_t numberOfHomes) {
     return false;
   }
   parse.homes.push_back(home);
-  std::string_view read = parse.in.view().substr(static_cast<size_t>(start),
-                                                 static_cast<size_t>(positionIn(parse.in) - start));
-  compareRecord(parse, read, *home, recordLine(index));
+  // Only a record whose lines the model cannot vouch for is saved again to
+  // be compared, for formatting every record again is much of the work.
+  if (!savedAsRead) {
+    std::string_view read = parse.piece.piece().substr(start, parse.piece.position() - start);
+    compareRecord(parse, read, *home, recordLine(index));
+  }
   return true;
 }
 
@@ -219,11 +237,11 @@ void compareCountLine(Parse& parse, const std::string& countLine, bool byteOrder
 
 // Skips the UTF-8 byte-order mark that some editors put before the first
 // line; false when there is none.
-bool skipByteOrderMark(std::istringstream& in) {
-  if (!in.view().starts_with("\xef\xbb\xbf")) {
+bool skipByteOrderMark(Parse& parse) {
+  if (!parse.piece.piece().starts_with("\xef\xbb\xbf")) {
     return false;
   }
-  in.ignore(3);
+  parse.in.ignore(3);
   return true;
 }
 
@@ -243,7 +261,7 @@ LoadOutcome parseSaveFile(const PieceSource& pieces, HomeList& homes) {
   if (!refill(parse)) {
     return std::move(parse.outcome);
   }
-  bool byteOrderMark = skipByteOrderMark(parse.in);
+  bool byteOrderMark = skipByteOrderMark(parse);
   std::string countLine;
   bool hasCountLine = static_cast<bool>(std::getline(parse.in, countLine));
   int32_t numberOfHomes = parseInt(countLine);

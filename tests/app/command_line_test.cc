@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/version.h"
+#include "console/line_editor.h"
 #include "program_session.h"
 #include "scripted_console.h"
 #include "working_directory.h"
@@ -87,8 +88,17 @@ TEST(CommandLineUnitTest, NoArgumentRunsTheMenu) {
   EXPECT_EQ(console.output(), "");
 }
 
-// The help names every kind of home, its paragraphs wrapped to 76 columns.
+// The help names every kind of home, and the line editing where it was
+// built in, its paragraphs wrapped to 76 columns.
 TEST(CommandLineUnitTest, HelpNamesEveryKindOfHome) {
+  std::string lineEditing =
+      LineEditor::built()
+          ? "At a terminal an answer is edited as it is typed: the arrow keys, Home and\n"
+            "End, Backspace and Delete; the up arrow recalls the answers of this run,\n"
+            "kept in memory only. It needs a UTF-8 character set, which a C or POSIX\n"
+            "locale is taken to be.\n"
+            "\n"
+          : "";
   const char* argv[] = {"habitats", "--help"};
   ScriptedConsole console("");
   EXPECT_EQ(answerCommandLine(console, 2, argv), 0);
@@ -102,9 +112,10 @@ TEST(CommandLineUnitTest, HelpNamesEveryKindOfHome) {
             "\n"
             "  --help     show this help and exit\n"
             "  --version  show the version and exit\n"
-            "\n"
-            "More in the manual: man habitats once installed, or man -l build/habitats.1\n"
-            "from the build.\n");
+            "\n" +
+                lineEditing +
+                "More in the manual: man habitats once installed, or man -l build/habitats.1\n"
+                "from the build.\n");
 }
 
 }  // namespace

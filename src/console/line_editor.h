@@ -1,0 +1,67 @@
+#ifndef HABITATS_CONSOLE_LINE_EDITOR_H_
+#define HABITATS_CONSOLE_LINE_EDITOR_H_
+
+#include <memory>
+#include <streambuf>
+#include <string>
+#include <string_view>
+
+#include "console/utf8_escape.h"
+
+struct editline;
+struct historyW;
+
+// Reads the answers at a terminal with libedit's line editing: the arrow
+// keys, Home and End, Ctrl-A and Ctrl-E move, Delete and Backspace delete,
+// and the up and down arrows recall the answers given earlier in the run,
+// which are kept in memory only. Every byte typed is kept as typed, valid
+// UTF-8 or not. The terminal is left as it was found.
+class LineEditor {
+ public:
+  // Sets the character type from the environment, a C or POSIX one as
+  // UTF-8, and opens an editor, if standard input and output are both
+  // terminals and the character set is UTF-8; otherwise changes nothing and
+  // gives null, and the answers are read as they come. The editor reads the
+  // bytes of standard input through `input`, which keeps those typed ahead.
+  static std::unique_ptr<LineEditor> openAtTerminal(std::streambuf& input);
+
+  // Whether the program was built with libedit; without it there is never
+  // an editor.
+  static bool built();
+
+  ~LineEditor();
+  LineEditor(const LineEditor&) = delete;
+  LineEditor& operator=(const LineEditor&) = delete;
+
+  // Shows `prompt`, whose bytes are written as they stand, and reads one
+  // line into `line`, without its line feed; false at the end of input
+  // (Ctrl-D on an empty line, a terminal hung up, a read failed or cut
+  // short by a signal).
+  bool readLine(std::string_view prompt, std::string& line);
+
+  // Where `signal` comes while a line is edited, shows the key that sends
+  // it as the terminal would echo it without editing: ^C for Ctrl-C. Safe
+  // in a signal handler.
+  static void showInterruption(int signal);
+
+ private:
+  explicit LineEditor(std::streambuf& input);
+  bool open();
+
+  // libedit's hooks for reading a character and showing the prompt.
+  static int readCharacter(editline* editor, wchar_t* c);
+  static wchar_t* promptOf(editline* editor);
+
+  // The next character typed: 1, or 0 at the end of input.
+  int nextCharacter(wchar_t* c);
+  // The next byte of standard input, or -1 at its end.
+  int nextByte();
+
+  std::streambuf& input;
+  Utf8EscapeDecoder decoder;
+  std::wstring prompt;
+  editline* editor = nullptr;
+  historyW* history = nullptr;
+};
+
+#endif  // HABITATS_CONSOLE_LINE_EDITOR_H_
