@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 // storage code that sees system types, mode bits or errno values.
 class PosixFileSystem : public FileSystem {
  public:
+  FileError holdFolder(const std::filesystem::path& folder, File& held) override;
   FileError openForReading(const std::filesystem::path& path, File& file) override;
   FileError openWithoutFollowing(const std::filesystem::path& path, File& file,
                                  FileStatus& status) override;
@@ -39,6 +41,10 @@ class PosixFileSystem : public FileSystem {
   bool forbidsReplacing(const std::filesystem::path& path, const FileStatus& file) override;
   bool mayUseFile(const std::filesystem::path& path, const FileStatus& file) override;
   bool someoneWritesWithoutReading(const std::filesystem::path& folder) override;
+
+ private:
+  // The descriptors of the folders held, by their paths as given.
+  std::map<std::string, int> heldFolders;
 };
 
 // A folder's mode bits and owner, and the user who looks at a file in it:

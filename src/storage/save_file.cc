@@ -153,8 +153,13 @@ FileError removeLeftoversOfKilledSaves(FileSystem& files) {
 FileError holdSaveFile(FileSystem& files, HeldSaveFile& held) {
   held = HeldSaveFile();
   FileError failure = files.followLinks(kSaveFileName, held.target);
-  return failure.failed() ? failure
-                          : files.openWithoutFollowing(held.target, held.file, held.status);
+  if (failure.failed()) {
+    return failure;
+  }
+  // A folder that cannot be held, a missing one say, is found by its path,
+  // as every name in it; the open or the save then says why it fails.
+  static_cast<void>(files.holdFolder(folderOf(held.target), held.folder));
+  return files.openWithoutFollowing(held.target, held.file, held.status);
 }
 
 FileError checkUsable(FileSystem& files, const HeldSaveFile& held) {

@@ -23,18 +23,20 @@
 FileError removeLeftoversOfKilledSaves(FileSystem& files);
 
 // save.dat as a run finds it at start-up, its links followed once: the
-// file that they finally name, and that file, held open for the run, where
-// it exists. Every later look at save.dat's bytes or its owner is made on
-// what is held, never on a name again.
+// file that they finally name, its folder, and that file, held open for the
+// run, where it exists. Every later look at save.dat's bytes or its owner is
+// made on what is held, and every name beside it is found in the folder
+// held, never by a path again.
 struct HeldSaveFile {
   std::filesystem::path target;
+  File folder;        // empty where the folder could not be held
   File file;          // empty where there is no file
   FileStatus status;  // the file's, as opened
 };
 
-// Follows the links of "save.dat" and opens the regular file that they
-// name, never through a link. kMissing, with `held.target` where a new file
-// is to be made, where there is none.
+// Follows the links of "save.dat", holds the folder of the file that they
+// name and opens that file, never through a link. kMissing, with
+// `held.target` where a new file is to be made, where there is none.
 FileError holdSaveFile(FileSystem& files, HeldSaveFile& held);
 
 // Whether the held file is one that the kernel would refuse this user to

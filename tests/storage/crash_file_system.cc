@@ -254,6 +254,19 @@ FileError CrashFileSystem::openAs(const std::string& how, const fs::path& path, 
   return {};
 }
 
+// The only folder is found by no path but its own, so holding it changes
+// nothing.
+FileError CrashFileSystem::holdFolder(const fs::path& folder, File& held) {
+  if (std::optional<FileError> failed = startCall("hold the folder " + folder.string())) {
+    return *failed;
+  }
+  if (nameOf(folder) != ".") {
+    return missing();
+  }
+  held = std::make_unique<MemoryFile>(*this, MemoryDisk::kFolderInode, ".", Access::kRead);
+  return {};
+}
+
 FileError CrashFileSystem::openForReading(const fs::path& path, File& file) {
   return openAs("to read", path, Access::kRead, file);
 }

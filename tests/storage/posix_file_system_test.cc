@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "working_directory.h"
 
@@ -117,6 +118,34 @@ TEST(PosixFileSystemTest, GroupAloneIsGivenToAFileOfTheUsersOwn) {
     EXPECT_EQ(file->setOwner({::geteuid() + 1, static_cast<uint64_t>(::getegid())}).kind,
               FileError::kPermission);
   }
+}
+
+// While a folder is held, its names are found in it, not by its path; once
+// it is given up, by the path again.
+TEST(PosixFileSystemTest, NamesInAHeldFolderAreFoundInItWhateverItsPath) {
+  ScratchWorkingDirectory directory;
+  fs::create_directory("folder");
+  writeFile("folder/file", "held");
+  {
+    File held;
+    ASSERT_FALSE(files.holdFolder("folder", held).failed());
+    fs::rename("folder", "moved");
+    fs::create_directory("folder");
+    writeFile("folder/file", "decoy");
+    File file;
+    FileStatus status;
+    ASSERT_FALSE(files.openWithoutFollowing("folder/file", file, status).failed());
+    std::string bytes;
+    ASSERT_FALSE(readToEnd(*file, bytes, 100).failed());
+    EXPECT_EQ(bytes, "held");
+    ASSERT_FALSE(files.renameFile("folder/file", "folder/renamed").failed());
+    std::vector<std::string> names;
+    ASSERT_FALSE(files.namesIn("folder", names).failed());
+    EXPECT_EQ(names, std::vector<std::string>{"renamed"});
+    EXPECT_FALSE(files.syncFolder("folder").failed());
+  }
+  EXPECT_EQ(files.statusOf("folder/file")->size, 5) << "the decoy, by its path";
+  EXPECT_EQ(readFile("moved/renamed"), "held");
 }
 
 }  // namespace

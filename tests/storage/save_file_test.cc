@@ -401,6 +401,24 @@ TEST_F(SaveFileTest, HeldFileIsTheOneThatALinkNamedWhenItWasHeld) {
   EXPECT_EQ(readFile("second"), "the user's own");
 }
 
+// The folder of the file that save.dat names is held too: a folder put at
+// its path during the run is never written in, and the journal and the new
+// file are made in the folder held.
+TEST_F(SaveFileTest, FolderSwappedInDuringTheRunIsNeverWrittenIn) {
+  std::filesystem::create_directory("real");
+  writeFile("real/register", kDamaged);
+  std::filesystem::create_symlink("real/register", "save.dat");
+  HeldSaveFile held;
+  ASSERT_FALSE(holdSaveFile(files, held).failed());
+  std::filesystem::rename("real", "moved");
+  std::filesystem::create_directory("real");
+  writeFile("real/register", "the user's own");
+  ASSERT_FALSE(saveHomes(files, held, homes, false).failed());
+  EXPECT_EQ(everyFile(), (std::vector<std::string>{"moved/", "moved/register: 0\n", "real/",
+                                                   "real/register: the user's own",
+                                                   "save.dat -> real/register"}));
+}
+
 TEST_F(SaveFileTest, LeftoversOfAKilledSaveAreRemovedAndNothingElse) {
   writeFile(".save.dat.tmp-4242-0", "half a register");
   writeFile(".save.dat.bak.tmp-4242-0", "half a backup");
