@@ -46,20 +46,31 @@ FileError writeContent(OpenFile& file, const ContentSource& nextChunk) {
   }
 }
 
-// Gives the new file the owner, where this user may, and the permission bits
-// of `like`, then its content.
+// Gives the new file the user and group of `like` where this user may, else
+// its group alone where it may; `groupKept` tells whether it got the group.
+FileError giveOwner(OpenFile& file, const FileStatus& like, bool& groupKept) {
+  FileError owned = file.setOwner(like.ownerId);
+  if (owned.kind == FileError::kPermission) {
+    owned = file.setGroup(like.ownerId);
+  }
+  groupKept = !owned.failed();
+  return owned.kind == FileError::kPermission ? FileError() : owned;
+}
+
+// Gives the new file the owner and permission bits of `like`, else the
+// default ones, then its content.
 FileError fillTemporary(FileSystem& files, OpenFile& file, const std::optional<FileStatus>& like,
                         const ContentSource& nextChunk) {
+  fs::perms permissions = files.defaultPermissions();
   FileError failure;
   if (like) {
     // The owner first, since a change of owner may clear set-id bits.
-    FileError owned = file.setOwner(like->ownerId);
-    if (owned.failed() && owned.kind != FileError::kPermission) {
-      failure = owned;
-    }
+    bool groupKept = false;
+    failure = giveOwner(file, *like, groupKept);
+    permissions = newFilePermissions(like->permissions, groupKept);
   }
   if (!failure.failed()) {
-    failure = file.setPermissions(like ? like->permissions : files.defaultPermissions());
+    failure = file.setPermissions(permissions);
   }
   if (!failure.failed()) {
     failure = writeContent(file, nextChunk);
@@ -88,7 +99,7 @@ FileError fillAndName(FileSystem& files, File file, const NewFile& made,
     failure = filled ? syncAndClose(std::move(file)) : lostTrack();
   }
   if (!failure.failed() && beforeNaming) {
-    beforeNaming({*filled, std::nullopt});
+    failure = beforeNaming({*filled, std::nullopt});
   }
   if (!failure.failed()) {
     failure = (files.*name)(made.temporary, made.target);
@@ -113,23 +124,34 @@ FileError wholeContent(const ContentSource& nextChunk, std::string& content) {
   return {};
 }
 
-// Rewrites `target` itself, for a folder that refuses new files. The whole
-// new content is made first, so that nothing of the old changes unless it
-// fits; a crash during the writes can still leave the file cut short.
-FileError writeInPlace(FileSystem& files, const fs::path& target, const ContentSource& nextChunk,
-                       const BeforeReplacing& beforeWriting) {
+// The file found at a replace's path, opened to be replaced: its status as
+// opened, and the file itself, for a rewrite in place.
+struct Replaced {
+  File file;  // empty when there is none
+  FileStatus status;
+};
+
+FileError notTheFileRead() { return {FileError::kFailed, "it is not the file that was read"}; }
+
+// Rewrites `replaced` itself, for a folder that refuses new files, where it
+// is the file `rewritable`: nothing else, which may have taken the name
+// since, is ever written over. The whole new content is made first, so that
+// nothing of the old changes unless it fits; a crash during the writes can
+// still leave the file torn, which only a copy of the content kept
+// elsewhere (by `beforeWriting`) can mend.
+FileError writeInPlace(Replaced replaced, const std::optional<FileIdentity>& rewritable,
+                       const ContentSource& nextChunk, const BeforeReplacing& beforeWriting) {
+  if (!rewritable || replaced.status.identity != *rewritable) {
+    return notTheFileRead();
+  }
   std::string content;
   FileError failure = wholeContent(nextChunk, content);
-  File file;
-  if (!failure.failed()) {
-    failure = files.openForWriting(target, file);
-  }
+  File& file = replaced.file;
   if (!failure.failed()) {
     failure = file->reserveSpace(content.size());
   }
-  std::optional<FileStatus> existing = failure.failed() ? std::nullopt : file->status();
-  if (existing && beforeWriting) {
-    beforeWriting({*existing, content});
+  if (!failure.failed() && beforeWriting) {
+    failure = beforeWriting({replaced.status, content});
   }
   if (!failure.failed()) {
     failure = file->write(content);
@@ -140,59 +162,67 @@ FileError writeInPlace(FileSystem& files, const fs::path& target, const ContentS
   return failure.failed() ? failure : syncAndClose(std::move(file));
 }
 
-// Whether `target` may be rewritten in place after the failure to make a new
-// file beside it: the folder refuses new files, but the file exists.
-bool mayRewriteInPlace(FileSystem& files, const FileError& creation, const fs::path& target) {
-  return creation.kind == FileError::kPermission && files.statusOf(target).has_value();
-}
-
-// Why `target` cannot be replaced, whatever the folder allows: it is not a
-// regular file, or this user may not write it.
-FileError checkKindAndAccess(FileSystem& files, const fs::path& target) {
-  std::optional<FileStatus> status = files.statusOf(target);
-  if (!status) {
+// Opens the file at `target`, if there is one, never through a link: a
+// regular file that this user may write, since renaming over a file that the
+// user may not write would do what writing it in place may not. Every check
+// is made on the file opened.
+FileError findReplaced(FileSystem& files, const fs::path& target, Replaced& replaced) {
+  FileError failure = files.openForWriting(target, replaced.file);
+  if (failure.kind == FileError::kMissing) {
     return {};
   }
-  if (status->kind != FileKind::kRegular) {
-    return notRegularFile();
+  std::optional<FileStatus> status = failure.failed() ? std::nullopt : replaced.file->status();
+  if (!failure.failed() && !status) {
+    failure = lostTrack();
   }
-  // Renaming would replace a file that the user may not write; refuse as
-  // writing it in place would.
-  return files.mayWrite(target);
+  if (failure.failed()) {
+    replaced.file.reset();
+    return failure;
+  }
+  replaced.status = *status;
+  return {};
 }
 
-// Finds the file that `path` finally names, and why it cannot be replaced
-// whatever the folder allows.
-FileError findReplaceable(FileSystem& files, const fs::path& path, fs::path& target) {
-  FileError failure = files.followLinks(path, target);
-  return failure.failed() ? failure : checkKindAndAccess(files, target);
+// Whether the folder keeps this user from renaming over the file found,
+// which is then to be rewritten in place.
+bool forbidsReplacing(FileSystem& files, const fs::path& target, const Replaced& replaced) {
+  return replaced.file && files.forbidsReplacing(target, replaced.status);
+}
+
+// Whether the file found may be rewritten in place after the failure to
+// make a new file beside it: the folder refuses new files, but it exists.
+bool mayRewriteInPlace(const FileError& creation, const Replaced& replaced) {
+  return creation.kind == FileError::kPermission && replaced.file;
 }
 
 }  // namespace
 
-FileError replaceFile(FileSystem& files, const fs::path& path, const ContentSource& nextChunk,
-                      const fs::path& permissionsFrom, const BeforeReplacing& beforeReplacing) {
-  fs::path target;
-  FileError failure = findReplaceable(files, path, target);
+FileError replaceFile(FileSystem& files, const fs::path& target, const ContentSource& nextChunk,
+                      const std::optional<FileIdentity>& rewritable,
+                      const BeforeReplacing& beforeReplacing) {
+  Replaced replaced;
+  FileError failure = findReplaced(files, target, replaced);
   if (failure.failed()) {
     return failure;
   }
-  if (files.forbidsReplacing(target)) {
-    return writeInPlace(files, target, nextChunk, beforeReplacing);
+  if (forbidsReplacing(files, target, replaced)) {
+    return writeInPlace(std::move(replaced), rewritable, nextChunk, beforeReplacing);
   }
   fs::path temporary;
   File file;
   failure = createTemporary(files, target, temporary, file);
   if (failure.failed()) {
-    if (mayRewriteInPlace(files, failure, target)) {
-      return writeInPlace(files, target, nextChunk, beforeReplacing);
+    if (mayRewriteInPlace(failure, replaced)) {
+      return writeInPlace(std::move(replaced), rewritable, nextChunk, beforeReplacing);
     }
     return failure;
   }
-  std::optional<FileStatus> like = files.statusOf(permissionsFrom);
-  if (!like) {
-    like = files.statusOf(target);
+  std::optional<FileStatus> like;
+  if (replaced.file) {
+    like = replaced.status;
   }
+  // Windows renames nothing over a file that is open.
+  replaced.file.reset();
   failure = fillAndName(files, std::move(file), {temporary, target, like}, nextChunk,
                         &FileSystem::renameFile, beforeReplacing);
   if (failure.failed()) {
@@ -223,15 +253,18 @@ FileError writeNewFile(FileSystem& files, const fs::path& path, const ContentSou
   return failure;
 }
 
-FileError copyToNewFile(FileSystem& files, const fs::path& from, const fs::path& to) {
-  File source;
-  FileError failure = files.openForReading(from, source);
+FileError copyToNewFile(FileSystem& files, OpenFile& from, const FileStatus& like,
+                        const fs::path& to) {
+  FileError failure = from.rewind();
   if (failure.failed()) {
     return failure;
   }
   return writeNewFile(
-      files, to, [&source](std::string& chunk) { return source->read(chunk, kCopyChunkSize); },
-      files.statusOf(from));
+      files, to, [&from](std::string& chunk) { return from.read(chunk, kCopyChunkSize); }, like);
+}
+
+fs::perms newFilePermissions(fs::perms like, bool groupKept) {
+  return groupKept ? like : like & ~(fs::perms::group_all | fs::perms::set_gid);
 }
 
 FileError checkCreatable(FileSystem& files, const fs::path& path) {
@@ -245,17 +278,18 @@ FileError checkCreatable(FileSystem& files, const fs::path& path) {
   return failure;
 }
 
-FileError checkReplaceable(FileSystem& files, const fs::path& path) {
-  fs::path target;
-  FileError failure = findReplaceable(files, path, target);
-  if (failure.failed()) {
-    return failure;
+FileError checkReplaceable(FileSystem& files, const fs::path& target, bool* inPlace) {
+  Replaced replaced;
+  FileError failure = findReplaced(files, target, replaced);
+  bool rewritten = !failure.failed() && forbidsReplacing(files, target, replaced);
+  if (!failure.failed() && !rewritten) {
+    failure = checkCreatable(files, target);
+    rewritten = mayRewriteInPlace(failure, replaced);
   }
-  if (files.forbidsReplacing(target)) {
-    return {};
+  if (inPlace != nullptr) {
+    *inPlace = rewritten;
   }
-  failure = checkCreatable(files, target);
-  return mayRewriteInPlace(files, failure, target) ? FileError() : failure;
+  return rewritten ? FileError() : failure;
 }
 
 FileError removeLeftoverTemporaries(FileSystem& files, const fs::path& path) {

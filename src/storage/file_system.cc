@@ -68,25 +68,6 @@ FileError FileSystem::removeIfPresent(const fs::path& path) {
   return failure.kind == FileError::kMissing ? FileError() : failure;
 }
 
-bool FileSystem::holdSameBytes(const fs::path& a, const fs::path& b) {
-  File fileA;
-  File fileB;
-  if (openForReading(a, fileA).failed() || openForReading(b, fileB).failed()) {
-    return false;
-  }
-  std::string bytesA;
-  std::string bytesB;
-  do {
-    bytesA.clear();
-    bytesB.clear();
-    if (fileA->read(bytesA, kReadSize).failed() || fileB->read(bytesB, kReadSize).failed() ||
-        bytesA != bytesB) {
-      return false;
-    }
-  } while (!bytesA.empty());
-  return true;
-}
-
 fs::path folderOf(const fs::path& path) {
   return path.parent_path().empty() ? fs::path(".") : path.parent_path();
 }
@@ -112,4 +93,21 @@ FileError readChunks(OpenFile& file, size_t limit,
 
 FileError readToEnd(OpenFile& file, std::string& bytes, size_t limit) {
   return readChunks(file, limit, [&bytes](std::string_view chunk) { bytes.append(chunk); });
+}
+
+bool holdSameBytes(OpenFile& a, OpenFile& b) {
+  if (a.rewind().failed() || b.rewind().failed()) {
+    return false;
+  }
+  std::string bytesA;
+  std::string bytesB;
+  do {
+    bytesA.clear();
+    bytesB.clear();
+    if (a.read(bytesA, kReadSize).failed() || b.read(bytesB, kReadSize).failed() ||
+        bytesA != bytesB) {
+      return false;
+    }
+  } while (!bytesA.empty());
+  return true;
 }

@@ -94,8 +94,13 @@ class OpenFile {
   // What the file is now; nothing when that cannot be told.
   virtual std::optional<FileStatus> status() = 0;
 
-  // Gives the file the owner `owner`; kPermission where this user may not.
+  // Gives the file the owner `owner`, user and group; kPermission where this
+  // user may not.
   virtual FileError setOwner(const OwnerId& owner) = 0;
+
+  // Gives the file the group of `owner` alone, which a member of that group
+  // may do where it may not give the user; kPermission where it may not.
+  virtual FileError setGroup(const OwnerId& owner) = 0;
 
   virtual FileError setPermissions(std::filesystem::perms permissions) = 0;
 
@@ -104,6 +109,9 @@ class OpenFile {
   virtual FileError reserveSpace(size_t size) = 0;
 
   virtual FileError truncate(size_t size) = 0;
+
+  // Puts the file's position back at its first byte, to read it again.
+  virtual FileError rewind() = 0;
 };
 
 using File = std::unique_ptr<OpenFile>;
@@ -111,6 +119,11 @@ using File = std::unique_ptr<OpenFile>;
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
+
+  // Holds the folder that `folder` names now: until `held` is destroyed,
+  // every name in it, and the folder itself, is found relative to the folder
+  // opened now, never by its path again, whatever the path comes to name.
+  virtual FileError holdFolder(const std::filesystem::path& folder, File& held) = 0;
 
   // Opens the regular file that `path` names for reading. Nothing else is
   // opened, so a FIFO or a device can neither block nor be read: they give
@@ -123,8 +136,9 @@ class FileSystem {
   virtual FileError openWithoutFollowing(const std::filesystem::path& path, File& file,
                                          FileStatus& status) = 0;
 
-  // Opens the existing file `path` for writing over its bytes, without
-  // emptying it.
+  // Opens the existing regular file `path` itself for writing over its
+  // bytes, without emptying it, never through a link: a link gives
+  // kNotRegularFile, as a FIFO or a device does, which are not opened.
   virtual FileError openForWriting(const std::filesystem::path& path, File& file) = 0;
 
   // Opens the existing regular file `path`, never through a link, for
@@ -134,6 +148,9 @@ class FileSystem {
   // Creates the new, empty file `path` for writing, readable and writable by
   // its user alone; kExists when the name is taken, whatever takes it.
   virtual FileError createExclusively(const std::filesystem::path& path, File& file) = 0;
+
+  // createExclusively, the file written at its end only.
+  virtual FileError createForAppending(const std::filesystem::path& path, File& file) = 0;
 
   // Takes the lock of `folder` for this process, for as long as `lock` stays
   // open. kInUse when another process holds it.
@@ -172,9 +189,6 @@ class FileSystem {
   // be read.
   virtual std::optional<std::filesystem::path> linkTarget(const std::filesystem::path& link) = 0;
 
-  // Whether this user may write the existing `path`.
-  virtual FileError mayWrite(const std::filesystem::path& path) = 0;
-
   // The permissions of a new file that no other file lends its own.
   virtual std::filesystem::perms defaultPermissions() = 0;
 
@@ -190,8 +204,15 @@ class FileSystem {
   virtual bool mayFollowLink(const std::filesystem::path& link, const FileStatus& status) = 0;
 
   // Whether its folder keeps this user from renaming a new file over the
-  // existing `path`, which is then to be rewritten in place.
-  virtual bool forbidsReplacing(const std::filesystem::path& path) = 0;
+  // existing `path`, of status `file` as opened, which is then to be
+  // rewritten in place.
+  virtual bool forbidsReplacing(const std::filesystem::path& path, const FileStatus& file) = 0;
+
+  // Whether the regular file `path`, of status `file` as opened, may be
+  // used: where all may write its sticky folder, only a file of this user's
+  // or the folder owner's is, as the kernel's rule for protected regular
+  // files has it, whatever the machine's setting.
+  virtual bool mayUseFile(const std::filesystem::path& path, const FileStatus& file) = 0;
 
   // Whether some user may write `folder` but not read it: a run of theirs
   // can lock no folder, only a file in it.
@@ -200,11 +221,6 @@ class FileSystem {
   // Who holds the lock that lockFolder or lockFile takes on the file
   // `locked`; kUnknown where this file system cannot tell.
   virtual LockHolder lockHolder(const FileIdentity& locked);
-
-  // Whether the file `path` itself, a link not followed, belongs to this
-  // user or to the owner of `other`: a file that may be trusted as either's.
-  virtual bool ownedByUserOrOwnerOf(const std::filesystem::path& path,
-                                    const std::filesystem::path& other) = 0;
 
   // Finds the file that `path` finally names: links are followed one by
   // one, each relative to the folder of the link, so a dangling link gives
@@ -222,10 +238,6 @@ class FileSystem {
 
   // removeFile, where a name already gone is no failure.
   FileError removeIfPresent(const std::filesystem::path& path);
-
-  // Whether the regular files `a` and `b` hold the same bytes; false when
-  // either cannot be read.
-  bool holdSameBytes(const std::filesystem::path& a, const std::filesystem::path& b);
 
  private:
   // Calls `visit` with each name of the chain that starts at `path` and its
@@ -252,5 +264,9 @@ FileError readChunks(OpenFile& file, size_t limit,
 
 // Appends to `bytes` what is left of `file`, up to `limit` more bytes.
 FileError readToEnd(OpenFile& file, std::string& bytes, size_t limit);
+
+// Whether the open files `a` and `b` hold the same bytes from their first;
+// false when either cannot be read.
+bool holdSameBytes(OpenFile& a, OpenFile& b);
 
 #endif  // HABITATS_STORAGE_FILE_SYSTEM_H_

@@ -8,7 +8,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <map>
+#include <string>
 #include <utility>
 
 #include "storage/proc_locks.h"
@@ -45,15 +48,44 @@ FileError failureOf(int error, FileError::Kind kind) { return {kind, std::strerr
 
 FileError lastFailure() { return failureOf(errno); }
 
+FileError linkNotFollowed() { return {FileError::kNotRegularFile, "a link is not followed"}; }
+
 FileError checked(int result) { return result == 0 ? FileError() : lastFailure(); }
 
-FileOwner ownerOf(const struct stat& status, const fs::path& folder) {
+// A name as the *at calls take it: the descriptor of the held folder that
+// holds it, else of the working folder, and the name from there.
+struct NameAt {
+  int folder = AT_FDCWD;
+  std::string name;
+};
+
+std::string folderKey(const fs::path& folder) { return folder.lexically_normal().string(); }
+
+// `path` in the held folder that it names or that holds it, if there is
+// one: found there, whatever its folder's path names now.
+NameAt nameAt(const std::map<std::string, int>& held, const fs::path& path) {
+  if (auto folder = held.find(folderKey(path)); folder != held.end()) {
+    return {folder->second, "."};
+  }
+  if (auto folder = held.find(folderKey(folderOf(path))); folder != held.end()) {
+    return {folder->second, path.filename().string()};
+  }
+  return {AT_FDCWD, path.string()};
+}
+
+std::optional<struct stat> systemStatusOf(const NameAt& at, int flags = 0) {
+  struct stat status;
+  if (at.name.empty() || ::fstatat(at.folder, at.name.c_str(), &status, flags) != 0) {
+    return std::nullopt;
+  }
+  return status;
+}
+
+FileOwner ownerOf(const struct stat& status, const std::optional<struct stat>& folder) {
   if (status.st_uid == ::geteuid()) {
     return FileOwner::kThisUser;
   }
-  struct stat folderStatus;
-  if (!folder.empty() && ::stat(folder.c_str(), &folderStatus) == 0 &&
-      folderStatus.st_uid == status.st_uid) {
+  if (folder && folder->st_uid == status.st_uid) {
     return FileOwner::kFolderOwner;
   }
   return FileOwner::kAnother;
@@ -66,9 +98,9 @@ FileKind kindOf(const struct stat& status) {
   return FileKind::kOther;
 }
 
-// `folder` is the folder of the name by which the file was found; empty for
-// an open file, whose folder is not known.
-FileStatus statusFrom(const struct stat& status, const fs::path& folder) {
+// `folder` is the folder of the name by which the file was found; nothing
+// for an open file, whose folder is not known.
+FileStatus statusFrom(const struct stat& status, const std::optional<struct stat>& folder = {}) {
   FileStatus neutral;
   neutral.kind = kindOf(status);
   neutral.identity = {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
@@ -136,11 +168,15 @@ class PosixFile : public OpenFile {
     if (::fstat(fd, &status) != 0) {
       return std::nullopt;
     }
-    return statusFrom(status, {});
+    return statusFrom(status);
   }
 
   FileError setOwner(const OwnerId& owner) override {
     return checked(::fchown(fd, static_cast<uid_t>(owner.user), static_cast<gid_t>(owner.group)));
+  }
+
+  FileError setGroup(const OwnerId& owner) override {
+    return checked(::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(owner.group)));
   }
 
   FileError setPermissions(fs::perms permissions) override {
@@ -164,6 +200,10 @@ class PosixFile : public OpenFile {
     return checked(::ftruncate(fd, static_cast<off_t>(size)));
   }
 
+  FileError rewind() override {
+    return ::lseek(fd, 0, SEEK_SET) == 0 ? FileError() : lastFailure();
+  }
+
  private:
   FileError closeDescriptor() {
     if (fd < 0) {
@@ -178,12 +218,12 @@ class PosixFile : public OpenFile {
 // Opens `path`; -1, with errno set, on failure. A file that storage makes
 // is its user's alone until it is given its final owner and mode, before it
 // holds a byte.
-int openDescriptor(const fs::path& path, int flags) {
-  return ::open(path.c_str(), flags | kOpenFlags, S_IRUSR | S_IWUSR);
+int openDescriptor(const NameAt& at, int flags) {
+  return ::openat(at.folder, at.name.c_str(), flags | kOpenFlags, S_IRUSR | S_IWUSR);
 }
 
-FileError openInto(const fs::path& path, int flags, File& file) {
-  int fd = openDescriptor(path, flags);
+FileError openInto(const NameAt& at, int flags, File& file) {
+  int fd = openDescriptor(at, flags);
   if (fd < 0) {
     return lastFailure();
   }
@@ -194,8 +234,8 @@ FileError openInto(const fs::path& path, int flags, File& file) {
 // Opens `path` and takes its lock, for this process alone; kInUse when
 // another process holds it. `lock` is left as it was on failure; a link
 // that is not followed gives ELOOP in `error`.
-FileError openAndLock(const fs::path& path, int flags, File& lock, int& error) {
-  int fd = openDescriptor(path, flags);
+FileError openAndLock(const NameAt& at, int flags, File& lock, int& error) {
+  int fd = openDescriptor(at, flags);
   if (fd < 0) {
     error = errno;
     return failureOf(error);
@@ -208,32 +248,84 @@ FileError openAndLock(const fs::path& path, int flags, File& lock, int& error) {
   return {};
 }
 
+// Opens the regular file `at` itself, never through a link, with `flags`.
+// Its kind is checked before the open, since opening a device can itself act
+// on it, and again on what was opened, in case the name changed in between;
+// non-blocking, in case it was swapped for a FIFO.
+FileError openRegular(const NameAt& at, int flags, File& file) {
+  struct stat named;
+  if (::fstatat(at.folder, at.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+    return lastFailure();
+  }
+  if (S_ISLNK(named.st_mode)) {
+    return linkNotFollowed();
+  }
+  if (!S_ISREG(named.st_mode)) {
+    return notRegularFile();
+  }
+  int fd = openDescriptor(at, flags | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    return errno == ELOOP ? linkNotFollowed() : lastFailure();
+  }
+  File opened = std::make_unique<PosixFile>(fd);
+  std::optional<FileStatus> status = opened->status();
+  if (!status || status->kind != FileKind::kRegular) {
+    return notRegularFile();
+  }
+  file = std::move(opened);
+  return {};
+}
+
 bool isRegularOpen(const File& file) {
   std::optional<FileStatus> status = file->status();
   return status && status->kind == FileKind::kRegular;
 }
 
-std::optional<struct stat> systemStatusOf(const fs::path& path) {
-  struct stat status;
-  if (path.empty() || ::stat(path.c_str(), &status) != 0) {
-    return std::nullopt;
+// A folder held open, which names in it are found relative to until it is
+// destroyed; where the folder was held already, it leaves that hold alone.
+class HeldFolder : public PosixFile {
+ public:
+  HeldFolder(int fd, std::map<std::string, int>& held, std::string key)
+      : PosixFile(fd), held(held), key(std::move(key)) {}
+  HeldFolder(const HeldFolder&) = delete;
+  HeldFolder& operator=(const HeldFolder&) = delete;
+  ~HeldFolder() override {
+    if (!key.empty()) {
+      held.erase(key);
+    }
   }
-  return status;
-}
+
+ private:
+  std::map<std::string, int>& held;
+  std::string key;  // empty where another hold registered the folder
+};
 
 }  // namespace
 
+FileError PosixFileSystem::holdFolder(const fs::path& folder, File& held) {
+  // Its path followed once, links and all, as the shell would.
+  int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    return lastFailure();
+  }
+  std::string key = folderKey(folder);
+  bool first = heldFolders.emplace(key, fd).second;
+  held = std::make_unique<HeldFolder>(fd, heldFolders, first ? key : std::string());
+  return {};
+}
+
 FileError PosixFileSystem::openForReading(const fs::path& path, File& file) {
+  NameAt at = nameAt(heldFolders, path);
   // Checked before the open, since opening a device can itself act on it.
   struct stat status;
-  if (::stat(path.c_str(), &status) != 0) {
+  if (::fstatat(at.folder, at.name.c_str(), &status, 0) != 0) {
     return failureOf(errno, errno == ENOENT ? FileError::kMissing : FileError::kUnreadable);
   }
   if (!S_ISREG(status.st_mode)) {
     return notRegularFile();
   }
   // Non-blocking, in case the file was swapped for a FIFO since the check.
-  FileError opened = openInto(path, O_RDONLY | O_NONBLOCK, file);
+  FileError opened = openInto(at, O_RDONLY | O_NONBLOCK, file);
   if (opened.failed()) {
     opened.kind = FileError::kUnreadable;
     return opened;
@@ -247,43 +339,46 @@ FileError PosixFileSystem::openForReading(const fs::path& path, File& file) {
 
 FileError PosixFileSystem::openWithoutFollowing(const fs::path& path, File& file,
                                                 FileStatus& status) {
-  int fd = openDescriptor(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0 && errno == ELOOP) {
-    return {FileError::kNotRegularFile, "a link is not followed"};
+  FileError opened = openRegular(nameAt(heldFolders, path), O_RDONLY, file);
+  if (opened.kind == FileError::kPermission || opened.kind == FileError::kFailed) {
+    opened.kind = FileError::kUnreadable;
   }
-  if (fd < 0) {
-    return failureOf(errno, errno == ENOENT ? FileError::kMissing : FileError::kUnreadable);
+  if (!opened.failed()) {
+    std::optional<FileStatus> found = file->status();
+    if (!found) {
+      file.reset();
+      return lostTrack();
+    }
+    status = *found;
   }
-  file = std::make_unique<PosixFile>(fd);
-  std::optional<FileStatus> opened = file->status();
-  if (!opened || opened->kind != FileKind::kRegular) {
-    file.reset();
-    return notRegularFile();
-  }
-  status = *opened;
-  return {};
+  return opened;
 }
 
 FileError PosixFileSystem::openForWriting(const fs::path& path, File& file) {
-  return openInto(path, O_WRONLY | O_NONBLOCK, file);
+  return openRegular(nameAt(heldFolders, path), O_WRONLY, file);
 }
 
 FileError PosixFileSystem::openForAppending(const fs::path& path, File& file) {
-  return openInto(path, O_WRONLY | O_APPEND | O_NOFOLLOW, file);
+  return openInto(nameAt(heldFolders, path), O_WRONLY | O_APPEND | O_NOFOLLOW, file);
 }
 
 FileError PosixFileSystem::createExclusively(const fs::path& path, File& file) {
-  return openInto(path, O_WRONLY | O_CREAT | O_EXCL, file);
+  return openInto(nameAt(heldFolders, path), O_WRONLY | O_CREAT | O_EXCL, file);
+}
+
+FileError PosixFileSystem::createForAppending(const fs::path& path, File& file) {
+  return openInto(nameAt(heldFolders, path), O_WRONLY | O_CREAT | O_EXCL | O_APPEND, file);
 }
 
 FileError PosixFileSystem::lockFolder(const fs::path& folder, File& lock) {
   int error = 0;
-  return openAndLock(folder, O_RDONLY | O_DIRECTORY, lock, error);
+  return openAndLock(nameAt(heldFolders, folder), O_RDONLY | O_DIRECTORY, lock, error);
 }
 
 FileError PosixFileSystem::lockFile(const fs::path& path, File& lock) {
   int error = 0;
-  FileError locked = openAndLock(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, lock, error);
+  FileError locked =
+      openAndLock(nameAt(heldFolders, path), O_RDONLY | O_NOFOLLOW | O_NONBLOCK, lock, error);
   if (error == ELOOP) {
     return {FileError::kFailed, "a link at " + path.filename().string() + " is not followed"};
   }
@@ -291,15 +386,22 @@ FileError PosixFileSystem::lockFile(const fs::path& path, File& lock) {
 }
 
 FileError PosixFileSystem::removeFile(const fs::path& path) {
-  return checked(::unlink(path.c_str()));
+  NameAt at = nameAt(heldFolders, path);
+  return checked(::unlinkat(at.folder, at.name.c_str(), 0));
 }
 
 FileError PosixFileSystem::renameFile(const fs::path& from, const fs::path& to) {
-  return checked(::rename(from.c_str(), to.c_str()));
+  NameAt source = nameAt(heldFolders, from);
+  NameAt target = nameAt(heldFolders, to);
+  return checked(
+      ::renameat(source.folder, source.name.c_str(), target.folder, target.name.c_str()));
 }
 
 FileError PosixFileSystem::renameWithoutReplacing(const fs::path& from, const fs::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+  NameAt source = nameAt(heldFolders, from);
+  NameAt target = nameAt(heldFolders, to);
+  if (::renameat2(source.folder, source.name.c_str(), target.folder, target.name.c_str(),
+                  RENAME_NOREPLACE) == 0) {
     return {};
   }
   if (errno != EINVAL && errno != ENOSYS) {
@@ -307,15 +409,15 @@ FileError PosixFileSystem::renameWithoutReplacing(const fs::path& from, const fs
   }
   // A file system that cannot rename without replacing: a second name made
   // with link(2), which never replaces either, then the first one removed.
-  if (::link(from.c_str(), to.c_str()) != 0) {
+  if (::linkat(source.folder, source.name.c_str(), target.folder, target.name.c_str(), 0) != 0) {
     return lastFailure();
   }
-  return checked(::unlink(from.c_str()));
+  return checked(::unlinkat(source.folder, source.name.c_str(), 0));
 }
 
 FileError PosixFileSystem::syncFolder(const fs::path& folder) {
   File opened;
-  FileError failure = openInto(folder, O_RDONLY | O_DIRECTORY, opened);
+  FileError failure = openInto(nameAt(heldFolders, folder), O_RDONLY | O_DIRECTORY, opened);
   if (failure.failed()) {
     failure.kind = FileError::kUnreadable;
     return failure;
@@ -324,9 +426,14 @@ FileError PosixFileSystem::syncFolder(const fs::path& folder) {
 }
 
 FileError PosixFileSystem::namesIn(const fs::path& folder, std::vector<std::string>& names) {
-  DIR* listing = ::opendir(folder.c_str());
+  int fd = openDescriptor(nameAt(heldFolders, folder), O_RDONLY | O_DIRECTORY);
+  DIR* listing = fd < 0 ? nullptr : ::fdopendir(fd);
   if (listing == nullptr) {
-    return lastFailure();
+    FileError failure = lastFailure();
+    if (fd >= 0) {
+      ::close(fd);
+    }
+    return failure;
   }
   errno = 0;
   while (const struct dirent* entry = ::readdir(listing)) {
@@ -341,32 +448,31 @@ FileError PosixFileSystem::namesIn(const fs::path& folder, std::vector<std::stri
 }
 
 std::optional<FileStatus> PosixFileSystem::statusOf(const fs::path& path) {
-  std::optional<struct stat> status = systemStatusOf(path);
+  std::optional<struct stat> status = systemStatusOf(nameAt(heldFolders, path));
   if (!status) {
     return std::nullopt;
   }
-  return statusFrom(*status, folderOf(path));
+  return statusFrom(*status, systemStatusOf(nameAt(heldFolders, folderOf(path))));
 }
 
 std::optional<FileStatus> PosixFileSystem::linkStatusOf(const fs::path& path) {
-  struct stat status;
-  if (path.empty() || ::lstat(path.c_str(), &status) != 0) {
+  std::optional<struct stat> status =
+      systemStatusOf(nameAt(heldFolders, path), AT_SYMLINK_NOFOLLOW);
+  if (!status) {
     return std::nullopt;
   }
-  return statusFrom(status, folderOf(path));
+  return statusFrom(*status, systemStatusOf(nameAt(heldFolders, folderOf(path))));
 }
 
 std::optional<fs::path> PosixFileSystem::linkTarget(const fs::path& link) {
-  std::error_code error;
-  fs::path target = fs::read_symlink(link, error);
-  if (error) {
+  NameAt at = nameAt(heldFolders, link);
+  std::string target(PATH_MAX, '\0');
+  ssize_t size = ::readlinkat(at.folder, at.name.c_str(), target.data(), target.size());
+  if (size < 0 || static_cast<size_t>(size) == target.size()) {
     return std::nullopt;
   }
+  target.resize(static_cast<size_t>(size));
   return target;
-}
-
-FileError PosixFileSystem::mayWrite(const fs::path& path) {
-  return checked(::access(path.c_str(), W_OK));
 }
 
 fs::perms PosixFileSystem::defaultPermissions() {
@@ -382,29 +488,63 @@ OwnerId PosixFileSystem::thisUser() {
 
 long PosixFileSystem::processId() { return static_cast<long>(::getpid()); }
 
-// The kernel's rule for protected symlinks, whatever the machine's setting:
-// a link in a sticky folder that others may write is followed only by its
-// owner or the folder's.
-bool PosixFileSystem::mayFollowLink(const fs::path& link, const FileStatus& status) {
-  std::optional<struct stat> folder = systemStatusOf(folderOf(link));
-  if (!folder || (folder->st_mode & S_ISVTX) == 0 || (folder->st_mode & S_IWOTH) == 0) {
-    return true;
-  }
-  return status.ownerId.user == ::geteuid() || status.ownerId.user == folder->st_uid;
+namespace {
+
+bool isSticky(unsigned mode) { return (mode & S_ISVTX) != 0; }
+
+// A sticky folder that all may write, as /tmp is: where the kernel guards
+// links and files planted by one user for another.
+bool isSharedSticky(unsigned mode) { return isSticky(mode) && (mode & S_IWOTH) != 0; }
+
+}  // namespace
+
+bool StickyFolder::mayFollowLinkOf(uint64_t linkOwner) const {
+  return !isSharedSticky(mode) || linkOwner == user || linkOwner == owner;
 }
 
-// The sticky bit of its folder keeps this user from renaming over another
-// user's file, in a folder that is not this user's either.
-bool PosixFileSystem::forbidsReplacing(const fs::path& path) {
-  std::optional<struct stat> folder = systemStatusOf(folderOf(path));
-  std::optional<struct stat> file = systemStatusOf(path);
-  uid_t user = ::geteuid();
-  return folder && file && (folder->st_mode & S_ISVTX) != 0 && user != 0 && file->st_uid != user &&
-         folder->st_uid != user;
+bool StickyFolder::mayUseFileOf(uint64_t fileOwner) const {
+  return !isSharedSticky(mode) || fileOwner == user || fileOwner == owner;
+}
+
+bool StickyFolder::forbidsReplacingFileOf(uint64_t fileOwner) const {
+  return isSticky(mode) && user != 0 && fileOwner != user && owner != user;
+}
+
+namespace {
+
+// The folder `at` as its rules for this user see it; nothing when it cannot
+// be examined.
+std::optional<StickyFolder> stickyFolderOf(const NameAt& at) {
+  std::optional<struct stat> folder = systemStatusOf(at);
+  if (!folder) {
+    return std::nullopt;
+  }
+  return StickyFolder{folder->st_mode, folder->st_uid, ::geteuid()};
+}
+
+}  // namespace
+
+// The kernel's rule for protected symlinks, whatever the machine's setting.
+bool PosixFileSystem::mayFollowLink(const fs::path& link, const FileStatus& status) {
+  std::optional<StickyFolder> folder = stickyFolderOf(nameAt(heldFolders, folderOf(link)));
+  return !folder || folder->mayFollowLinkOf(status.ownerId.user);
+}
+
+bool PosixFileSystem::forbidsReplacing(const fs::path& path, const FileStatus& file) {
+  std::optional<StickyFolder> folder = stickyFolderOf(nameAt(heldFolders, folderOf(path)));
+  return folder && folder->forbidsReplacingFileOf(file.ownerId.user);
+}
+
+// The kernel's rule for protected regular files, whatever the machine's
+// setting: it refuses them to an open that may create the file, root's
+// included.
+bool PosixFileSystem::mayUseFile(const fs::path& path, const FileStatus& file) {
+  std::optional<StickyFolder> folder = stickyFolderOf(nameAt(heldFolders, folderOf(path)));
+  return !folder || folder->mayUseFileOf(file.ownerId.user);
 }
 
 bool PosixFileSystem::someoneWritesWithoutReading(const fs::path& folder) {
-  std::optional<struct stat> status = systemStatusOf(folder);
+  std::optional<struct stat> status = systemStatusOf(nameAt(heldFolders, folder));
   if (!status) {
     return false;
   }
@@ -416,15 +556,6 @@ bool PosixFileSystem::someoneWritesWithoutReading(const fs::path& folder) {
 
 LockHolder PosixFileSystem::lockHolder(const FileIdentity& locked) {
   return flockHolderOf(locked.device, locked.inode);
-}
-
-bool PosixFileSystem::ownedByUserOrOwnerOf(const fs::path& path, const fs::path& other) {
-  struct stat file;
-  if (::lstat(path.c_str(), &file) != 0) {
-    return false;
-  }
-  std::optional<struct stat> owner = systemStatusOf(other);
-  return file.st_uid == ::geteuid() || (owner && file.st_uid == owner->st_uid);
 }
 
 FileSystem& platformFileSystem() {

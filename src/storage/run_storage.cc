@@ -53,30 +53,51 @@ StorageReport RunStorage::lock() {
 
 StorageReport RunStorage::open(HomeList& homes) {
   StorageReport report;
-  journal.placeBeside(files.resolveLinks(kSaveFileName));
-  LoadOutcome loaded = loadHomes(files, homes);
+  FileError held = holdSaveFile(files, saveFile);
+  FileError unusable = checkUsable(files, saveFile);
+  if (unusable.failed()) {
+    report.messages.push_back(failureMessage("use", unusable.reason));
+    report.endStatus = endRun(1);
+    return report;
+  }
+  std::optional<FileStatus> heldStatus;
+  if (saveFile.file) {
+    heldStatus = saveFile.status;
+  }
+  journal.placeBeside(saveFile.target, heldStatus);
+  LoadOutcome loaded;
+  loaded.readFailure = held;
+  if (!held.failed()) {
+    loaded = loadHomes(*saveFile.file, homes);
+  }
   if (mustNotUse(loaded)) {
     report.messages.push_back(failureMessage("read", loaded.readFailure.reason));
     report.endStatus = endRun(1);
     return report;
   }
-  for (const LoadWarning& warning : loaded.warnings) {
-    report.messages.push_back(loadWarning(warning));
-  }
-  keepOldFile = mustKeepOldFile(loaded);
+  checkDurable(report);
+  StorageReport recovered;
+  Journal::Recovery recovery = Journal::Recovery::kNothing;
   if (isHeld(runLock)) {
     // A leftover that cannot be removed does no harm: each save makes a
     // temporary name of its own.
     static_cast<void>(removeLeftoversOfKilledSaves(files));
     static_cast<void>(removeLeftoverTemporaries(files, journal.path()));
-    Journal::Recovery recovery = journal.recover(homes, report);
-    if (recovery == Journal::Recovery::kRefused) {
-      report.endStatus = endRun(1);
-      return report;
-    }
-    if (recovery == Journal::Recovery::kRecovered) {
-      saveRecovered(homes, report);
-    }
+    // Said after the load's warnings, of save.dat as it is once mended.
+    recovery = journal.recover(homes, loaded, recovered);
+  }
+  for (const LoadWarning& warning : loaded.warnings) {
+    report.messages.push_back(loadWarning(warning));
+  }
+  report.messages.insert(report.messages.end(), recovered.messages.begin(),
+                         recovered.messages.end());
+  if (recovery == Journal::Recovery::kRefused) {
+    report.endStatus = endRun(1);
+    return report;
+  }
+  keepOldFile = mustKeepOldFile(loaded);
+  if (recovery == Journal::Recovery::kRecovered) {
+    saveRecovered(homes, report);
   }
   checkSave(report);
   return report;
@@ -123,14 +144,28 @@ void RunStorage::saveRecovered(const HomeList& homes, StorageReport& report) {
 }
 
 FileError RunStorage::save(const HomeList& homes) {
-  return saveHomes(files, homes, keepOldFile,
-                   [this](const SavedFile& saved) { journal.markSave(saved); });
+  return saveHomes(files, saveFile, homes, keepOldFile,
+                   [this](const PendingSave& pending) { return journal.markSave(pending); });
+}
+
+// A folder that cannot be synced keeps no new name durable, the journal's
+// and the save's alike: said once, at start.
+void RunStorage::checkDurable(StorageReport& report) {
+  FileError failure = files.syncFolder(folderOf(journal.path()));
+  if (failure.failed()) {
+    const char* const kNotDurable =
+        "); the journal and the save cannot be made durable in this folder, and a power cut may "
+        "lose what they keep";
+    report.messages.push_back(joined({"habitats: warning: cannot sync the folder of ",
+                                      journal.path().string(), " (", failure.reason, kNotDurable}));
+  }
 }
 
 // Only a warning: the user may still list homes, and the save at exit
 // reports its own failure.
 void RunStorage::checkSave(StorageReport& report) {
-  FileError failure = checkSaveHomes(files, keepOldFile);
+  bool inPlace = false;
+  FileError failure = checkSaveHomes(files, saveFile, keepOldFile, &inPlace);
   if (failure.failed()) {
     report.messages.push_back(
         joined({"habitats: warning: ", kSaveFileName, " cannot be saved at exit (", failure.reason,
@@ -138,12 +173,20 @@ void RunStorage::checkSave(StorageReport& report) {
                 journal.canKeepHomes()
                     ? joined({"be kept in ", journal.path().string(), " for the next start"})
                     : std::string("be lost")}));
-  } else if (uint64_t others = otherNamesOfSaveFile(files); others > 0) {
+  } else if (inPlace && !journal.canKeepHomes()) {
+    const char* const kMayDamage =
+        " cannot be made to keep its new content meanwhile: a kill or crash during the save at "
+        "exit can damage ";
+    report.messages.push_back(
+        joined({"habitats: warning: ", kSaveFileName, " is rewritten in place in this folder, and ",
+                journal.path().string(), kMayDamage, kSaveFileName}));
+  } else if (uint64_t others = otherNamesOfSaveFile(saveFile); others > 0) {
     report.messages.push_back(otherNamesWarning(others));
   }
 }
 
 std::optional<int> RunStorage::endRun(int status) {
+  saveFile = HeldSaveFile();
   releaseRunLock(files, runLock);
   return status;
 }

@@ -8,6 +8,7 @@
 #include "storage/file_system.h"
 #include "storage/journal.h"
 #include "storage/run_lock.h"
+#include "storage/save_file.h"
 #include "storage/storage_report.h"
 
 // The storage of one run, from start-up to exit: the lock on save.dat, the
@@ -25,10 +26,12 @@ class RunStorage {
   // be taken.
   StorageReport lock();
 
-  // Loads save.dat into `homes`, with the homes that a journal of an earlier
-  // run holds and save.dat does not, saved at once; then warns when the save
-  // at exit is bound to fail. When the run must end, `homes` holds what was
-  // loaded.
+  // Loads save.dat into `homes`, its links followed once and its file held
+  // for the run, with the homes that a journal of an earlier run holds and
+  // save.dat does not, saved at once; then warns when the save at exit is
+  // bound to fail. Ends the run, before anything is read, when save.dat is
+  // another user's file planted in a sticky folder that all may write. When
+  // the run must end, `homes` holds what was loaded.
   StorageReport open(HomeList& homes);
 
   // Writes `home`, which the run has just added to its homes, to the
@@ -49,11 +52,13 @@ class RunStorage {
  private:
   void saveRecovered(const HomeList& homes, StorageReport& report);
   FileError save(const HomeList& homes);
+  void checkDurable(StorageReport& report);
   void checkSave(StorageReport& report);
   std::optional<int> endRun(int status);
 
   FileSystem& files;
   RunLock runLock;
+  HeldSaveFile saveFile;     // save.dat as the run opened it
   bool keepOldFile = false;  // save.dat's bytes are to be kept as save.dat.bak first
   Journal journal;
 };

@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "storage/checksum.h"
@@ -41,12 +42,13 @@ FileError checkBackupName(FileSystem& files) {
   return {};
 }
 
-// Whether save.dat.bak already holds exactly the bytes of save.dat.
-bool backupHoldsTheSameBytes(FileSystem& files) {
-  std::optional<FileStatus> backup = files.linkStatusOf(kBackupFileName);
-  std::optional<FileStatus> saved = files.statusOf(kSaveFileName);
-  return backup && saved && backup->kind == FileKind::kRegular && backup->size == saved->size &&
-         files.holdSameBytes(kBackupFileName, kSaveFileName);
+// Whether save.dat.bak, a regular file not reached through a link, already
+// holds exactly the bytes of the held file.
+bool backupHoldsTheSameBytes(FileSystem& files, OpenFile& saved) {
+  File backup;
+  FileStatus status;
+  return !files.openWithoutFollowing(kBackupFileName, backup, status).failed() &&
+         holdSameBytes(*backup, saved);
 }
 
 // The highest N of the save.dat.bak.N in the folder, 0 for none.
@@ -71,17 +73,22 @@ FileError moveOldBackupAside(FileSystem& files) {
   }
 }
 
-// Keeps the bytes of save.dat as a new save.dat.bak; an older backup with
-// other bytes is first moved aside, so that no backup is ever lost.
-FileError keepBackup(FileSystem& files) {
+// Keeps the bytes of the held file as a new save.dat.bak, read from what is
+// held, whatever save.dat names now; an older backup with other bytes is
+// first moved aside, so that no backup is ever lost.
+FileError keepBackup(FileSystem& files, const HeldSaveFile& held) {
   FileError failure = checkBackupName(files);
-  if (failure.failed() || backupHoldsTheSameBytes(files)) {
+  if (failure.failed() || !held.file || backupHoldsTheSameBytes(files, *held.file)) {
     return failure;
   }
   if (files.linkStatusOf(kBackupFileName)) {
     failure = moveOldBackupAside(files);
   }
-  return failure.failed() ? failure : copyToNewFile(files, kSaveFileName, kBackupFileName);
+  std::optional<FileStatus> now = held.file->status();
+  if (!failure.failed() && !now) {
+    failure = lostTrack();
+  }
+  return failure.failed() ? failure : copyToNewFile(files, *held.file, *now, kBackupFileName);
 }
 
 // The whole seconds of `nanoseconds`, rounded down, and the nanoseconds past them.
@@ -94,19 +101,24 @@ void splitTime(int64_t nanoseconds, SavedFile& saved) {
   }
 }
 
-SavedFile savedFileOf(const Replacement& replacement) {
-  SavedFile saved;
-  saved.device = replacement.file.identity.device;
-  saved.inode = replacement.file.identity.inode;
-  saved.size = replacement.file.size;
-  if (replacement.inPlaceContent) {
-    saved.inPlace = true;
-    saved.size = static_cast<int64_t>(replacement.inPlaceContent->size());
-    saved.crc = crc32Of(*replacement.inPlaceContent);
-  } else {
-    splitTime(replacement.file.modifiedNanoseconds, saved);
+// Reads `file` and parses it into `homes`, hashing every byte on the way;
+// the bytes that the parse leaves unread, after damage, are hashed too, so
+// that the id is the whole file's.
+LoadOutcome parseHashed(OpenFile& file, HomeList& homes) {
+  ContentHash hash;
+  auto readFile = [&file, &hash](std::string& bytes, size_t size) {
+    size_t before = bytes.size();
+    FileError failure = file.read(bytes, size);
+    hash.update(std::string_view(bytes).substr(before));
+    return failure;
+  };
+  LoadOutcome loaded = parseSaveFile(recordPiecesOf(readFile, kReadSize), homes);
+  if (!loaded.readFailure.failed()) {
+    loaded.readFailure = readChunks(file, std::numeric_limits<size_t>::max(),
+                                    [&hash](std::string_view chunk) { hash.update(chunk); });
   }
-  return saved;
+  loaded.content = hash.id();
+  return loaded;
 }
 
 }  // namespace
@@ -114,7 +126,10 @@ SavedFile savedFileOf(const Replacement& replacement) {
 SavedFile currentSaveFile(FileSystem& files) {
   SavedFile current;
   if (std::optional<FileStatus> status = files.statusOf(kSaveFileName)) {
-    current = savedFileOf({*status, std::nullopt});
+    current.device = status->identity.device;
+    current.inode = status->identity.inode;
+    current.size = status->size;
+    splitTime(status->modifiedNanoseconds, current);
   }
   return current;
 }
@@ -135,19 +150,32 @@ FileError removeLeftoversOfKilledSaves(FileSystem& files) {
   return failure.failed() ? failure : removeLeftoverTemporaries(files, kBackupFileName);
 }
 
+FileError holdSaveFile(FileSystem& files, HeldSaveFile& held) {
+  held = HeldSaveFile();
+  FileError failure = files.followLinks(kSaveFileName, held.target);
+  if (failure.failed()) {
+    return failure;
+  }
+  // A folder that cannot be held, a missing one say, is found by its path,
+  // as every name in it; the open or the save then says why it fails.
+  static_cast<void>(files.holdFolder(folderOf(held.target), held.folder));
+  return files.openWithoutFollowing(held.target, held.file, held.status);
+}
+
+FileError checkUsable(FileSystem& files, const HeldSaveFile& held) {
+  if (held.file && !files.mayUseFile(held.target, held.status)) {
+    return {FileError::kPermission, "it is another user's file in a folder that all may write"};
+  }
+  return {};
+}
+
+LoadOutcome loadHomes(OpenFile& file, HomeList& homes) { return parseHashed(file, homes); }
+
 LoadOutcome loadHomes(FileSystem& files, HomeList& homes) {
-  fs::path target;
+  HeldSaveFile held;
   LoadOutcome loaded;
-  loaded.readFailure = files.followLinks(kSaveFileName, target);
-  File file;
-  if (!loaded.readFailure.failed()) {
-    loaded.readFailure = files.openForReading(target, file);
-  }
-  if (!loaded.readFailure.failed()) {
-    auto readFile = [&file](std::string& bytes, size_t size) { return file->read(bytes, size); };
-    loaded = parseSaveFile(recordPiecesOf(readFile, kReadSize), homes);
-  }
-  return loaded;
+  loaded.readFailure = holdSaveFile(files, held);
+  return loaded.readFailure.failed() ? loaded : loadHomes(*held.file, homes);
 }
 
 bool mustNotUse(const LoadOutcome& loaded) {
@@ -156,7 +184,8 @@ bool mustNotUse(const LoadOutcome& loaded) {
 
 bool mustKeepOldFile(const LoadOutcome& loaded) { return loaded.damage != LoadOutcome::kNone; }
 
-FileError checkSaveHomes(FileSystem& files, bool keepOldFile) {
+FileError checkSaveHomes(FileSystem& files, const HeldSaveFile& held, bool keepOldFile,
+                         bool* inPlace) {
   FileError failure;
   if (keepOldFile) {
     failure = checkBackupName(files);
@@ -165,30 +194,75 @@ FileError checkSaveHomes(FileSystem& files, bool keepOldFile) {
     }
     keptAsBackup(failure);
   }
-  return failure.failed() ? failure : checkReplaceable(files, kSaveFileName);
+  return failure.failed() ? failure : checkReplaceable(files, held.target, inPlace);
 }
 
-uint64_t otherNamesOfSaveFile(FileSystem& files) {
-  std::optional<FileStatus> saved = files.statusOf(kSaveFileName);
-  return saved && saved->kind == FileKind::kRegular ? saved->links - 1 : 0;
+uint64_t otherNamesOfSaveFile(const HeldSaveFile& held) {
+  return held.file ? held.status.links - 1 : 0;
 }
 
-FileError saveHomes(FileSystem& files, HomeList homes, bool keepOldFile,
+FileError saveHomes(FileSystem& files, HeldSaveFile& held, HomeList homes, bool keepOldFile,
                     const BeforeSaving& beforeSaving) {
   FileError failure;
   if (keepOldFile) {
-    failure = keepBackup(files);
+    failure = keepBackup(files, held);
     keptAsBackup(failure);
   }
   if (failure.failed()) {
     return failure;
   }
-  BeforeReplacing beforeReplacing;
-  if (beforeSaving) {
-    beforeReplacing = [&beforeSaving](const Replacement& replacement) {
-      beforeSaving(savedFileOf(replacement));
-    };
-  }
   // The register is a text file: its lines end as the platform's do.
-  return replaceFile(files, kSaveFileName, inTextLineEnds(saveFileOf(homes)), {}, beforeReplacing);
+  ContentSource content = inTextLineEnds(saveFileOf(homes));
+  ContentHash written;
+  auto hashed = [&content, &written](std::string& chunk) {
+    FileError failure = content(chunk);
+    written.update(chunk);
+    return failure;
+  };
+  std::optional<FileIdentity> rewritable;
+  if (held.file) {
+    rewritable = held.status.identity;
+  }
+  BeforeReplacing beforeReplacing = [&beforeSaving, &written,
+                                     &held](const Replacement& replacement) {
+    FileError failure;
+    if (beforeSaving) {
+      failure = beforeSaving({written.id(), replacement.inPlaceContent});
+    }
+    if (!failure.failed() && !replacement.inPlaceContent) {
+      // The new file is about to take the held one's name, over which
+      // Windows renames nothing while it is open: it has served its turn.
+      held.file.reset();
+    }
+    return failure;
+  };
+  return replaceFile(files, held.target, hashed, rewritable, beforeReplacing);
+}
+
+namespace {
+
+// save.dat held for one call; a missing file is no failure, as a new one is
+// then made.
+FileError holdForACall(FileSystem& files, HeldSaveFile& held) {
+  FileError failure = holdSaveFile(files, held);
+  return failure.kind == FileError::kMissing ? FileError() : failure;
+}
+
+}  // namespace
+
+FileError saveHomes(FileSystem& files, HomeList homes, bool keepOldFile) {
+  HeldSaveFile held;
+  FileError failure = holdForACall(files, held);
+  return failure.failed() ? failure : saveHomes(files, held, std::move(homes), keepOldFile);
+}
+
+FileError checkSaveHomes(FileSystem& files, bool keepOldFile) {
+  HeldSaveFile held;
+  FileError failure = holdForACall(files, held);
+  return failure.failed() ? failure : checkSaveHomes(files, held, keepOldFile);
+}
+
+uint64_t otherNamesOfSaveFile(FileSystem& files) {
+  HeldSaveFile held;
+  return holdForACall(files, held).failed() ? 0 : otherNamesOfSaveFile(held);
 }

@@ -177,6 +177,7 @@ class WindowsFile final : public OpenFile {
 
   // A new file takes its owner and its access rules from its folder.
   FileError setOwner(const OwnerId& /*owner*/) override { return {}; }
+  FileError setGroup(const OwnerId& /*owner*/) override { return {}; }
 
   // Access rules too come from the folder. The read-only attribute is left
   // alone: it would keep the program from removing or replacing the file.
@@ -200,6 +201,11 @@ class WindowsFile final : public OpenFile {
     FILE_END_OF_FILE_INFO end = {};
     end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
     return checked(SetFileInformationByHandle(handle, FileEndOfFileInfo, &end, sizeof end));
+  }
+
+  FileError rewind() override {
+    LARGE_INTEGER start = {};
+    return checked(SetFilePointerEx(handle, start, nullptr, FILE_BEGIN));
   }
 
   HANDLE get() const { return handle; }
@@ -236,13 +242,10 @@ const DWORD kReadAccess = GENERIC_READ;
 const DWORD kWriteAccess = GENERIC_WRITE | FILE_READ_ATTRIBUTES;
 
 // Opens the file `path` itself, never through a link, for `access`: a link
-// gives kNotRegularFile.
-FileError openRegularItself(const fs::path& path, DWORD access, File& file, FileStatus& status) {
+// gives kNotRegularFile, as anything but a regular file does.
+FileError openFileItself(const fs::path& path, DWORD access, File& file, FileStatus& status) {
   FileError opened = openInto(path, access, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, file);
   if (opened.failed()) {
-    if (opened.kind != FileError::kMissing) {
-      opened.kind = FileError::kUnreadable;
-    }
     return opened;
   }
   std::optional<FileStatus> found = file->status();
@@ -256,6 +259,17 @@ FileError openRegularItself(const fs::path& path, DWORD access, File& file, File
   }
   status = *found;
   return {};
+}
+
+// openFileItself, where a file that exists and cannot be opened is
+// kUnreadable.
+FileError openRegularItself(const fs::path& path, DWORD access, File& file, FileStatus& status) {
+  FileError opened = openFileItself(path, access, file, status);
+  if (opened.failed() && opened.kind != FileError::kMissing &&
+      opened.kind != FileError::kNotRegularFile) {
+    opened.kind = FileError::kUnreadable;
+  }
+  return opened;
 }
 
 // The layout of FSCTL_GET_REPARSE_POINT's answer for a symbolic link or a
@@ -279,6 +293,19 @@ std::wstring nameIn(const char* names, USHORT offset, USHORT length) {
 }
 
 }  // namespace
+
+FileError WindowsFileSystem::holdFolder(const fs::path& folder, File& held) {
+  // Shared for reading and writing only: while the handle is open, no one
+  // may rename or remove the folder, so its path goes on naming it.
+  HANDLE handle =
+      CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return lastFailure();
+  }
+  held = std::make_unique<WindowsFile>(handle);
+  return {};
+}
 
 FileError WindowsFileSystem::openForReading(const fs::path& path, File& file) {
   std::optional<FileStatus> status = statusOf(path);
@@ -309,7 +336,8 @@ FileError WindowsFileSystem::openWithoutFollowing(const fs::path& path, File& fi
 }
 
 FileError WindowsFileSystem::openForWriting(const fs::path& path, File& file) {
-  return openInto(path, kWriteAccess, OPEN_EXISTING, 0, file);
+  FileStatus status;
+  return openFileItself(path, kWriteAccess, file, status);
 }
 
 FileError WindowsFileSystem::openForAppending(const fs::path& path, File& file) {
@@ -326,6 +354,12 @@ FileError WindowsFileSystem::createExclusively(const fs::path& path, File& file)
   // CREATE_NEW fails on any name taken, a link that leads nowhere included.
   return openInto(path, kWriteAccess | FILE_WRITE_ATTRIBUTES, CREATE_NEW,
                   FILE_FLAG_OPEN_REPARSE_POINT, file);
+}
+
+FileError WindowsFileSystem::createForAppending(const fs::path& path, File& file) {
+  return openInto(path,
+                  FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE,
+                  CREATE_NEW, FILE_FLAG_OPEN_REPARSE_POINT, file);
 }
 
 FileError WindowsFileSystem::lockFolder(const fs::path& /*folder*/, File& /*lock*/) {
@@ -434,13 +468,6 @@ std::optional<fs::path> WindowsFileSystem::linkTarget(const fs::path& link) {
   return fs::path(target);
 }
 
-FileError WindowsFileSystem::mayWrite(const fs::path& path) {
-  // Opening it for writing asks the file's access rules as well as its
-  // read-only attribute, and changes nothing.
-  File probe;
-  return openInto(path, GENERIC_WRITE, OPEN_EXISTING, 0, probe);
-}
-
 fs::perms WindowsFileSystem::defaultPermissions() {
   using fs::perms;
   return perms::owner_read | perms::owner_write | perms::group_read | perms::group_write |
@@ -459,13 +486,17 @@ bool WindowsFileSystem::mayFollowLink(const fs::path& /*link*/, const FileStatus
   return true;
 }
 
-bool WindowsFileSystem::forbidsReplacing(const fs::path& /*path*/) { return false; }
+// A folder's access rules, not a sticky bit, decide who may replace or use
+// a file in it.
+bool WindowsFileSystem::forbidsReplacing(const fs::path& /*path*/, const FileStatus& /*file*/) {
+  return false;
+}
 
-bool WindowsFileSystem::someoneWritesWithoutReading(const fs::path& /*folder*/) { return false; }
-
-bool WindowsFileSystem::ownedByUserOrOwnerOf(const fs::path& /*path*/, const fs::path& /*other*/) {
+bool WindowsFileSystem::mayUseFile(const fs::path& /*path*/, const FileStatus& /*file*/) {
   return true;
 }
+
+bool WindowsFileSystem::someoneWritesWithoutReading(const fs::path& /*folder*/) { return false; }
 
 FileSystem& platformFileSystem() {
   static WindowsFileSystem files;

@@ -14,16 +14,20 @@
 // a file's identity its volume and file index, every sync a flush of the
 // file, renames written through. A folder cannot be opened to be locked or
 // synced: the run's lock is a lock file's, and the write-through rename
-// stands in for the folder's sync. Owners and access rules are the folder's,
-// inherited, and are left to decide who may do what.
+// stands in for the folder's sync. A folder is held by a handle that lets no
+// one rename or remove it, so that its path names it for as long. Owners and
+// access rules are the folder's, inherited, and are left to decide who may
+// do what.
 class WindowsFileSystem : public FileSystem {
  public:
+  FileError holdFolder(const std::filesystem::path& folder, File& held) override;
   FileError openForReading(const std::filesystem::path& path, File& file) override;
   FileError openWithoutFollowing(const std::filesystem::path& path, File& file,
                                  FileStatus& status) override;
   FileError openForWriting(const std::filesystem::path& path, File& file) override;
   FileError openForAppending(const std::filesystem::path& path, File& file) override;
   FileError createExclusively(const std::filesystem::path& path, File& file) override;
+  FileError createForAppending(const std::filesystem::path& path, File& file) override;
   FileError lockFolder(const std::filesystem::path& folder, File& lock) override;
   FileError lockFile(const std::filesystem::path& path, File& lock) override;
   FileError removeFile(const std::filesystem::path& path) override;
@@ -35,15 +39,13 @@ class WindowsFileSystem : public FileSystem {
   std::optional<FileStatus> statusOf(const std::filesystem::path& path) override;
   std::optional<FileStatus> linkStatusOf(const std::filesystem::path& path) override;
   std::optional<std::filesystem::path> linkTarget(const std::filesystem::path& link) override;
-  FileError mayWrite(const std::filesystem::path& path) override;
   std::filesystem::perms defaultPermissions() override;
   OwnerId thisUser() override;
   long processId() override;
   bool mayFollowLink(const std::filesystem::path& link, const FileStatus& status) override;
-  bool forbidsReplacing(const std::filesystem::path& path) override;
+  bool forbidsReplacing(const std::filesystem::path& path, const FileStatus& file) override;
+  bool mayUseFile(const std::filesystem::path& path, const FileStatus& file) override;
   bool someoneWritesWithoutReading(const std::filesystem::path& folder) override;
-  bool ownedByUserOrOwnerOf(const std::filesystem::path& path,
-                            const std::filesystem::path& other) override;
 };
 
 #endif  // HABITATS_STORAGE_WINDOWS_FILE_SYSTEM_H_

@@ -114,6 +114,20 @@ class CrashFileSystem::MemoryFile : public OpenFile {
     return {};
   }
 
+  // Only the file's owner may give it a group, and only one of the run
+  // user's, which is the run user's own group alone.
+  FileError setGroup(const OwnerId& owner) override {
+    if (std::optional<FileError> failed = system.startCall("fchown, the group alone, " + name)) {
+      return *failed;
+    }
+    Inode& inode = system.memory.inode(number);
+    if (inode.owner != kRunUser || owner.group != static_cast<uint64_t>(kRunUser)) {
+      return notPermitted();
+    }
+    inode.group = static_cast<int>(owner.group);
+    return {};
+  }
+
   FileError setPermissions(fs::perms permissions) override {
     if (std::optional<FileError> failed = system.startCall("fchmod " + name)) {
       return *failed;
@@ -135,6 +149,14 @@ class CrashFileSystem::MemoryFile : public OpenFile {
     if (system.spaceLimit && system.memory.bytesUsed() + more > *system.spaceLimit) {
       return noSpaceLeft();
     }
+    return {};
+  }
+
+  FileError rewind() override {
+    if (std::optional<FileError> failed = system.startCall("lseek " + name + " to its start")) {
+      return *failed;
+    }
+    position = 0;
     return {};
   }
 
@@ -223,12 +245,25 @@ FileError CrashFileSystem::openAs(const std::string& how, const fs::path& path, 
   const Inode& inode = memory.inode(*number);
   bool reading = access == Access::kRead || access == Access::kLock;
   if (inode.isFolder) {
-    return reading ? notRegularFile() : FileError{FileError::kFailed, "Is a directory"};
+    return notRegularFile();
   }
   if (!allows(inode, reading ? kReadBit : kWriteBit)) {
     return reading ? FileError{FileError::kUnreadable, "Permission denied"} : denied();
   }
   file = std::make_unique<MemoryFile>(*this, *number, nameOf(path), access);
+  return {};
+}
+
+// The only folder is found by no path but its own, so holding it changes
+// nothing.
+FileError CrashFileSystem::holdFolder(const fs::path& folder, File& held) {
+  if (std::optional<FileError> failed = startCall("hold the folder " + folder.string())) {
+    return *failed;
+  }
+  if (nameOf(folder) != ".") {
+    return missing();
+  }
+  held = std::make_unique<MemoryFile>(*this, MemoryDisk::kFolderInode, ".", Access::kRead);
   return {};
 }
 
@@ -254,7 +289,17 @@ FileError CrashFileSystem::openForAppending(const fs::path& path, File& file) {
 }
 
 FileError CrashFileSystem::createExclusively(const fs::path& path, File& file) {
-  if (std::optional<FileError> failed = startCall("create " + path.string())) {
+  return create(path, Access::kWrite, file);
+}
+
+FileError CrashFileSystem::createForAppending(const fs::path& path, File& file) {
+  return create(path, Access::kAppend, file);
+}
+
+FileError CrashFileSystem::create(const fs::path& path, Access access, File& file) {
+  if (std::optional<FileError> failed =
+          startCall(std::string(access == Access::kAppend ? "create to append " : "create ") +
+                    path.string())) {
     return *failed;
   }
   std::string name = nameOf(path);
@@ -269,7 +314,7 @@ FileError CrashFileSystem::createExclusively(const fs::path& path, File& file) {
   }
   InodeNumber number = memory.makeInode(kRunUser, kRunUser, 0600);
   memory.link(name, number);
-  file = std::make_unique<MemoryFile>(*this, number, name, Access::kWrite);
+  file = std::make_unique<MemoryFile>(*this, number, name, access);
   return {};
 }
 
@@ -425,17 +470,6 @@ std::optional<fs::path> CrashFileSystem::linkTarget(const fs::path& link) {
   return std::nullopt;
 }
 
-FileError CrashFileSystem::mayWrite(const fs::path& path) {
-  if (std::optional<FileError> failed = startCall("may write " + path.string())) {
-    return *failed;
-  }
-  std::optional<InodeNumber> number = inodeAt(path);
-  if (!number) {
-    return missing();
-  }
-  return allows(memory.inode(*number), kWriteBit) ? FileError() : denied();
-}
-
 fs::perms CrashFileSystem::defaultPermissions() {
   return fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
          fs::perms::others_read;
@@ -451,11 +485,19 @@ bool CrashFileSystem::mayFollowLink(const fs::path& link, const FileStatus& stat
   return true;
 }
 
-bool CrashFileSystem::forbidsReplacing(const fs::path& path) {
-  std::optional<InodeNumber> number = inodeAt(path);
+bool CrashFileSystem::forbidsReplacing(const fs::path& path, const FileStatus& file) {
+  static_cast<void>(path);  // in the only folder
   const Inode& folder = memory.folder();
-  return number && (folder.mode & kStickyBit) != 0 && folder.owner != kRunUser &&
-         memory.inode(*number).owner != kRunUser;
+  return (folder.mode & kStickyBit) != 0 && folder.owner != kRunUser &&
+         file.ownerId.user != static_cast<uint64_t>(kRunUser);
+}
+
+bool CrashFileSystem::mayUseFile(const fs::path& path, const FileStatus& file) {
+  static_cast<void>(path);  // in the only folder
+  const Inode& folder = memory.folder();
+  uint64_t owner = file.ownerId.user;
+  return (folder.mode & kStickyBit) == 0 || (folder.mode & kWriteBit) == 0 ||
+         owner == static_cast<uint64_t>(kRunUser) || owner == static_cast<uint64_t>(folder.owner);
 }
 
 bool CrashFileSystem::someoneWritesWithoutReading(const fs::path& folder) {
@@ -480,16 +522,6 @@ void CrashFileSystem::holdLock(const std::string& name, const LockHolder& holder
   if (number) {
     locked[*number] = holder;
   }
-}
-
-bool CrashFileSystem::ownedByUserOrOwnerOf(const fs::path& path, const fs::path& other) {
-  std::optional<InodeNumber> number = inodeAt(path);
-  std::optional<InodeNumber> owner = inodeAt(other);
-  if (!number) {
-    return false;
-  }
-  int user = memory.inode(*number).owner;
-  return user == kRunUser || (owner && user == memory.inode(*owner).owner);
 }
 
 // Writes what fits in the space left, and fails if that is not all.

@@ -58,12 +58,14 @@ class CrashFileSystem : public FileSystem {
   // The bytes of every file, just before each call made so far.
   const std::vector<size_t>& bytesUsedBeforeCalls() const { return usedBefore; }
 
+  FileError holdFolder(const std::filesystem::path& folder, File& held) override;
   FileError openForReading(const std::filesystem::path& path, File& file) override;
   FileError openWithoutFollowing(const std::filesystem::path& path, File& file,
                                  FileStatus& status) override;
   FileError openForWriting(const std::filesystem::path& path, File& file) override;
   FileError openForAppending(const std::filesystem::path& path, File& file) override;
   FileError createExclusively(const std::filesystem::path& path, File& file) override;
+  FileError createForAppending(const std::filesystem::path& path, File& file) override;
   FileError lockFolder(const std::filesystem::path& folder, File& lock) override;
   FileError lockFile(const std::filesystem::path& path, File& lock) override;
   FileError removeFile(const std::filesystem::path& path) override;
@@ -75,16 +77,14 @@ class CrashFileSystem : public FileSystem {
   std::optional<FileStatus> statusOf(const std::filesystem::path& path) override;
   std::optional<FileStatus> linkStatusOf(const std::filesystem::path& path) override;
   std::optional<std::filesystem::path> linkTarget(const std::filesystem::path& link) override;
-  FileError mayWrite(const std::filesystem::path& path) override;
   std::filesystem::perms defaultPermissions() override;
   OwnerId thisUser() override;
   long processId() override;
   bool mayFollowLink(const std::filesystem::path& link, const FileStatus& status) override;
-  bool forbidsReplacing(const std::filesystem::path& path) override;
+  bool forbidsReplacing(const std::filesystem::path& path, const FileStatus& file) override;
+  bool mayUseFile(const std::filesystem::path& path, const FileStatus& file) override;
   bool someoneWritesWithoutReading(const std::filesystem::path& folder) override;
   LockHolder lockHolder(const FileIdentity& file) override;
-  bool ownedByUserOrOwnerOf(const std::filesystem::path& path,
-                            const std::filesystem::path& other) override;
 
  private:
   class MemoryFile;
@@ -100,6 +100,7 @@ class CrashFileSystem : public FileSystem {
   // Opens `path` for `access`; `how` names the call in the record.
   FileError openAs(const std::string& how, const std::filesystem::path& path, Access access,
                    File& file);
+  FileError create(const std::filesystem::path& path, Access access, File& file);
   FileError takeLock(InodeNumber number, const std::string& name, File& lock);
   FileError rename(const std::string& what, const std::filesystem::path& from,
                    const std::filesystem::path& to, bool mayReplace);

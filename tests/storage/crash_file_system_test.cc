@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,20 +59,52 @@ TEST_F(CrashFileSystemTest, FullDiskWritesWhatFits) {
   EXPECT_EQ(bytesOf("save.dat"), "123");
 }
 
-// Another user's file in a sticky folder of a third: it may be written, but
-// neither removed nor replaced.
-TEST_F(CrashFileSystemTest, StickyFolderKeepsAnotherUsersFileInItsPlace) {
+// What the run user may do with a save.dat of `owner`'s, in a sticky folder
+// of root's that all may write.
+std::string stickyFolderAllows(int owner) {
   MemoryDisk shared(kRoot, 01777);
-  InodeNumber theirs = shared.makeInode(kOtherUser, kOtherUser, 0666);
-  shared.link("save.dat", theirs);
+  shared.link("save.dat", shared.makeInode(owner, owner, 0666));
   CrashFileSystem sticky(shared);
   File made;
-  ASSERT_FALSE(sticky.createExclusively("new", made).failed());
-  EXPECT_TRUE(sticky.forbidsReplacing("save.dat"));
-  EXPECT_EQ(sticky.renameFile("new", "save.dat").kind, FileError::kPermission);
-  EXPECT_EQ(sticky.removeFile("save.dat").kind, FileError::kPermission);
   File written;
-  EXPECT_FALSE(sticky.openForWriting("save.dat", written).failed());
+  if (sticky.createExclusively("new", made).failed() ||
+      sticky.openForWriting("save.dat", written).failed()) {
+    return "cannot write";
+  }
+  std::optional<FileStatus> status = written->status();
+  if (!status) {
+    return "cannot tell";
+  }
+  std::string allowed = "write";
+  allowed += sticky.forbidsReplacing("save.dat", *status) ? "" : ", replace";
+  allowed += sticky.mayUseFile("save.dat", *status) ? ", use" : "";
+  allowed += sticky.renameFile("new", "save.dat").failed() ? "" : ", rename over";
+  allowed += sticky.removeFile("save.dat").failed() ? "" : ", remove";
+  return allowed;
+}
+
+// Another user's file in a sticky folder of a third: it may be written, but
+// neither removed nor replaced; nor used, unless the folder's owner owns it,
+// as the kernel's rule for files planted there has it.
+TEST_F(CrashFileSystemTest, StickyFolderKeepsAnotherUsersFileInItsPlace) {
+  EXPECT_EQ(stickyFolderAllows(kOtherUser), "write");
+  EXPECT_EQ(stickyFolderAllows(kRoot), "write, use");
+}
+
+// A new file may be given the run user's group alone, no other; and only
+// its owner may give it one.
+TEST_F(CrashFileSystemTest, GroupAloneIsTheRunUsersOwn) {
+  MemoryDisk team(kOtherUser, 0777);
+  team.link("theirs", team.makeInode(kOtherUser, kOtherUser, 0666));
+  CrashFileSystem files(team);
+  File made;
+  ASSERT_FALSE(files.createExclusively("new", made).failed());
+  EXPECT_EQ(made->setOwner({kOtherUser, kRunUser}).kind, FileError::kPermission);
+  EXPECT_FALSE(made->setGroup({kOtherUser, kRunUser}).failed());
+  EXPECT_EQ(made->setGroup({kOtherUser, kOtherUser}).kind, FileError::kPermission);
+  File theirs;
+  ASSERT_FALSE(files.openForWriting("theirs", theirs).failed());
+  EXPECT_EQ(theirs->setGroup({kRunUser, kRunUser}).kind, FileError::kPermission);
 }
 
 TEST_F(CrashFileSystemTest, FolderThatMayNotBeReadCannotBeSyncedOrLocked) {

@@ -46,6 +46,14 @@ size_t entriesIn(const fs::path& folder) {
 
 fs::perms permissionsOf(const fs::path& path) { return fs::status(path).permissions(); }
 
+// copyToNewFile from the file `from`, opened as the program opens one.
+FileError copyNamed(const fs::path& from, const fs::path& to) {
+  File source;
+  FileStatus status;
+  FileError failure = files.openWithoutFollowing(from, source, status);
+  return failure.failed() ? failure : copyToNewFile(files, *source, status, to);
+}
+
 // What is at the name before a replace, and every file after it: the new
 // content in place, or the old one kept, and never a temporary file left.
 // A source keeps its place as it gives chunks, so each run makes its own.
@@ -95,22 +103,30 @@ INSTANTIATE_TEST_SUITE_P(
                     "ok",
                     {"data: new\n"}},
         ReplaceCase{"no file", [] {}, "data", [] { return writing("x"); }, "ok", {"data: x"}},
-        ReplaceCase{"a link to another folder",
+        ReplaceCase{"a file in another folder",
                     [] {
                       fs::create_directory("real");
                       writeFile("real/data", "old");
-                      fs::create_symlink("real/data", "data");
+                    },
+                    "real/data",
+                    [] { return writing("new"); },
+                    "ok",
+                    {"real/", "real/data: new"}},
+        ReplaceCase{"a link, which is not followed",
+                    [] {
+                      writeFile("victim", "kept");
+                      fs::create_symlink("victim", "data");
                     },
                     "data",
                     [] { return writing("new"); },
-                    "ok",
-                    {"data -> real/data", "real/", "real/data: new"}},
-        ReplaceCase{"a dangling link",
+                    "a link is not followed",
+                    {"data -> victim", "victim: kept"}},
+        ReplaceCase{"a dangling link, which is not followed",
                     [] { fs::create_symlink("elsewhere", "data"); },
                     "data",
                     [] { return writing("new"); },
-                    "ok",
-                    {"data -> elsewhere", "elsewhere: new"}},
+                    "a link is not followed",
+                    {"data -> elsewhere"}},
         ReplaceCase{"a write that fails",
                     [] { writeFile("data", "old"); },
                     "data",
@@ -160,15 +176,15 @@ TEST(CheckReplaceableTest, AcceptsAWritableFileAndAMissingOneInAWritableFolder) 
   writeFile("data", "old");
   EXPECT_EQ(reasonOf(checkReplaceable(files, "data")), "ok");
   EXPECT_EQ(reasonOf(checkReplaceable(files, "missing")), "ok");
-  fs::create_symlink("elsewhere", "dangling");
-  EXPECT_EQ(reasonOf(checkReplaceable(files, "dangling")), "ok");
-  EXPECT_EQ(entriesIn("."), 2U) << "nothing is created";
+  EXPECT_EQ(entriesIn("."), 1U) << "nothing is created";
 }
 
 TEST(CheckReplaceableTest, NamesWhatStandsInTheWay) {
   ScratchWorkingDirectory directory;
   fs::create_directory("folder");
   EXPECT_EQ(reasonOf(checkReplaceable(files, "folder")), "not a regular file");
+  fs::create_symlink("elsewhere", "dangling");
+  EXPECT_EQ(reasonOf(checkReplaceable(files, "dangling")), "a link is not followed");
   EXPECT_EQ(reasonOf(checkReplaceable(files, "missing/data")), "No such file or directory");
 }
 
@@ -193,7 +209,7 @@ TEST(CopyToNewFileTest, CopiesEveryByteAndThePermissions) {
   std::string bytes("a\r\nb\0c\n\xff", 8);
   writeFile("from", bytes);
   fs::permissions("from", fs::perms(0600));
-  EXPECT_EQ(reasonOf(copyToNewFile(files, "from", "to")), "ok");
+  EXPECT_EQ(reasonOf(copyNamed("from", "to")), "ok");
   EXPECT_EQ(readFile("to"), bytes);
   EXPECT_EQ(permissionsOf("to"), fs::perms(0600));
 }
@@ -201,14 +217,14 @@ TEST(CopyToNewFileTest, CopiesEveryByteAndThePermissions) {
 TEST(CopyToNewFileTest, CopiesAnEmptyFile) {
   ScratchWorkingDirectory directory;
   writeFile("from", "");
-  EXPECT_EQ(reasonOf(copyToNewFile(files, "from", "to")), "ok");
+  EXPECT_EQ(reasonOf(copyNamed("from", "to")), "ok");
   EXPECT_TRUE(fs::exists("to"));
   EXPECT_EQ(readFile("to"), "");
 }
 
 TEST(CopyToNewFileTest, MissingSourceIsAFailureAndTouchesNothing) {
   ScratchWorkingDirectory directory;
-  EXPECT_EQ(reasonOf(copyToNewFile(files, "from", "to")), "No such file or directory");
+  EXPECT_EQ(reasonOf(copyNamed("from", "to")), "No such file or directory");
   EXPECT_EQ(filesIn("."), std::set<std::string>{});
 }
 
@@ -222,16 +238,16 @@ TEST(CopyToNewFileTest, NeverReplacesOrWritesThroughWhatIsAtTheName) {
   fs::create_symlink("target", "link");
   fs::create_symlink("nowhere", "dangling");
   fs::create_symlink("target", firstTemporaryName("new"));
+  std::vector<std::string> refused;
   for (const char* to : {"file", "link", "dangling"}) {
-    EXPECT_EQ(reasonOf(copyToNewFile(files, "from", to)), "File exists") << to;
+    refused.push_back(reasonOf(copyNamed("from", to)));
   }
-  EXPECT_EQ(reasonOf(copyToNewFile(files, "from", "new")), "ok") << "a link at a temporary name";
-  EXPECT_EQ(readFile("new"), "new");
-  EXPECT_EQ(readFile("file"), "kept");
-  EXPECT_EQ(readFile("target"), "kept too");
-  EXPECT_FALSE(fs::exists("nowhere"));
-  EXPECT_EQ(filesIn("."), (std::set<std::string>{"dangling", "file", "from", "link", "new",
-                                                 "target", firstTemporaryName("new")}));
+  EXPECT_EQ(refused, std::vector<std::string>(3, "File exists")) << "file, link, dangling";
+  EXPECT_EQ(reasonOf(copyNamed("from", "new")), "ok") << "a link at a temporary name";
+  EXPECT_EQ(everyFile(),
+            (std::vector<std::string>{firstTemporaryName("new") + " -> target",
+                                      "dangling -> nowhere", "file: kept", "from: new",
+                                      "link -> target", "new: new", "target: kept too"}));
 }
 
 TEST(ReplaceFilePermissionsTest, KeepsTheOwnerAndGroupOfTheFileItReplaces) {
@@ -247,6 +263,68 @@ TEST(ReplaceFilePermissionsTest, KeepsTheOwnerAndGroupOfTheFileItReplaces) {
   EXPECT_EQ(status.st_uid, 65534U);
   EXPECT_EQ(status.st_gid, 65534U);
   EXPECT_EQ(readFile("data"), "new");
+}
+
+TEST(NewFilePermissionsTest, WithoutItsGroupANewFileLetsNoGroupIn) {
+  struct Case {
+    unsigned like;
+    bool groupKept;
+    unsigned given;
+  } cases[] = {
+      {0660, true, 0660},  {0660, false, 0600},  {0664, false, 0604},  {0640, false, 0600},
+      {0606, false, 0606}, {02770, false, 0700}, {02770, true, 02770}, {0600, false, 0600},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(newFilePermissions(fs::perms(c.like), c.groupKept), fs::perms(c.given))
+        << std::oct << c.like << (c.groupKept ? " with its group" : " without");
+  }
+}
+
+// A folder whose sticky bit keeps this user from replacing any file, so
+// that every replace is a rewrite in place, whoever runs the test.
+class StickyFolderFileSystem : public PosixFileSystem {
+ public:
+  bool forbidsReplacing(const fs::path& /*path*/, const FileStatus& /*file*/) override {
+    return true;
+  }
+};
+
+FileIdentity identityOf(const fs::path& path) {
+  struct stat status;
+  EXPECT_EQ(::stat(path.c_str(), &status), 0);
+  return {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
+}
+
+TEST(RewriteInPlaceTest, RewritesOnlyTheFileThatWasRead) {
+  ScratchWorkingDirectory directory;
+  StickyFolderFileSystem sticky;
+  writeFile("data", "old content that is longer\n");
+  FileIdentity read = identityOf("data");
+  EXPECT_EQ(reasonOf(replaceFile(sticky, "data", writing("new\n"), read)), "ok");
+  EXPECT_EQ(identityOf("data"), read) << "the same file, not a new one";
+  EXPECT_EQ(everyFile(), std::vector<std::string>{"data: new\n"});
+}
+
+// What took the name since the file was read is never written over: another
+// file, or a link to a file of the user's.
+TEST(RewriteInPlaceTest, NeverWritesWhatTookTheNameSince) {
+  ScratchWorkingDirectory directory;
+  StickyFolderFileSystem sticky;
+  writeFile("data", "read");
+  FileIdentity read = identityOf("data");
+  fs::rename("data", "kept");
+  writeFile("data", "planted");
+  EXPECT_EQ(reasonOf(replaceFile(sticky, "data", writing("new"), read)),
+            "it is not the file that was read");
+  EXPECT_EQ(reasonOf(replaceFile(sticky, "data", writing("new"))),
+            "it is not the file that was read")
+      << "no file was read";
+  fs::remove("data");
+  writeFile("private", "the user's");
+  fs::create_symlink("private", "data");
+  EXPECT_EQ(reasonOf(replaceFile(sticky, "data", writing("new"), read)), "a link is not followed");
+  EXPECT_EQ(everyFile(),
+            (std::vector<std::string>{"data -> private", "kept: read", "private: the user's"}));
 }
 
 }  // namespace

@@ -355,6 +355,70 @@ TEST_F(SaveFileTest, SaveBoundToFailIsFoundBeforehand) {
       << "the check leaves no file behind";
 }
 
+// save.dat's links are followed when it is held: the file that they name is
+// replaced, and they stay.
+TEST_F(SaveFileTest, SaveThroughALinkReplacesItsTargetAndKeepsTheLink) {
+  std::filesystem::create_directory("real");
+  writeFile("real/register", kSaved);
+  std::filesystem::create_symlink("real/register", "save.dat");
+  EXPECT_FALSE(checkSaveHomes(files, false).failed());
+  ASSERT_FALSE(saveHomes(files, homes, false).failed());
+  std::filesystem::remove("save.dat");
+  std::filesystem::create_symlink("elsewhere", "save.dat");
+  EXPECT_FALSE(checkSaveHomes(files, false).failed());
+  ASSERT_FALSE(saveHomes(files, homes, false).failed());
+  EXPECT_EQ(everyFile(), (std::vector<std::string>{"elsewhere: 0\n", "real/", "real/register: 0\n",
+                                                   "save.dat -> elsewhere"}));
+}
+
+// Once held, save.dat is not looked up again: a link put at its name during
+// the run is never followed, and the backup holds the bytes that were read.
+TEST_F(SaveFileTest, LinkSwappedInDuringTheRunIsNeitherCopiedNorWritten) {
+  writeFile("save.dat", kDamaged);
+  HeldSaveFile held;
+  ASSERT_FALSE(holdSaveFile(files, held).failed());
+  loaded = loadHomes(*held.file, homes);
+  ASSERT_TRUE(mustKeepOldFile(loaded));
+  writeFile("private", "the user's own");
+  std::filesystem::remove("save.dat");
+  std::filesystem::create_symlink("private", "save.dat");
+  EXPECT_EQ(saveHomes(files, held, homes, true).reason, "a link is not followed");
+  EXPECT_EQ(everyFile(), (std::vector<std::string>{"private: the user's own", "save.dat -> private",
+                                                   "save.dat.bak: " + kDamaged}));
+}
+
+TEST_F(SaveFileTest, HeldFileIsTheOneThatALinkNamedWhenItWasHeld) {
+  writeFile("first", kSaved);
+  writeFile("second", "the user's own");
+  std::filesystem::create_symlink("first", "save.dat");
+  HeldSaveFile held;
+  ASSERT_FALSE(holdSaveFile(files, held).failed());
+  EXPECT_EQ(held.target, "first");
+  std::filesystem::remove("save.dat");
+  std::filesystem::create_symlink("second", "save.dat");
+  ASSERT_FALSE(saveHomes(files, held, homes, false).failed());
+  EXPECT_EQ(readFile("first"), "0\n");
+  EXPECT_EQ(readFile("second"), "the user's own");
+}
+
+// The folder of the file that save.dat names is held too: a folder put at
+// its path during the run is never written in, and the journal and the new
+// file are made in the folder held.
+TEST_F(SaveFileTest, FolderSwappedInDuringTheRunIsNeverWrittenIn) {
+  std::filesystem::create_directory("real");
+  writeFile("real/register", kDamaged);
+  std::filesystem::create_symlink("real/register", "save.dat");
+  HeldSaveFile held;
+  ASSERT_FALSE(holdSaveFile(files, held).failed());
+  std::filesystem::rename("real", "moved");
+  std::filesystem::create_directory("real");
+  writeFile("real/register", "the user's own");
+  ASSERT_FALSE(saveHomes(files, held, homes, false).failed());
+  EXPECT_EQ(everyFile(), (std::vector<std::string>{"moved/", "moved/register: 0\n", "real/",
+                                                   "real/register: the user's own",
+                                                   "save.dat -> real/register"}));
+}
+
 TEST_F(SaveFileTest, LeftoversOfAKilledSaveAreRemovedAndNothingElse) {
   writeFile(".save.dat.tmp-4242-0", "half a register");
   writeFile(".save.dat.bak.tmp-4242-0", "half a backup");

@@ -1,0 +1,151 @@
+#include "storage/posix_file_system.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "working_directory.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const uint64_t kRoot = 0;
+const uint64_t kUser = 1000;
+const uint64_t kOther = 1001;
+const uint64_t kFolderOwner = 1002;
+
+// A folder's mode and owner, a file's owner and what each rule allows the
+// user `user` there.
+struct StickyCase {
+  uint64_t owner;  // of the file or the link
+  uint64_t user;
+  unsigned mode;
+  bool followsLink;
+  bool usesFile;
+  bool forbidsReplacing;
+};
+
+TEST(StickyFolderTest, GuardsAFolderThatAllMayWriteAsTheKernelDoes) {
+  const StickyCase cases[] = {
+      // /tmp: another user's file or link is refused, the folder owner's not.
+      {kOther, kUser, 01777, false, false, true},
+      {kFolderOwner, kUser, 01777, true, true, true},
+      {kUser, kUser, 01777, true, true, false},
+      {kOther, kRoot, 01777, false, false, false},
+      // A team's sticky folder that not all may write: only renaming over
+      // another's file is kept from the user.
+      {kOther, kUser, 01770, true, true, true},
+      {kUser, kUser, 01770, true, true, false},
+      // No sticky bit: nothing is kept from the user.
+      {kOther, kUser, 00777, true, true, false},
+      {kOther, kUser, 00775, true, true, false},
+  };
+  for (const StickyCase& c : cases) {
+    StickyFolder folder{c.mode, kFolderOwner, c.user};
+    SCOPED_TRACE(testing::Message()
+                 << std::oct << c.mode << std::dec << ", owner " << c.owner << ", user " << c.user);
+    EXPECT_EQ(folder.mayFollowLinkOf(c.owner), c.followsLink);
+    EXPECT_EQ(folder.mayUseFileOf(c.owner), c.usesFile);
+    EXPECT_EQ(folder.forbidsReplacingFileOf(c.owner), c.forbidsReplacing);
+  }
+}
+
+TEST(StickyFolderTest, TheFolderOwnerMayReplaceAnyFileInIt) {
+  StickyFolder folder{01777, kUser, kUser};
+  EXPECT_FALSE(folder.forbidsReplacingFileOf(kOther));
+}
+
+PosixFileSystem files;
+
+std::string reasonOf(const FileError& error) { return error.failed() ? error.reason : "ok"; }
+
+// A file is opened for reading or for writing only where its name is the
+// regular file itself: never through a link, never a FIFO, which would
+// block, or a folder.
+TEST(PosixFileSystemTest, OpensOnlyARegularFileAtItsOwnName) {
+  ScratchWorkingDirectory directory;
+  writeFile("file", "bytes");
+  fs::create_symlink("file", "link");
+  fs::create_directory("folder");
+  ASSERT_EQ(::mkfifo("fifo", 0600), 0);
+  struct Case {
+    const char* name;
+    const char* result;
+  } cases[] = {{"file", "ok"},
+               {"link", "a link is not followed"},
+               {"folder", "not a regular file"},
+               {"fifo", "not a regular file"},
+               {"missing", "No such file or directory"}};
+  for (const Case& c : cases) {
+    File file;
+    FileStatus status;
+    EXPECT_EQ(reasonOf(files.openWithoutFollowing(c.name, file, status)), c.result) << c.name;
+    EXPECT_EQ(reasonOf(files.openForWriting(c.name, file)), c.result) << c.name;
+  }
+  EXPECT_EQ(readFile("file"), "bytes");
+}
+
+TEST(PosixFileSystemTest, StatusIsThatOfTheFileOpenedAndRewindReadsItAgain) {
+  ScratchWorkingDirectory directory;
+  writeFile("file", "bytes");
+  File file;
+  FileStatus status;
+  ASSERT_FALSE(files.openWithoutFollowing("file", file, status).failed());
+  fs::rename("file", "moved");
+  writeFile("file", "other bytes");
+  struct stat moved;
+  ASSERT_EQ(::stat("moved", &moved), 0);
+  EXPECT_EQ(status.identity.inode, moved.st_ino);
+  EXPECT_EQ(status.size, 5);
+  std::string bytes;
+  ASSERT_FALSE(readToEnd(*file, bytes, 100).failed());
+  ASSERT_FALSE(file->rewind().failed());
+  ASSERT_FALSE(readToEnd(*file, bytes, 100).failed());
+  EXPECT_EQ(bytes, "bytesbytes");
+}
+
+TEST(PosixFileSystemTest, GroupAloneIsGivenToAFileOfTheUsersOwn) {
+  ScratchWorkingDirectory directory;
+  File file;
+  ASSERT_FALSE(files.createExclusively("file", file).failed());
+  EXPECT_FALSE(file->setGroup({0, static_cast<uint64_t>(::getegid())}).failed());
+  if (::geteuid() != 0) {
+    EXPECT_EQ(file->setOwner({::geteuid() + 1, static_cast<uint64_t>(::getegid())}).kind,
+              FileError::kPermission);
+  }
+}
+
+// While a folder is held, its names are found in it, not by its path; once
+// it is given up, by the path again.
+TEST(PosixFileSystemTest, NamesInAHeldFolderAreFoundInItWhateverItsPath) {
+  ScratchWorkingDirectory directory;
+  fs::create_directory("folder");
+  writeFile("folder/file", "held");
+  {
+    File held;
+    ASSERT_FALSE(files.holdFolder("folder", held).failed());
+    fs::rename("folder", "moved");
+    fs::create_directory("folder");
+    writeFile("folder/file", "decoy");
+    File file;
+    FileStatus status;
+    ASSERT_FALSE(files.openWithoutFollowing("folder/file", file, status).failed());
+    std::string bytes;
+    ASSERT_FALSE(readToEnd(*file, bytes, 100).failed());
+    EXPECT_EQ(bytes, "held");
+    ASSERT_FALSE(files.renameFile("folder/file", "folder/renamed").failed());
+    std::vector<std::string> names;
+    ASSERT_FALSE(files.namesIn("folder", names).failed());
+    EXPECT_EQ(names, std::vector<std::string>{"renamed"});
+    EXPECT_FALSE(files.syncFolder("folder").failed());
+  }
+  EXPECT_EQ(files.statusOf("folder/file")->size, 5) << "the decoy, by its path";
+  EXPECT_EQ(readFile("moved/renamed"), "held");
+}
+
+}  // namespace
