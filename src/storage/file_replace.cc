@@ -99,7 +99,7 @@ FileError fillAndName(FileSystem& files, File file, const NewFile& made,
     failure = filled ? syncAndClose(std::move(file)) : lostTrack();
   }
   if (!failure.failed() && beforeNaming) {
-    beforeNaming({*filled, std::nullopt});
+    failure = beforeNaming({*filled, std::nullopt});
   }
   if (!failure.failed()) {
     failure = (files.*name)(made.temporary, made.target);
@@ -137,7 +137,8 @@ FileError notTheFileRead() { return {FileError::kFailed, "it is not the file tha
 // is the file `rewritable`: nothing else, which may have taken the name
 // since, is ever written over. The whole new content is made first, so that
 // nothing of the old changes unless it fits; a crash during the writes can
-// still leave the file cut short.
+// still leave the file torn, which only a copy of the content kept
+// elsewhere (by `beforeWriting`) can mend.
 FileError writeInPlace(Replaced replaced, const std::optional<FileIdentity>& rewritable,
                        const ContentSource& nextChunk, const BeforeReplacing& beforeWriting) {
   if (!rewritable || replaced.status.identity != *rewritable) {
@@ -150,7 +151,7 @@ FileError writeInPlace(Replaced replaced, const std::optional<FileIdentity>& rew
     failure = file->reserveSpace(content.size());
   }
   if (!failure.failed() && beforeWriting) {
-    beforeWriting({replaced.status, content});
+    failure = beforeWriting({replaced.status, content});
   }
   if (!failure.failed()) {
     failure = file->write(content);
@@ -220,8 +221,7 @@ FileError replaceFile(FileSystem& files, const fs::path& target, const ContentSo
   if (replaced.file) {
     like = replaced.status;
   }
-  // Not written, but renamed over, which some systems refuse while it is
-  // open.
+  // Windows renames nothing over a file that is open.
   replaced.file.reset();
   failure = fillAndName(files, std::move(file), {temporary, target, like}, nextChunk,
                         &FileSystem::renameFile, beforeReplacing);
@@ -278,14 +278,18 @@ FileError checkCreatable(FileSystem& files, const fs::path& path) {
   return failure;
 }
 
-FileError checkReplaceable(FileSystem& files, const fs::path& target) {
+FileError checkReplaceable(FileSystem& files, const fs::path& target, bool* inPlace) {
   Replaced replaced;
   FileError failure = findReplaced(files, target, replaced);
-  if (failure.failed() || forbidsReplacing(files, target, replaced)) {
-    return failure;
+  bool rewritten = !failure.failed() && forbidsReplacing(files, target, replaced);
+  if (!failure.failed() && !rewritten) {
+    failure = checkCreatable(files, target);
+    rewritten = mayRewriteInPlace(failure, replaced);
   }
-  failure = checkCreatable(files, target);
-  return mayRewriteInPlace(failure, replaced) ? FileError() : failure;
+  if (inPlace != nullptr) {
+    *inPlace = rewritten;
+  }
+  return rewritten ? FileError() : failure;
 }
 
 FileError removeLeftoverTemporaries(FileSystem& files, const fs::path& path) {

@@ -19,8 +19,8 @@ struct Replacement {
 };
 
 // Called once a replace knows what it will put at its path, and before it
-// does.
-using BeforeReplacing = std::function<void(const Replacement& replacement)>;
+// does; a failure stops the replace, which fails with it.
+using BeforeReplacing = std::function<FileError(const Replacement& replacement)>;
 
 // Writes the content that `nextChunk` gives to a new file beside `target`,
 // syncs it, renames it over `target` and syncs the folder, so that after any
@@ -71,8 +71,10 @@ FileError checkCreatable(FileSystem& files, const std::filesystem::path& path);
 // Why replacing `target` is bound to fail: it is not a regular file, or may
 // not be written, or no new file can be made beside it (proved as
 // checkCreatable proves it) and it does not exist to be written in place;
-// checked as replaceFile checks it.
-FileError checkReplaceable(FileSystem& files, const std::filesystem::path& target);
+// checked as replaceFile checks it. `inPlace`, when given, says whether it
+// will be rewritten in place.
+FileError checkReplaceable(FileSystem& files, const std::filesystem::path& target,
+                           bool* inPlace = nullptr);
 
 // Removes the temporary files beside `path` that a replace cut short by a
 // crash or a kill left behind; no other file.

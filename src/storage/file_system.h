@@ -149,6 +149,9 @@ class FileSystem {
   // its user alone; kExists when the name is taken, whatever takes it.
   virtual FileError createExclusively(const std::filesystem::path& path, File& file) = 0;
 
+  // createExclusively, the file written at its end only.
+  virtual FileError createForAppending(const std::filesystem::path& path, File& file) = 0;
+
   // Takes the lock of `folder` for this process, for as long as `lock` stays
   // open. kInUse when another process holds it.
   virtual FileError lockFolder(const std::filesystem::path& folder, File& lock) = 0;

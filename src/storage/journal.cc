@@ -7,6 +7,7 @@
 #include "storage/file_names.h"
 #include "storage/file_replace.h"
 #include "storage/journal_format.h"
+#include "storage/record_pieces.h"
 #include "storage/record_stream.h"
 #include "storage/text_lines.h"
 
@@ -14,20 +15,29 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Room for a save's mark, kept free from the journal's start on, so that a
+// disk that fills up cannot keep a save from marking itself; reserved this
+// much further each time, so that a home rarely costs a call for it.
+const uint64_t kMarkBytes = 128;
+const uint64_t kReservedAhead = 16 << 10;
+
 std::string recoveredMessage(const fs::path& path, const JournalRecords& records, size_t count,
-                             const std::string& keptAs) {
+                             const std::string& keptAs, const FileError& notKept) {
   std::string message = joined({"habitats: recovered ", counted(count, "home", "homes"), " from ",
                                 path.string(), ", left by an earlier run"});
   if (records.changed) {
-    message +=
-        joined({"; ", kSaveFileName, " had changed since, and they were added after its homes"});
+    message += joined({"; ", kSaveFileName,
+                       " had changed since, and they were added after its homes, which may "
+                       "already hold them"});
   }
   size_t leftOut = records.leftOut;
   if (leftOut > 0) {
-    message += joined({"; ", counted(leftOut, "record", "records"), " cut short or damaged ",
-                       leftOut == 1 ? "was" : "were", " left out, ",
-                       keptAs.empty() ? std::string("and the journal is kept as it is")
-                                      : "and the journal's bytes are kept in " + keptAs});
+    message += joined(
+        {"; ", counted(leftOut, "record", "records"), " cut short or damaged ",
+         leftOut == 1 ? "was" : "were", " left out, ",
+         notKept.failed()
+             ? joined({"and the journal's bytes could not be copied aside (", notKept.reason, ")"})
+             : "and the journal's bytes are kept in " + keptAs});
   }
   return message;
 }
@@ -76,14 +86,19 @@ FileError readJournal(OpenFile& file, std::string& text) {
   return readToEnd(file, text, std::numeric_limits<size_t>::max() - text.size());
 }
 
-// save.dat as the journal's marks are to be compared with it; its bytes
-// are read only where a mark of a save in place may name it.
-SaveFileNow saveFileNow(FileSystem& files, const JournalText& text) {
+// save.dat as the journal's marks are to be compared with it: the content
+// that the load read; and, for a journal of an older version's, the file,
+// whose bytes are read again only where a mark of a save in place may name
+// it.
+SaveFileNow saveFileNow(FileSystem& files, const JournalText& text, const LoadOutcome& loaded) {
   SaveFileNow now;
-  now.exists = files.statusOf(kSaveFileName).has_value();
-  now.file = currentSaveFile(files);
-  if (now.exists && needsSaveFileCrc(text, now.file)) {
-    now.crc = crcOfSaveFile(files);
+  now.content = loaded.content;
+  if (text.nonce.empty()) {
+    now.exists = files.statusOf(kSaveFileName).has_value();
+    now.file = currentSaveFile(files);
+    if (now.exists && needsSaveFileCrc(text, now.file)) {
+      now.crc = crcOfSaveFile(files);
+    }
   }
   return now;
 }
@@ -106,7 +121,8 @@ void Journal::allowMaking() {
   }
 }
 
-Journal::Recovery Journal::recover(HomeList& homes, StorageReport& report) {
+Journal::Recovery Journal::recover(HomeList& homes, LoadOutcome& loaded, StorageReport& report) {
+  saveFileContent = pendingContent = loaded.content;
   std::optional<FileStatus> found = files.linkStatusOf(journalPath);
   if (!found || !trust(*found, report)) {
     return Recovery::kNothing;
@@ -118,9 +134,16 @@ Journal::Recovery Journal::recover(HomeList& homes, StorageReport& report) {
     return Recovery::kNothing;
   }
   JournalText content = parseJournal(text);
+  if (!failure.failed() && content.unfinished) {
+    // Made by a run that a crash stopped before its first home: nothing to
+    // recover. One that cannot be removed keeps this run from making its
+    // own, which says so.
+    static_cast<void>(files.removeFile(journalPath));
+    return Recovery::kNothing;
+  }
   JournalRecords records = failure.failed()
                                ? JournalRecords()
-                               : readJournalRecords(content, saveFileNow(files, content));
+                               : readJournalRecords(content, saveFileNow(files, content, loaded));
   if (failure.failed() || !records.known) {
     report.messages.push_back(
         joined({"habitats: cannot read ", journalPath.string(), ": ",
@@ -130,15 +153,18 @@ Journal::Recovery Journal::recover(HomeList& homes, StorageReport& report) {
   // Kept open: the recovery's save marks itself in it, and, should that
   // save fail, the homes added go on into it. A journal that cannot take
   // that mark is left for a run that can, so that no home comes back twice.
-  failure = reopen(read, journalHeader(content.header).size());
+  failure = reopen(read, content);
   if (failure.failed()) {
     releaseHomes(records.unsaved);
     turnOff("use", failure.reason, report);
     return Recovery::kNothing;
   }
-  bool anyHome = !records.unsaved.empty();
-  finishRecovery(records, text, homes, report);
-  return anyHome ? Recovery::kRecovered : Recovery::kNothing;
+  if (records.restore) {
+    takeInPlaceContent(*records.restore, homes, loaded);
+  }
+  bool mustSave = !records.unsaved.empty() || records.restore;
+  finishRecovery(records, text, homes, report, mustSave);
+  return mustSave ? Recovery::kRecovered : Recovery::kNothing;
 }
 
 void Journal::add(const Habitat& home, StorageReport& report) {
@@ -149,8 +175,11 @@ void Journal::add(const Habitat& home, StorageReport& report) {
   // through buffers that do not grow with the home, so that running out of
   // memory loses none either.
   RecordSummary summary = summaryOf(home);
-  FileError failure = writeRecord(home, frameLine(summary.length, summary.crc),
-                                  [this](std::string_view bytes) { return write(bytes); });
+  std::string frame = frameLine(nonce, summary.length, summary.crc);
+  FileError failure = reserveFor(frame.size() + summary.length);
+  if (!failure.failed()) {
+    failure = writeRecord(home, frame, [this](std::string_view bytes) { return write(bytes); });
+  }
   if (failure.failed()) {
     turnOff("write", failure.reason, report);
     broken = true;
@@ -172,30 +201,74 @@ void Journal::sync(StorageReport& report) {
   }
 }
 
-// A mark that cannot be made durable still tells after a kill.
-void Journal::markSave(const SavedFile& saved) {
-  if (file && !write(framedRecord(saveMark(saved))).failed()) {
-    static_cast<void>(syncFile());
+FileError Journal::markSave(const PendingSave& save) {
+  pendingContent = save.content;
+  if (save.inPlaceContent && !file && state == State::kNone) {
+    // Where no journal can be made, the start said so: the save goes on.
+    StorageReport saidAtStart;
+    make(saidAtStart);
   }
+  if (!file) {
+    return {};
+  }
+  std::string mark = save.inPlaceContent ? inPlaceMark(save.content, *save.inPlaceContent)
+                                         : saveMark(save.content);
+  FileError failure = write(framedRecord(nonce, mark));
+  if (!failure.failed()) {
+    failure = syncFile();
+  }
+  if (failure.failed()) {
+    failure.reason =
+        joined({"cannot mark the save in ", journalPath.string(), ": ", failure.reason});
+  }
+  return failure;
 }
 
 void Journal::end() {
   holdsHomes = false;
-  if (mustKeepFile || !isAtItsName()) {
-    close();
+  saveFileContent = pendingContent;
+  if (!file) {
     return;
   }
-  if (!files.removeFile(journalPath).failed()) {
+  std::optional<bool> atItsName = isAtItsName();
+  if (!atItsName) {
+    // Perhaps still the journal: kept open, marked by each save from now on,
+    // so that the next run finds save.dat named in it.
+    keepWhole = true;
+  } else if (!*atItsName) {
+    close();
+    return;
+  } else if (!files.removeFile(journalPath).failed()) {
     // Else a power cut may bring it back; its mark still tells its homes saved.
     static_cast<void>(files.syncFolder(folderOf(journalPath)));
     close();
     return;
   }
-  FileError failure = file->truncate(headerSize);
-  if (failure.failed() || file->syncData().failed()) {
+  // Its header names the save.dat that it was made for; the mark after it
+  // names save.dat as it is now. Damaged records that could not be copied
+  // aside stay before it.
+  FileError failure = keepWhole ? FileError() : file->truncate(headerSize);
+  if (!failure.failed()) {
+    size = keepWhole ? size : headerSize;
+    failure = write(framedRecord(nonce, saveMark(saveFileContent)));
+  }
+  if (!failure.failed()) {
+    failure = syncFile();
+  }
+  if (failure.failed()) {
     close();
     state = State::kOff;
   }
+}
+
+std::unique_ptr<Journal> Journal::successorAt(const std::filesystem::path& path) const {
+  auto successor = std::make_unique<Journal>(files);
+  successor->journalPath = path;
+  successor->saveOwner = saveOwner;
+  successor->state = state == State::kForbidden ? State::kForbidden : State::kNone;
+  successor->saveFileContent = saveFileContent;
+  successor->pendingContent = pendingContent;
+  return successor;
 }
 
 bool Journal::holdsUnsavedHomes() const { return state == State::kOpen && holdsHomes; }
@@ -208,7 +281,7 @@ bool Journal::canKeepHomes() {
 }
 
 std::string Journal::keptNote(const char* homes) {
-  if (!isAtItsName()) {
+  if (isAtItsName() != true) {
     return "";
   }
   return joined({"; ", homes, " kept in ", journalPath.string(), " for the next start"});
@@ -240,84 +313,154 @@ FileError Journal::readEarlier(const FileStatus& found, FileStatus& read, std::s
   return failure;
 }
 
-// Opens the journal read at start-up to append to it; its name must still
-// give the file `read`.
-FileError Journal::reopen(const FileStatus& read, uint64_t size) {
+// Opens the journal read at start-up, of text `content`, to append to it;
+// its name must still give the file `read`.
+FileError Journal::reopen(const FileStatus& read, const JournalText& content) {
   File opened;
   FileError failure = files.openForAppending(journalPath, opened);
   std::optional<FileStatus> status = failure.failed() ? std::nullopt : opened->status();
   if (!failure.failed() && !(status && status->identity == read.identity)) {
     failure = changedWhileRead();
   }
-  if (!failure.failed()) {
-    file = std::move(opened);
-    state = State::kOpen;
-    headerSize = size;
+  if (failure.failed()) {
+    return failure;
   }
-  return failure;
+  file = std::move(opened);
+  state = State::kOpen;
+  nonce = content.nonce;
+  headerSize = content.headerSize;
+  size = static_cast<uint64_t>(status->size);
+  // A disk too full for the mark fails the recovery's save, which says so.
+  static_cast<void>(reserveFor(0));
+  return {};
+}
+
+// Takes the content that a save in place was writing when save.dat was
+// last seen for the register, in place of what save.dat holds now: that is
+// kept as save.dat.bak by the save that follows, as a damaged file is.
+void Journal::takeInPlaceContent(const std::string& content, HomeList& homes, LoadOutcome& loaded) {
+  releaseHomes(homes);
+  homes.clear();
+  ContentId now = loaded.content;
+  loaded = parseSaveFile(recordPiecesOf(content), homes);
+  loaded.content = now;
+  loaded.damage = LoadOutcome::kDamaged;
+  loaded.warnings = {
+      {1, joined({"it matches no save of ", journalPath.string(),
+                  ", and its last save was rewriting it in place: a crash may "
+                  "have cut that short, so the register is read from the journal"})}};
 }
 
 // Appends the homes recovered to `homes`, says so, and keeps `bytes`, those
-// of a journal with damaged records; a journal with nothing to recover ends
-// without a word.
+// of a journal with damaged records, where it can; a journal with nothing
+// to recover ends without a word. One whose bytes cannot be copied ends all
+// the same, once the recovery's save has marked itself in it: removed, or
+// kept whole with the mark at its end.
 void Journal::finishRecovery(JournalRecords& records, const std::string& bytes, HomeList& homes,
-                             StorageReport& report) {
+                             StorageReport& report, bool mustSave) {
   std::string keptAs;
-  mustKeepFile = records.leftOut > 0 && !keepDamagedCopy(bytes, keptAs);
+  FileError notKept = records.leftOut > 0 ? keepDamagedCopy(bytes, keptAs) : FileError();
+  // A register kept for a save in place is kept whole too: no new journal
+  // may take the place of the only file that holds it.
+  keepWhole = notKept.failed() || records.restore.has_value();
+  recoveredCount = records.unsaved.size();
   if (!records.unsaved.empty() || records.leftOut > 0) {
     report.messages.push_back(
-        recoveredMessage(journalPath, records, records.unsaved.size(), keptAs));
+        recoveredMessage(journalPath, records, records.unsaved.size(), keptAs, notKept));
   }
-  holdsHomes = !records.unsaved.empty();
+  holdsHomes = mustSave;
   homes.splice(homes.end(), records.unsaved);
-  if (!holdsHomes) {
+  if (!mustSave) {
     end();
   }
 }
 
 // Writes the journal's bytes as they were read, damaged records and all, to
-// a new file beside it, as private as the journal; false when they cannot
-// be kept.
-bool Journal::keepDamagedCopy(const std::string& bytes, std::string& keptAs) {
+// a new file beside it, as private as the journal; why they cannot be kept,
+// if they cannot.
+FileError Journal::keepDamagedCopy(const std::string& bytes, std::string& keptAs) {
+  FileError failure;
   for (int number = 0; number < 1000; ++number) {
     keptAs = damagedCopyName(journalPath, number).string();
-    FileError failure = writeNewFile(files, keptAs, giving(bytes), privateFile(files));
-    if (!failure.failed()) {
-      return true;
-    }
+    failure = writeNewFile(files, keptAs, giving(bytes), privateFile(files));
     if (failure.kind != FileError::kExists) {
       break;
     }
   }
-  keptAs.clear();
-  return false;
+  return failure;
 }
 
+// Makes the journal at its own name, the user's alone, and makes its header
+// durable before any home goes into it, so that a crash leaves either no
+// journal or one that the next run knows.
 bool Journal::make(StorageReport& report) {
   if (state == State::kForbidden) {
     turnOff("make", joined({kSaveFileName, " is not locked"}), report);
     return false;
   }
-  // Its user's alone, whoever may read save.dat: the homes of a run are no
-  // other user's to read or to add to before they are saved.
-  std::string header = journalHeader(journalHeaderLine(currentSaveFile(files)));
-  FileError failure = writeNewFile(files, journalPath, giving(header), privateFile(files));
-  if (!failure.failed()) {
-    failure = files.openForAppending(journalPath, file);
-  }
+  FileError failure = files.createForAppending(journalPath, file);
   if (failure.failed()) {
     turnOff("make", failure.reason, report);
     broken = true;
     return false;
   }
+  failure = startFile();
+  if (failure.failed()) {
+    // Its header alone, or a part of it: the next run would remove it too.
+    static_cast<void>(files.removeFile(journalPath));
+    close();
+    // Its header is part of making it: a journal without one was never made.
+    turnOff("make", failure.reason, report);
+    broken = true;
+    return false;
+  }
   state = State::kOpen;
-  headerSize = header.size();
   return true;
+}
+
+// Writes the new journal's first two lines and makes them durable, its name
+// too where the folder can be synced (where it cannot, the start said so).
+FileError Journal::startFile() {
+  nonce = newNonce();
+  std::string start = journalStart(nonce, journalHeaderLine(saveFileContent));
+  headerSize = start.size();
+  FileError failure = reserveFor(start.size());
+  if (!failure.failed()) {
+    failure = write(start);
+  }
+  if (!failure.failed()) {
+    failure = syncFile();
+  }
+  if (!failure.failed()) {
+    FileError synced = files.syncFolder(folderOf(journalPath));
+    failure = synced.kind == FileError::kUnreadable ? FileError() : synced;
+  }
+  return failure;
+}
+
+// Makes sure that `bytes` more, and a mark after them, fit in the journal.
+FileError Journal::reserveFor(size_t bytes) {
+  uint64_t needed = size + bytes + kMarkBytes;
+  if (needed <= reserved) {
+    return {};
+  }
+  for (uint64_t reserving : {needed + kReservedAhead, needed}) {
+    FileError failure = file->reserveSpace(reserving);
+    if (!failure.failed() || reserving == needed) {
+      reserved = failure.failed() ? reserved : reserving;
+      return failure;
+    }
+  }
+  return {};
 }
 
 FileError Journal::write(std::string_view bytes) {
   unsyncedRecords = true;
-  return file->write(bytes);
+  FileError failure = file->write(bytes);
+  if (!failure.failed()) {
+    size += bytes.size();
+  }
+  return failure;
 }
 
 FileError Journal::syncFile() {
@@ -328,10 +471,15 @@ FileError Journal::syncFile() {
   return failure;
 }
 
-bool Journal::isAtItsName() {
+// Whether the journal's name still gives the file held; nothing when that
+// cannot be told.
+std::optional<bool> Journal::isAtItsName() {
   std::optional<FileStatus> named = files.linkStatusOf(journalPath);
   std::optional<FileStatus> held = file ? file->status() : std::nullopt;
-  return named && held && named->identity == held->identity;
+  if (!held || !named) {
+    return std::nullopt;
+  }
+  return named->identity == held->identity;
 }
 
 // Closes the file, if it is open; a journal that was open may be made
@@ -339,6 +487,8 @@ bool Journal::isAtItsName() {
 void Journal::close() {
   file.reset();
   headerSize = 0;
+  size = 0;
+  reserved = 0;
   unsyncedRecords = false;
   if (state == State::kOpen) {
     state = State::kNone;

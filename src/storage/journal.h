@@ -1,8 +1,10 @@
 #ifndef HABITATS_STORAGE_JOURNAL_H_
 #define HABITATS_STORAGE_JOURNAL_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,14 +14,16 @@
 #include "storage/file_system.h"
 #include "storage/journal_records.h"
 #include "storage/save_file.h"
+#include "storage/save_format.h"
 #include "storage/storage_report.h"
 
 // The run's journal beside save.dat, which keeps each home added until a
-// save holds it: made on the first home, written a home at a time, synced
-// before the program waits, marked before each save, ended once a save
-// holds its homes, and recovered by the next run when a run ended without.
-// Each step says what went wrong in the report it is given; after a failure
-// the journal is off, the homes kept only at exit, until a new journal takes
+// save holds it: made at its own name on the first home, its header synced
+// before the home is written, written a home at a time, synced before the
+// program waits, marked before each save, ended once a save holds its
+// homes, and recovered by the next run when a run ended without. Each step
+// says what went wrong in the report it is given; after a failure the
+// journal is off, the homes kept only at exit, until a new journal takes
 // its place.
 class Journal {
  public:
@@ -43,10 +47,13 @@ class Journal {
   enum class Recovery { kNothing, kRecovered, kRefused };
 
   // Appends to `homes` the homes that an earlier run's journal holds and
-  // save.dat does not, and keeps the journal for the save that holds them:
-  // kRecovered. kRefused when a journal is there that cannot be read, and
-  // the run must end.
-  Recovery recover(HomeList& homes, StorageReport& report);
+  // save.dat, loaded into `homes` as `loaded`, does not, and keeps the
+  // journal for the save that holds them: kRecovered. Where a crash may
+  // have cut a save in place short, the register in `homes` and `loaded` is
+  // the content that the journal keeps for it, save.dat's bytes a damaged
+  // file's, to be kept by that save: kRecovered too. kRefused when a
+  // journal is there that cannot be read, and the run must end.
+  Recovery recover(HomeList& homes, LoadOutcome& loaded, StorageReport& report);
 
   // Writes `home` to the journal at once, making the journal on the first.
   void add(const Habitat& home, StorageReport& report);
@@ -57,13 +64,24 @@ class Journal {
   // Makes every home written so far durable.
   void sync(StorageReport& report);
 
-  // Marks, before save.dat is replaced, which file it will be, so that the
-  // next run knows which homes save.dat holds.
-  void markSave(const SavedFile& saved);
+  // Marks durably, before save.dat is replaced, what it will hold, so that
+  // the next run knows which homes save.dat holds; for a save in place,
+  // with the whole new content, made into a journal for it if need be. A
+  // failure when a journal is there that cannot take the mark: the save
+  // must not go on.
+  FileError markSave(const PendingSave& save);
 
   // Once save.dat holds every home of the journal: the journal is removed,
-  // or, where it cannot be, emptied of its records for the run's next homes.
+  // or, where it cannot be, emptied of its records but for a mark of the
+  // save, for the run's next homes.
   void end();
+
+  // How many homes the last recover appended.
+  size_t homesRecovered() const { return recoveredCount; }
+
+  // A journal with no file yet at `path`, to take this one's place: made,
+  // its header names the same save.dat.
+  std::unique_ptr<Journal> successorAt(const std::filesystem::path& path) const;
 
   // Whether it holds homes that no save has made durable.
   bool holdsUnsavedHomes() const;
@@ -74,10 +92,10 @@ class Journal {
 
   // Whether it is off because a make, write or sync failed, so that a new
   // journal may take its place.
-  bool mayMakeAgain() const { return state == State::kOff && broken && !mustKeepFile; }
+  bool mayMakeAgain() const { return state == State::kOff && broken && !keepWhole; }
 
   // Whether the file at its name is the one that this run writes to.
-  bool ownsItsName() { return isAtItsName(); }
+  bool ownsItsName() { return isAtItsName().value_or(false); }
 
   // Whether the homes added from now on can be kept in it for the next
   // start, should the save at exit fail.
@@ -97,14 +115,17 @@ class Journal {
 
   bool trust(const FileStatus& found, StorageReport& report);
   FileError readEarlier(const FileStatus& found, FileStatus& read, std::string& text);
-  FileError reopen(const FileStatus& read, uint64_t headerSize);
+  FileError reopen(const FileStatus& read, const JournalText& content);
+  void takeInPlaceContent(const std::string& content, HomeList& homes, LoadOutcome& loaded);
   void finishRecovery(JournalRecords& records, const std::string& bytes, HomeList& homes,
-                      StorageReport& report);
-  bool keepDamagedCopy(const std::string& bytes, std::string& keptAs);
+                      StorageReport& report, bool mustSave);
+  FileError keepDamagedCopy(const std::string& bytes, std::string& keptAs);
   bool make(StorageReport& report);
+  FileError startFile();
+  FileError reserveFor(size_t bytes);
   FileError write(std::string_view bytes);
   FileError syncFile();
-  bool isAtItsName();
+  std::optional<bool> isAtItsName();
   void close();
   void turnOff(const char* what, const std::string& reason, StorageReport& report);
 
@@ -113,11 +134,17 @@ class Journal {
   std::optional<OwnerId> saveOwner;  // of save.dat, as the run opened it
   State state = State::kForbidden;
   File file;                // open to append, while this run has a journal
+  std::string nonce;        // of its frames
   uint64_t headerSize = 0;  // where its records begin
+  uint64_t size = 0;        // its bytes, as far as they were written whole
+  uint64_t reserved = 0;    // the bytes that the file system holds for it
   bool unsyncedRecords = false;
-  bool holdsHomes = false;    // homes that no save has made durable yet
-  bool mustKeepFile = false;  // its bytes, damaged records and all, are kept nowhere else
-  bool broken = false;        // off since a make, write or sync failed
+  bool holdsHomes = false;  // homes that no save has made durable yet
+  bool keepWhole = false;   // damaged records that no copy keeps, or a file that may not be it
+  bool broken = false;      // off since a make, write or sync failed
+  size_t recoveredCount = 0;
+  ContentId saveFileContent;  // what save.dat holds: what a new journal extends
+  ContentId pendingContent;   // what the save under way makes it hold
 };
 
 #endif  // HABITATS_STORAGE_JOURNAL_H_

@@ -366,6 +366,10 @@ FileError PosixFileSystem::createExclusively(const fs::path& path, File& file) {
   return openInto(nameAt(heldFolders, path), O_WRONLY | O_CREAT | O_EXCL, file);
 }
 
+FileError PosixFileSystem::createForAppending(const fs::path& path, File& file) {
+  return openInto(nameAt(heldFolders, path), O_WRONLY | O_CREAT | O_EXCL | O_APPEND, file);
+}
+
 FileError PosixFileSystem::lockFolder(const fs::path& folder, File& lock) {
   int error = 0;
   return openAndLock(nameAt(heldFolders, folder), O_RDONLY | O_DIRECTORY, lock, error);

@@ -22,6 +22,7 @@ class PosixFileSystem : public FileSystem {
   FileError openForWriting(const std::filesystem::path& path, File& file) override;
   FileError openForAppending(const std::filesystem::path& path, File& file) override;
   FileError createExclusively(const std::filesystem::path& path, File& file) override;
+  FileError createForAppending(const std::filesystem::path& path, File& file) override;
   FileError lockFolder(const std::filesystem::path& folder, File& lock) override;
   FileError lockFile(const std::filesystem::path& path, File& lock) override;
   FileError removeFile(const std::filesystem::path& path) override;

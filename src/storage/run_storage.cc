@@ -73,25 +73,31 @@ StorageReport RunStorage::open(HomeList& homes) {
     report.endStatus = endRun(1);
     return report;
   }
-  for (const LoadWarning& warning : loaded.warnings) {
-    report.messages.push_back(loadWarning(warning));
-  }
-  keepOldFile = mustKeepOldFile(loaded);
+  checkDurable(report);
+  StorageReport recovered;
+  Journal::Recovery recovery = Journal::Recovery::kNothing;
   if (isHeld(runLock)) {
     // A leftover that cannot be removed does no harm: each save makes a
     // temporary name of its own.
     static_cast<void>(removeLeftoversOfKilledSaves(files));
     static_cast<void>(removeLeftoverTemporaries(files, journal->path()));
-    size_t loadedCount = homes.size();
-    Journal::Recovery recovery = journal->recover(homes, report);
-    if (recovery == Journal::Recovery::kRefused) {
-      report.endStatus = endRun(1);
-      return report;
-    }
-    if (recovery == Journal::Recovery::kRecovered) {
-      saveRecovered(homes, std::next(homes.begin(), static_cast<std::ptrdiff_t>(loadedCount)),
-                    report);
-    }
+    // Said after the load's warnings, of save.dat as it is once mended.
+    recovery = journal->recover(homes, loaded, recovered);
+  }
+  for (const LoadWarning& warning : loaded.warnings) {
+    report.messages.push_back(loadWarning(warning));
+  }
+  report.messages.insert(report.messages.end(), recovered.messages.begin(),
+                         recovered.messages.end());
+  if (recovery == Journal::Recovery::kRefused) {
+    report.endStatus = endRun(1);
+    return report;
+  }
+  keepOldFile = mustKeepOldFile(loaded);
+  if (recovery == Journal::Recovery::kRecovered) {
+    saveRecovered(homes,
+                  std::prev(homes.end(), static_cast<std::ptrdiff_t>(journal->homesRecovered())),
+                  report);
   }
   checkSave(report);
   return report;
@@ -182,20 +188,24 @@ bool RunStorage::keepInJournal() {
   if (homesInNoFile() == 0 || !journal->mayMakeAgain()) {
     return false;
   }
-  auto made = std::make_unique<Journal>(files);
-  made->placeAt(temporaryNameFor(journal->path(), files.processId(), ++journalsMade));
-  made->allowMaking();
+  // Made, its header synced, at a name that no later start reads as a
+  // journal: one that a crash leaves there is removed as a leftover, the
+  // old journal, or none, still at the journal's name.
+  std::unique_ptr<Journal> made =
+      journal->successorAt(temporaryNameFor(journal->path(), files.processId(), ++journalsMade));
   StorageReport failures;  // the old journal's warning has said it already
   for (const Habitat* home : unsaved) {
     made->add(*home, failures);
   }
   made->sync(failures);
   FileError failure;
-  if (!failures.messages.empty()) {
+  if (!failures.messages.empty() || !made->keepsHomes()) {
     failure.kind = FileError::kFailed;
   } else if (journal->ownsItsName()) {
+    // The file at the name is this run's own, as checked by its identity.
     failure = files.renameFile(made->path(), journal->path());
   } else {
+    // Another's file at the name is never replaced.
     failure = files.renameWithoutReplacing(made->path(), journal->path());
   }
   if (failure.failed()) {
@@ -246,13 +256,28 @@ std::string RunStorage::whereTheHomesAre() {
 
 FileError RunStorage::save(const HomeList& homes) {
   return saveHomes(files, saveFile, homes, keepOldFile,
-                   [this](const SavedFile& saved) { journal->markSave(saved); });
+                   [this](const PendingSave& pending) { return journal->markSave(pending); });
+}
+
+// A folder that cannot be synced keeps no new name durable, the journal's
+// and the save's alike: said once, at start.
+void RunStorage::checkDurable(StorageReport& report) {
+  FileError failure = files.syncFolder(folderOf(journal->path()));
+  if (failure.failed()) {
+    const char* const kNotDurable =
+        "); the journal and the save cannot be made durable in this folder, and a power cut may "
+        "lose what they keep";
+    report.messages.push_back(
+        joined({"habitats: warning: cannot sync the folder of ", journal->path().string(), " (",
+                failure.reason, kNotDurable}));
+  }
 }
 
 // Only a warning: the user may still list homes, and the save at exit
 // reports its own failure.
 void RunStorage::checkSave(StorageReport& report) {
-  FileError failure = checkSaveHomes(files, saveFile, keepOldFile);
+  bool inPlace = false;
+  FileError failure = checkSaveHomes(files, saveFile, keepOldFile, &inPlace);
   if (failure.failed()) {
     // The journal's own failure, when a home comes, would say the same again.
     journalFailureTold = !journal->canKeepHomes();
@@ -262,6 +287,13 @@ void RunStorage::checkSave(StorageReport& report) {
                 !journalFailureTold
                     ? joined({"be kept in ", journal->path().string(), " for the next start"})
                     : std::string("be lost")}));
+  } else if (inPlace && !journal->canKeepHomes()) {
+    const char* const kMayDamage =
+        " cannot be made to keep its new content meanwhile: a kill or crash during the save at "
+        "exit can damage ";
+    report.messages.push_back(
+        joined({"habitats: warning: ", kSaveFileName, " is rewritten in place in this folder, and ",
+                journal->path().string(), kMayDamage, kSaveFileName}));
   } else if (uint64_t others = otherNamesOfSaveFile(saveFile); others > 0) {
     report.messages.push_back(otherNamesWarning(others));
   }

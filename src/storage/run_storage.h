@@ -76,6 +76,7 @@ class RunStorage {
   void noteJournaled(StorageReport& report);
   std::string whereTheHomesAre();
   FileError save(const HomeList& homes);
+  void checkDurable(StorageReport& report);
   void checkSave(StorageReport& report);
   std::optional<int> endRun(int status);
 

@@ -102,19 +102,24 @@ void splitTime(int64_t nanoseconds, SavedFile& saved) {
   }
 }
 
-SavedFile savedFileOf(const Replacement& replacement) {
-  SavedFile saved;
-  saved.device = replacement.file.identity.device;
-  saved.inode = replacement.file.identity.inode;
-  saved.size = replacement.file.size;
-  if (replacement.inPlaceContent) {
-    saved.inPlace = true;
-    saved.size = static_cast<int64_t>(replacement.inPlaceContent->size());
-    saved.crc = crc32Of(*replacement.inPlaceContent);
-  } else {
-    splitTime(replacement.file.modifiedNanoseconds, saved);
+// Reads `file` and parses it into `homes`, hashing every byte on the way;
+// the bytes that the parse leaves unread, after damage, are hashed too, so
+// that the id is the whole file's.
+LoadOutcome parseHashed(OpenFile& file, HomeList& homes) {
+  ContentHash hash;
+  auto readFile = [&file, &hash](std::string& bytes, size_t size) {
+    size_t before = bytes.size();
+    FileError failure = file.read(bytes, size);
+    hash.update(std::string_view(bytes).substr(before));
+    return failure;
+  };
+  LoadOutcome loaded = parseSaveFile(recordPiecesOf(readFile, kReadSize), homes);
+  if (!loaded.readFailure.failed()) {
+    loaded.readFailure = readChunks(file, std::numeric_limits<size_t>::max(),
+                                    [&hash](std::string_view chunk) { hash.update(chunk); });
   }
-  return saved;
+  loaded.content = hash.id();
+  return loaded;
 }
 
 }  // namespace
@@ -122,7 +127,10 @@ SavedFile savedFileOf(const Replacement& replacement) {
 SavedFile currentSaveFile(FileSystem& files) {
   SavedFile current;
   if (std::optional<FileStatus> status = files.statusOf(kSaveFileName)) {
-    current = savedFileOf({*status, std::nullopt});
+    current.device = status->identity.device;
+    current.inode = status->identity.inode;
+    current.size = status->size;
+    splitTime(status->modifiedNanoseconds, current);
   }
   return current;
 }
@@ -167,10 +175,7 @@ FileError checkUsable(FileSystem& files, const HeldSaveFile& held) {
   return {};
 }
 
-LoadOutcome loadHomes(OpenFile& file, HomeList& homes) {
-  auto readFile = [&file](std::string& bytes, size_t size) { return file.read(bytes, size); };
-  return parseSaveFile(recordPiecesOf(readFile, kReadSize), homes);
-}
+LoadOutcome loadHomes(OpenFile& file, HomeList& homes) { return parseHashed(file, homes); }
 
 LoadOutcome loadHomes(FileSystem& files, HomeList& homes) {
   HeldSaveFile held;
@@ -185,7 +190,8 @@ bool mustNotUse(const LoadOutcome& loaded) {
 
 bool mustKeepOldFile(const LoadOutcome& loaded) { return loaded.damage != LoadOutcome::kNone; }
 
-FileError checkSaveHomes(FileSystem& files, const HeldSaveFile& held, bool keepOldFile) {
+FileError checkSaveHomes(FileSystem& files, const HeldSaveFile& held, bool keepOldFile,
+                         bool* inPlace) {
   FileError failure;
   if (keepOldFile) {
     failure = checkBackupName(files);
@@ -194,7 +200,7 @@ FileError checkSaveHomes(FileSystem& files, const HeldSaveFile& held, bool keepO
     }
     keptAsBackup(failure);
   }
-  return failure.failed() ? failure : checkReplaceable(files, held.target);
+  return failure.failed() ? failure : checkReplaceable(files, held.target, inPlace);
 }
 
 uint64_t otherNamesOfSaveFile(const HeldSaveFile& held) {
@@ -211,20 +217,32 @@ FileError saveHomes(FileSystem& files, HeldSaveFile& held, HomeList homes, bool 
   if (failure.failed()) {
     return failure;
   }
-  held.file.reset();
-  BeforeReplacing beforeReplacing;
-  if (beforeSaving) {
-    beforeReplacing = [&beforeSaving](const Replacement& replacement) {
-      beforeSaving(savedFileOf(replacement));
-    };
-  }
+  // The register is a text file: its lines end as the platform's do.
+  ContentSource content = inTextLineEnds(saveFileOf(homes));
+  ContentHash written;
+  auto hashed = [&content, &written](std::string& chunk) {
+    FileError failure = content(chunk);
+    written.update(chunk);
+    return failure;
+  };
   std::optional<FileIdentity> rewritable;
   if (held.status) {
     rewritable = held.status->identity;
   }
-  // The register is a text file: its lines end as the platform's do.
-  return replaceFile(files, held.target, inTextLineEnds(saveFileOf(homes)), rewritable,
-                     beforeReplacing);
+  BeforeReplacing beforeReplacing = [&beforeSaving, &written,
+                                     &held](const Replacement& replacement) {
+    FileError failure;
+    if (beforeSaving) {
+      failure = beforeSaving({written.id(), replacement.inPlaceContent});
+    }
+    if (!failure.failed() && !replacement.inPlaceContent) {
+      // The new file is about to take the held one's name, over which
+      // Windows renames nothing while it is open: it has served its turn.
+      held.file.reset();
+    }
+    return failure;
+  };
+  return replaceFile(files, held.target, hashed, rewritable, beforeReplacing);
 }
 
 namespace {

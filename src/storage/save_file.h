@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 #include "model/home_list.h"
+#include "storage/checksum.h"
 #include "storage/file_error.h"
 #include "storage/file_names.h"
 #include "storage/file_system.h"
@@ -43,7 +45,8 @@ FileError holdSaveFile(FileSystem& files, HeldSaveFile& held);
 FileError checkUsable(FileSystem& files, const HeldSaveFile& held);
 
 // Appends the homes stored in the open save file `file` to `homes`; what
-// the next save would not give back, or why the file could not be read.
+// the next save would not give back, or why the file could not be read, and
+// the id of the file's whole content, hashed as it is read.
 LoadOutcome loadHomes(OpenFile& file, HomeList& homes);
 
 // loadHomes of "save.dat", held for this call alone.
@@ -58,14 +61,17 @@ bool mustKeepOldFile(const LoadOutcome& loaded);
 
 // Why saving at exit over the held file is bound to fail, proved, as far as
 // it can be, by making and removing a new file where the save will make one.
-// `keepOldFile` as for saveHomes.
-FileError checkSaveHomes(FileSystem& files, const HeldSaveFile& held, bool keepOldFile);
+// `keepOldFile` as for saveHomes. `inPlace`, when given, says whether the
+// save will rewrite save.dat in place.
+FileError checkSaveHomes(FileSystem& files, const HeldSaveFile& held, bool keepOldFile,
+                         bool* inPlace = nullptr);
 
 // How many other names (hard links) the held file has, which a save does
 // not replace.
 uint64_t otherNamesOfSaveFile(const HeldSaveFile& held);
 
-// The file that a save makes save.dat, as a later run can know it again.
+// save.dat as an older version's journal names it: the file, not its
+// content.
 struct SavedFile {
   uint64_t device = 0;
   uint64_t inode = 0;
@@ -78,16 +84,23 @@ struct SavedFile {
   bool operator==(const SavedFile&) const = default;
 };
 
-// Called once a save knows the file that it is about to make save.dat, and
-// before it does.
-using BeforeSaving = std::function<void(const SavedFile& saved)>;
-
-// save.dat as it is now, after its links, as a new file would be named; all
-// 0 when there is none.
+// save.dat as it is now, after its links, as an older version named it;
+// all 0 when there is none.
 SavedFile currentSaveFile(FileSystem& files);
 
 // The CRC-32 of the bytes of save.dat, when they can be read.
 std::optional<uint32_t> crcOfSaveFile(FileSystem& files);
+
+// What a save is about to make save.dat hold: `content`, in a new file, or,
+// with `inPlaceContent`, in save.dat itself rewritten with those bytes.
+struct PendingSave {
+  ContentId content;
+  std::optional<std::string_view> inPlaceContent;
+};
+
+// Called once a save knows what it is about to make save.dat, and before it
+// does; a failure stops the save, which fails with it.
+using BeforeSaving = std::function<FileError(const PendingSave& save)>;
 
 // Replaces the held file, at its target, with the records of every home in
 // `homes`, whole or not at all; only the held file is ever rewritten in
@@ -97,7 +110,7 @@ std::optional<uint32_t> crcOfSaveFile(FileSystem& files);
 // "save.dat.bak", an older one with other bytes being moved aside to
 // "save.dat.bak.N", N one more than the highest there. On failure the file
 // is as it was, unless the folder could not be synced after the new file
-// took its name. `beforeSaving` is told which file save.dat will be.
+// took its name. `beforeSaving` is told what save.dat will hold.
 FileError saveHomes(FileSystem& files, HeldSaveFile& held, HomeList homes, bool keepOldFile,
                     const BeforeSaving& beforeSaving = {});
 

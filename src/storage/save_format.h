@@ -7,6 +7,7 @@
 
 #include "model/home_list.h"
 #include "storage/byte_source.h"
+#include "storage/checksum.h"
 #include "storage/file_error.h"
 #include "storage/record_pieces.h"
 
@@ -34,6 +35,7 @@ struct LoadOutcome {
   FileError readFailure;              // the input could not be read to its end
   Damage damage = kNone;              // kRewritten gives way to the other two
   std::vector<LoadWarning> warnings;  // in line order
+  ContentId content;                  // of the bytes read; set by the load of a file
 };
 
 // A new, empty home of the kind that `tag` names, or null for no kind.

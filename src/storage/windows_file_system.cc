@@ -357,6 +357,12 @@ FileError WindowsFileSystem::createExclusively(const fs::path& path, File& file)
                   FILE_FLAG_OPEN_REPARSE_POINT, file);
 }
 
+FileError WindowsFileSystem::createForAppending(const fs::path& path, File& file) {
+  return openInto(path,
+                  FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE,
+                  CREATE_NEW, FILE_FLAG_OPEN_REPARSE_POINT, file);
+}
+
 FileError WindowsFileSystem::lockFolder(const fs::path& /*folder*/, File& /*lock*/) {
   return {FileError::kFailed, "a folder cannot be locked on Windows"};
 }
@@ -481,6 +487,8 @@ bool WindowsFileSystem::mayFollowLink(const fs::path& /*link*/, const FileStatus
   return true;
 }
 
+// A folder's access rules, not a sticky bit, decide who may replace or use
+// a file in it.
 bool WindowsFileSystem::forbidsReplacing(const fs::path& /*path*/, const FileStatus& /*file*/) {
   return false;
 }

@@ -14,8 +14,10 @@
 // a file's identity its volume and file index, every sync a flush of the
 // file, renames written through. A folder cannot be opened to be locked or
 // synced: the run's lock is a lock file's, and the write-through rename
-// stands in for the folder's sync. Owners and access rules are the folder's,
-// inherited, and are left to decide who may do what.
+// stands in for the folder's sync. A folder is held by a handle that lets no
+// one rename or remove it, so that its path names it for as long. Owners and
+// access rules are the folder's, inherited, and are left to decide who may
+// do what.
 class WindowsFileSystem : public FileSystem {
  public:
   FileError holdFolder(const std::filesystem::path& folder, File& held) override;
@@ -25,6 +27,7 @@ class WindowsFileSystem : public FileSystem {
   FileError openForWriting(const std::filesystem::path& path, File& file) override;
   FileError openForAppending(const std::filesystem::path& path, File& file) override;
   FileError createExclusively(const std::filesystem::path& path, File& file) override;
+  FileError createForAppending(const std::filesystem::path& path, File& file) override;
   FileError lockFolder(const std::filesystem::path& folder, File& lock) override;
   FileError lockFile(const std::filesystem::path& path, File& lock) override;
   FileError removeFile(const std::filesystem::path& path) override;

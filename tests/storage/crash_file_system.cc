@@ -289,7 +289,17 @@ FileError CrashFileSystem::openForAppending(const fs::path& path, File& file) {
 }
 
 FileError CrashFileSystem::createExclusively(const fs::path& path, File& file) {
-  if (std::optional<FileError> failed = startCall("create " + path.string())) {
+  return create(path, Access::kWrite, file);
+}
+
+FileError CrashFileSystem::createForAppending(const fs::path& path, File& file) {
+  return create(path, Access::kAppend, file);
+}
+
+FileError CrashFileSystem::create(const fs::path& path, Access access, File& file) {
+  if (std::optional<FileError> failed =
+          startCall(std::string(access == Access::kAppend ? "create to append " : "create ") +
+                    path.string())) {
     return *failed;
   }
   std::string name = nameOf(path);
@@ -304,7 +314,7 @@ FileError CrashFileSystem::createExclusively(const fs::path& path, File& file) {
   }
   InodeNumber number = memory.makeInode(kRunUser, kRunUser, 0600);
   memory.link(name, number);
-  file = std::make_unique<MemoryFile>(*this, number, name, Access::kWrite);
+  file = std::make_unique<MemoryFile>(*this, number, name, access);
   return {};
 }
 

@@ -65,6 +65,7 @@ class CrashFileSystem : public FileSystem {
   FileError openForWriting(const std::filesystem::path& path, File& file) override;
   FileError openForAppending(const std::filesystem::path& path, File& file) override;
   FileError createExclusively(const std::filesystem::path& path, File& file) override;
+  FileError createForAppending(const std::filesystem::path& path, File& file) override;
   FileError lockFolder(const std::filesystem::path& folder, File& lock) override;
   FileError lockFile(const std::filesystem::path& path, File& lock) override;
   FileError removeFile(const std::filesystem::path& path) override;
@@ -99,6 +100,7 @@ class CrashFileSystem : public FileSystem {
   // Opens `path` for `access`; `how` names the call in the record.
   FileError openAs(const std::string& how, const std::filesystem::path& path, Access access,
                    File& file);
+  FileError create(const std::filesystem::path& path, Access access, File& file);
   FileError takeLock(InodeNumber number, const std::string& name, File& lock);
   FileError rename(const std::string& what, const std::filesystem::path& from,
                    const std::filesystem::path& to, bool mayReplace);

@@ -45,7 +45,8 @@ enum class Start {
   kDamagedSaveFile,  // a line past its homes, so that the save keeps it as save.dat.bak
   kJournalLeft,      // by a run killed after two homes, which it had synced
   kTornJournal,      // by a run killed after two homes, the second cut short by a crash
-  kFolderOwnersSaveInStickyFolder,  // another user's, which the run may use but not replace
+  kFolderOwnersSaveInStickyFolder,       // another user's, which the run may use but not replace
+  kFolderOwnersNineHomesInStickyFolder,  // the same, so that the save's count line gains a digit
   kTeamFolder,  // another user's folder and save.dat, which the run's user's group may write
   kReadOnlyFolder,
   kWriteOnlyFolder,  // which cannot be opened to be locked or synced
@@ -68,6 +69,8 @@ const Row kRows[] = {
     {"Recovery", "add sync close", Start::kJournalLeft},
     {"RecoveryOfTornJournal", "add sync close", Start::kTornJournal},
     {"InPlaceInStickyFolder", "add sync close", Start::kFolderOwnersSaveInStickyFolder},
+    {"InPlaceCountGainsADigit", "add sync close", Start::kFolderOwnersNineHomesInStickyFolder},
+    {"InPlaceWithoutNewHomes", "close", Start::kFolderOwnersSaveInStickyFolder},
     {"SavingInTeamFolder", "add sync close", Start::kTeamFolder},
     {"InPlaceInReadOnlyFolder", "add sync close", Start::kReadOnlyFolder},
     {"FolderThatCannotBeSynced", "add sync close", Start::kWriteOnlyFolder},
@@ -91,32 +94,7 @@ struct KnownFault {
 
 const char kBothTests[] = "";
 
-const KnownFault kKnownFaults[] = {
-    {kBothTests, "InPlaceInStickyFolder", "ftruncate save.dat", "held 2 times",
-     "issue 29 item 7: a save in place that a power cut cuts short leaves save.dat torn, "
-     "matching no mark, and the journal's homes are added again"},
-    {kBothTests, "InPlaceInReadOnlyFolder", "save.dat", "could not save",
-     "issue 29 item 7: a save in place that a power cut cuts short leaves save.dat torn, which "
-     "the next save must keep as save.dat.bak, and the folder refuses it"},
-    {kBothTests, "FolderThatCannotBeSynced", "", "lost",
-     "issue 29 item 8: the journal's name is never durable where the folder cannot be synced, "
-     "and nothing says so"},
-    {kBothTests, "DiskFullAtMark", "", "held 2 times",
-     "issue 29 item 5: a mark cut short by a full disk does not stop the save, and a journal "
-     "that outlives the save adds its homes again"},
-    {kFailingCall, "FolderThatCannotBeSynced", "save.dat.journal", "held 2 times",
-     "issue 29 item 5: a mark that cannot be written or synced does not stop the save, and "
-     "where the folder cannot be synced a power cut undoes the journal's removal, so that its "
-     "homes are added again"},
-    {kFailingCall, "Recovery", "save.dat.journal", "held 2 times",
-     "issue 29 item 6: a recovery that cannot tell that its journal is still its own (lstat, "
-     "fstat) keeps it, marked; then no journal can be made, the exit save marks none, and the "
-     "journal's homes are added again"},
-    {kFailingCall, "RecoveryOfTornJournal", "save.dat.journal", "held 2 times",
-     "issue 29 item 6: a recovery that cannot copy the damaged journal, or tell that it is still "
-     "its own (lstat, fstat), keeps it, marked; then no journal can be made, the exit save marks "
-     "none, and the journal's homes are added again"},
-};
+const std::vector<KnownFault> kKnownFaults = {};
 
 bool concerns(const KnownFault& known, const char* test, const Row& row) {
   return row.name == std::string(known.row) &&
@@ -231,9 +209,11 @@ Register startFrom(Start start) {
       }
       return left;
     }
-    case Start::kFolderOwnersSaveInStickyFolder: {
+    case Start::kFolderOwnersSaveInStickyFolder:
+    case Start::kFolderOwnersNineHomesInStickyFolder: {
       Register shared{MemoryDisk(kOtherUser, 01777), {}};
-      shared.durable = placeSaveFile(shared.disk, 1, kOtherUser, 0666);
+      int homes = start == Start::kFolderOwnersSaveInStickyFolder ? 1 : 9;
+      shared.durable = placeSaveFile(shared.disk, homes, kOtherUser, 0666);
       return shared;
     }
     case Start::kTeamFolder: {
@@ -263,12 +243,20 @@ std::vector<std::string> wordsOf(const std::string& text) {
   return {std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
 }
 
-// The warning after which the homes of a run are kept only by its save.
-bool journalTurnedOff(const StorageReport& report) {
-  return std::any_of(report.messages.begin(), report.messages.end(), [](const std::string& line) {
-    return line.find("kept only at exit") != std::string::npos;
-  });
+bool says(const StorageReport& report, const char* words) {
+  return std::any_of(
+      report.messages.begin(), report.messages.end(),
+      [words](const std::string& line) { return line.find(words) != std::string::npos; });
 }
+
+// The warning of a folder that cannot be synced: no name made there is
+// durable, so a run promises no home against a power cut past those that
+// save.dat held.
+const char kNothingDurable[] = "cannot be made durable in this folder";
+
+// The warning of a save in place that no journal can keep the content of:
+// a crash during its writes can damage save.dat.
+const char kSaveMayDamage[] = "a kill or crash during the save at exit can damage save.dat";
 
 // One run of a row's steps over a file system, and what it made durable
 // before each of its calls.
@@ -308,6 +296,9 @@ class StepsRun {
   // its call `call`.
   std::vector<std::string> durableBefore(size_t call) const {
     std::vector<std::string> durable;
+    if (promisesNothing) {
+      return durable;
+    }
     std::vector<std::string> unsynced;
     bool journaling = true;
     for (const Event& event : events) {
@@ -329,7 +320,6 @@ class StepsRun {
     return durable;
   }
 
- private:
   struct Event {
     size_t callsMade = 0;
     bool journalOff = false;
@@ -339,11 +329,18 @@ class StepsRun {
     bool saved = false;
   };
 
+  // Whether the run said that a crash during its save can damage save.dat.
+  bool warnedOfDamage() const { return saveMayDamage; }
+
+ private:
   // Whether the run ends there.
   bool record(const StorageReport& report, const CrashFileSystem& fileSystem) {
+    promisesNothing = promisesNothing || says(report, kNothingDurable);
+    saveMayDamage = saveMayDamage || says(report, kSaveMayDamage);
     Event event;
     event.callsMade = fileSystem.calls().size();
-    event.journalOff = journalTurnedOff(report);
+    // After it the homes of a run are kept only by its save.
+    event.journalOff = says(report, "kept only at exit");
     event.endStatus = report.endStatus;
     events.push_back(event);
     return report.endStatus.has_value();
@@ -352,6 +349,8 @@ class StepsRun {
   HomeList homes;
   std::vector<Event> events;
   std::vector<std::string> every;
+  bool promisesNothing = false;
+  bool saveMayDamage = false;
 };
 
 // Starts as the next run does, lock and load; the records of the homes that
@@ -449,12 +448,25 @@ class CrashTableTest : public testing::TestWithParam<Row> {
     return made;
   }
 
-  // How many calls the row's run makes.
-  size_t callsOfRun() const {
+  // How many calls the row's run makes; and, where the run says that a
+  // crash during its save in place can damage save.dat, the calls from the
+  // save's open of save.dat to its sync, at which a crash is let do so.
+  size_t callsOfRun() {
     std::unique_ptr<CrashFileSystem> dry = fileSystem();
     StepsRun run(*dry, steps);
-    return dry->calls().size();
+    const std::vector<std::string>& calls = dry->calls();
+    if (run.warnedOfDamage()) {
+      auto open = std::find(calls.begin(), calls.end(), "open save.dat to write");
+      auto synced = std::find(open, calls.end(), "fsync save.dat");
+      damageFrom = static_cast<size_t>(open - calls.begin());
+      damageTo = static_cast<size_t>(synced - calls.begin());
+    }
+    return calls.size();
   }
+
+  // Whether a crash at or after call `call` may damage save.dat, as the run
+  // said it could.
+  bool mayDamage(size_t call) const { return call >= damageFrom && call <= damageTo; }
 
   // The bytes that the disk holds when the save writes its mark, and a few.
   size_t spaceAtMark() const {
@@ -534,11 +546,16 @@ class CrashTableTest : public testing::TestWithParam<Row> {
   std::optional<size_t> spaceLimit;
   std::vector<std::string> faults;
   std::set<std::string> knownSeen;
+  size_t damageFrom = 1;
+  size_t damageTo = 0;
 };
 
 TEST_P(CrashTableTest, EveryPowerCutKeepsEachDurableHomeOnce) {
   size_t calls = callsOfRun();
   for (size_t cut = 0; cut <= calls; ++cut) {
+    if (mayDamage(cut)) {
+      continue;
+    }
     std::unique_ptr<CrashFileSystem> cutOff = fileSystem();
     cutOff->cutPowerAt(cut);
     StepsRun run(*cutOff, steps);
@@ -559,6 +576,9 @@ TEST_P(CrashTableTest, EveryFailingCallIsSaidOrHarmless) {
   size_t calls = callsOfRun();
   const FileError kErrors[] = {noSpaceLeft(), inputOutputError()};
   for (size_t failing = 0; failing < calls; ++failing) {
+    if (mayDamage(failing)) {
+      continue;
+    }
     for (const FileError& error : kErrors) {
       std::unique_ptr<CrashFileSystem> failed = fileSystem();
       failed->failCall(failing, error);

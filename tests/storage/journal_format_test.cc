@@ -9,7 +9,8 @@
 
 namespace {
 
-const char kHeader[] = "extends 2049 1234567 27 1766400000.000000005 1";
+const char kHeader[] = "extends 27 0123456789abcdef";
+const char kNonce[] = "00c0ffee00c0ffee";
 
 // A journal of three records, and the text of its last framed record.
 struct SampleJournal {
@@ -20,11 +21,11 @@ struct SampleJournal {
 
 SampleJournal sampleJournal() {
   SampleJournal sample;
-  sample.text = journalHeader(kHeader);
+  sample.text = journalStart(kNonce, kHeader);
   sample.records = {"KENNEL\nyes\nno\nRex\nDogs\n2\n", std::string("bytes\0without a line end", 24),
                     "COOP\n3\n4\nHen house\nBehind the barn\n12\n"};
   for (const std::string& record : sample.records) {
-    sample.lastFramed = framedRecord(record);
+    sample.lastFramed = framedRecord(kNonce, record);
     sample.text += sample.lastFramed;
   }
   return sample;
@@ -34,29 +35,68 @@ TEST(JournalFormatTest, ReadsBackItsHeaderAndEveryRecord) {
   SampleJournal sample = sampleJournal();
   JournalText content = parseJournal(sample.text);
   EXPECT_TRUE(content.known);
+  EXPECT_FALSE(content.unfinished);
+  EXPECT_EQ(content.nonce, kNonce);
   EXPECT_EQ(content.header, kHeader);
+  EXPECT_EQ(content.headerSize, journalStart(kNonce, kHeader).size());
   EXPECT_EQ(content.records, sample.records);
   EXPECT_EQ(content.leftOut, 0U);
 }
 
-TEST(JournalFormatTest, RecordsArePlainTextWithAFrame) {
-  EXPECT_EQ(journalHeader(kHeader), "habitats journal 1\n" + std::string(kHeader) + "\n");
-  EXPECT_EQ(framedRecord("KENNEL\nyes\nno\nRex\nDogs\n2\n"),
-            "record 25 fb3f5cf7\nKENNEL\nyes\nno\nRex\nDogs\n2\n");
+TEST(JournalFormatTest, RecordsArePlainTextWithAFrameThatHoldsTheNonce) {
+  EXPECT_EQ(journalStart(kNonce, kHeader),
+            "habitats journal 2 00c0ffee00c0ffee\n" + std::string(kHeader) + "\n");
+  EXPECT_EQ(framedRecord(kNonce, "KENNEL\nyes\nno\nRex\nDogs\n2\n"),
+            "record 00c0ffee00c0ffee 25 fb3f5cf7\nKENNEL\nyes\nno\nRex\nDogs\n2\n");
+}
+
+TEST(JournalFormatTest, EachNonceIsSixteenHexDigitsDrawnAnew) {
+  std::string nonce = newNonce();
+  EXPECT_EQ(nonce.size(), 16U);
+  EXPECT_EQ(nonce.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_NE(newNonce(), nonce);
+}
+
+// An older version's journal: no nonce in its first line or its frames.
+TEST(JournalFormatTest, ReadsAJournalOfTheOlderFormat) {
+  std::string older = "habitats journal 1\nextends 2049 100 27 1766400000.000000005\n" +
+                      framedRecord("", "KENNEL\nyes\nno\nRex\nDogs\n2\n");
+  EXPECT_EQ(framedRecord("", "KENNEL\nyes\nno\nRex\nDogs\n2\n").substr(0, 19),
+            "record 25 fb3f5cf7\n");
+  JournalText content = parseJournal(older);
+  EXPECT_TRUE(content.known);
+  EXPECT_EQ(content.nonce, "");
+  EXPECT_EQ(content.records, std::vector<std::string>{"KENNEL\nyes\nno\nRex\nDogs\n2\n"});
 }
 
 TEST(JournalFormatTest, HeaderOnlyHoldsNoRecord) {
-  JournalText content = parseJournal(journalHeader(kHeader));
+  JournalText content = parseJournal(journalStart(kNonce, kHeader));
   EXPECT_TRUE(content.known);
   EXPECT_TRUE(content.records.empty());
   EXPECT_EQ(content.leftOut, 0U);
 }
 
+// The journal is made at its own name and its first two lines synced before
+// any home: a crash may leave any start of them, and nothing else.
+TEST(JournalFormatTest, StartCutBeforeItsHeaderEndsIsUnfinished) {
+  std::string start = journalStart(kNonce, kHeader);
+  for (size_t kept = 0; kept < start.size(); ++kept) {
+    JournalText content = parseJournal(start.substr(0, kept));
+    EXPECT_TRUE(content.unfinished) << kept;
+    EXPECT_FALSE(content.known) << kept;
+    EXPECT_TRUE(mayBeAJournal(start.substr(0, std::min(kept, kJournalStartBytes)))) << kept;
+  }
+  EXPECT_FALSE(parseJournal(start).unfinished);
+}
+
 TEST(JournalFormatTest, WhatIsNotAJournalIsUnknown) {
   for (const char* text :
-       {"", "hello\n", "habitats journal 2\nextends 1 2 3 4.5 6\n", "habitats journal 1\n",
-        "habitats journal 1\nheader without a line end", "1\nKENNEL\nyes\nno\nRex\nDogs\n2\n"}) {
-    EXPECT_FALSE(parseJournal(text).known) << text;
+       {"hello\n", "habitats journal 3\nextends 1 2\n", "habitats journal 1\n",
+        "habitats journal 1\nheader without a line end", "habitats journal 2 nothex\nextends 1 2\n",
+        "1\nKENNEL\nyes\nno\nRex\nDogs\n2\n"}) {
+    JournalText content = parseJournal(text);
+    EXPECT_FALSE(content.known) << text;
+    EXPECT_FALSE(content.unfinished) << text;
   }
 }
 
@@ -76,12 +116,30 @@ TEST(JournalFormatTest, LastRecordCutAtAnyByteIsLeftOut) {
   EXPECT_EQ(content.leftOut, 0U);
 }
 
-TEST(JournalFormatTest, OnlyTheFirstLineTellsWhetherAFileMayBeAJournal) {
-  std::string header = journalHeader(kHeader);
-  EXPECT_TRUE(mayBeAJournal(header.substr(0, kJournalStartBytes)));
-  EXPECT_FALSE(mayBeAJournal("habitats journal 2\n"));
+TEST(JournalFormatTest, OnlyTheFirstBytesTellWhetherAFileMayBeAJournal) {
+  std::string start = journalStart(kNonce, kHeader);
+  EXPECT_TRUE(mayBeAJournal(start.substr(0, kJournalStartBytes)));
+  EXPECT_TRUE(mayBeAJournal("habitats journal 1\n"));
+  EXPECT_FALSE(mayBeAJournal("habitats journal 3 "));
   EXPECT_FALSE(mayBeAJournal(std::string(kJournalStartBytes, 'x')));
-  EXPECT_FALSE(mayBeAJournal("habitats"));
+  EXPECT_FALSE(mayBeAJournal("my notes"));
+}
+
+// Text typed into a home can hold what looks like a frame, but not the
+// journal's nonce: after a damaged record, the reader does not take it for
+// one, and finds the next true frame.
+TEST(JournalFormatTest, FrameTypedIntoARecordIsNoFrame) {
+  std::string forged = "KENNEL\nyes\nno\n" + framedRecord("", "x") + "Dogs\n2\n";
+  std::string forgedWithOtherNonce = framedRecord("1111111111111111", "KENNEL\nyes\nno\nR\nD\n2\n");
+  std::string text = journalStart(kNonce, kHeader) + framedRecord(kNonce, forged) +
+                     framedRecord(kNonce, forgedWithOtherNonce) +
+                     framedRecord(kNonce, "COOP\n3\n4\nHen house\nBehind the barn\n12\n");
+  text[journalStart(kNonce, kHeader).size() + 40] ^= 0x04;
+  JournalText content = parseJournal(text);
+  EXPECT_EQ(content.records,
+            (std::vector<std::string>{forgedWithOtherNonce,
+                                      "COOP\n3\n4\nHen house\nBehind the barn\n12\n"}));
+  EXPECT_EQ(content.leftOut, 1U);
 }
 
 // A record garbled anywhere, frame or bytes, is left out, and every whole
@@ -96,11 +154,11 @@ class GarbledRecordTest : public testing::TestWithParam<GarbledCase> {};
 
 TEST_P(GarbledRecordTest, AnyByteChangedLeavesItOutAndTheOthersFound) {
   SampleJournal sample = sampleJournal();
-  size_t start = journalHeader(kHeader).size();
+  size_t start = journalStart(kNonce, kHeader).size();
   for (size_t record = 0; record < GetParam().record; ++record) {
-    start += framedRecord(sample.records[record]).size();
+    start += framedRecord(kNonce, sample.records[record]).size();
   }
-  size_t end = start + framedRecord(sample.records[GetParam().record]).size();
+  size_t end = start + framedRecord(kNonce, sample.records[GetParam().record]).size();
   std::vector<std::string> others = sample.records;
   others.erase(others.begin() + static_cast<ptrdiff_t>(GetParam().record));
   for (size_t at = start; at < end; ++at) {

@@ -15,169 +15,211 @@ const char kRex[] = "KENNEL\nyes\nno\nRex\nDogs\n2\n";
 const char kHens[] = "COOP\n3\n4\nHen house\nBehind the barn\n12\n";
 const char kRose[] = "STABLE\n400\n250\nRose\nOld barn\n6\n";
 
-// The save.dat that the journal extends, a new one that a save made, and
-// save.dat rewritten in place.
-const SavedFile kExtended = {2049, 100, 27, 1766400000, 5, false, 0};
-const SavedFile kNewSave = {2049, 200, 81, 1766400100, 7, false, 0};
-const SavedFile kInPlace = {2049, 100, 29, 0, 0, true, 0x0badf00d};
+// The content of the save.dat that the journal extends, of a save, of
+// another save, of save.dat edited by hand, and of a save in place.
+const ContentId kExtended = {27, 0x1111111111111111};
+const ContentId kNewSave = {81, 0x2222222222222222};
+const ContentId kLaterSave = {9, 0x4444444444444444};
+const ContentId kEdited = {40, 0x5555555555555555};
+const char kInPlaceContent[] = "2\nKENNEL\nyes\nno\nRex\nDogs\n2\n";
+const ContentId kInPlace = contentIdOf(kInPlaceContent);
 
-SaveFileNow saveFileNow(const SavedFile& file, std::optional<uint32_t> crc = std::nullopt) {
-  return {true, file, crc};
-}
-
-// save.dat as the save in place left it: its identity, and the CRC-32 of its
-// bytes read.
-SaveFileNow inPlaceNow(uint32_t crc) {
-  SavedFile file = kExtended;
-  file.size = kInPlace.size;
-  file.seconds = 1766400200;
-  return saveFileNow(file, crc);
+SaveFileNow saveFileNow(const ContentId& content) {
+  SaveFileNow now;
+  now.content = content;
+  return now;
 }
 
 // What the recovery makes of a journal, against save.dat as it is now.
 struct RecoveryCase {
   const char* what;
-  std::string header;
   std::vector<std::string> records;
   SaveFileNow saveFile;
   std::vector<std::string> unsaved;  // the records of the homes to recover
   bool changed;
-  size_t leftOut;
+  bool restore = false;  // save.dat is to be given the content of the save in place
   friend void PrintTo(const RecoveryCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class RecoveryTest : public testing::TestWithParam<RecoveryCase> {};
 
-TEST_P(RecoveryTest, RecoversTheHomesThatSaveDatDoesNotHold) {
-  JournalText text{true, GetParam().header, GetParam().records, 0};
-  JournalRecords found = readJournalRecords(text, GetParam().saveFile);
-  EXPECT_TRUE(found.known);
-  std::string expected = std::to_string(GetParam().unsaved.size()) + "\n";
-  for (const std::string& record : GetParam().unsaved) {
-    expected += record;
+std::string registerOf(const std::vector<std::string>& records) {
+  std::string text = std::to_string(records.size()) + "\n";
+  for (const std::string& record : records) {
+    text += record;
   }
-  EXPECT_EQ(saveFileText(found.unsaved), expected);
-  EXPECT_EQ(found.changed, GetParam().changed);
-  EXPECT_EQ(found.leftOut, GetParam().leftOut);
-  releaseHomes(found.unsaved);
+  return text;
 }
 
 const std::string kHeader = journalHeaderLine(kExtended);
 
+TEST_P(RecoveryTest, RecoversTheHomesThatSaveDatDoesNotHold) {
+  JournalText text{true, false, "", kHeader, 0, GetParam().records, 0};
+  JournalRecords found = readJournalRecords(text, GetParam().saveFile);
+  EXPECT_TRUE(found.known);
+  EXPECT_EQ(saveFileText(found.unsaved), registerOf(GetParam().unsaved));
+  EXPECT_EQ(found.changed, GetParam().changed);
+  EXPECT_EQ(found.leftOut, 0U);
+  EXPECT_EQ(found.restore,
+            GetParam().restore ? std::optional<std::string>(kInPlaceContent) : std::nullopt);
+  releaseHomes(found.unsaved);
+}
+
+const std::string kSaved = saveMark(kNewSave);
+const std::string kWritten = inPlaceMark(kInPlace, kInPlaceContent);
+
 INSTANTIATE_TEST_SUITE_P(
     Journals, RecoveryTest,
-    testing::Values(RecoveryCase{"no mark, save.dat as it was",
-                                 kHeader,
-                                 {kRex, kHens},
-                                 saveFileNow(kExtended),
-                                 {kRex, kHens},
-                                 false,
-                                 0},
-                    RecoveryCase{"no mark, save.dat changed since",
-                                 kHeader,
-                                 {kRex},
-                                 saveFileNow(kNewSave),
-                                 {kRex},
-                                 true,
-                                 0},
-                    RecoveryCase{
-                        "no mark, save.dat gone", kHeader, {kRex}, SaveFileNow(), {kRex}, true, 0},
-                    RecoveryCase{"the mark of the save that save.dat is",
-                                 kHeader,
-                                 {kRex, saveMark(kNewSave), kHens},
-                                 saveFileNow(kNewSave),
-                                 {kHens},
-                                 false,
-                                 0},
-                    RecoveryCase{"two marks, save.dat the first",
-                                 kHeader,
-                                 {kRex, saveMark(kNewSave), kHens,
-                                  saveMark({2049, 300, 9, 1, 2, false, 0}), kRose},
-                                 saveFileNow(kNewSave),
-                                 {kHens, kRose},
-                                 false,
-                                 0},
-                    RecoveryCase{"a mark of a save that save.dat is not",
-                                 kHeader,
-                                 {kRex, saveMark(kNewSave), kHens},
-                                 saveFileNow(kExtended),
-                                 {kRex, kHens},
-                                 false,
-                                 0},
-                    RecoveryCase{"a mark whose time alone differs",
-                                 kHeader,
-                                 {kRex, saveMark({2049, 200, 81, 1766400100, 8, false, 0}), kHens},
-                                 saveFileNow(kNewSave),
-                                 {kRex, kHens},
-                                 true,
-                                 0},
-                    RecoveryCase{"the mark of a save in place, its bytes read back",
-                                 kHeader,
-                                 {kRex, saveMark(kInPlace), kHens},
-                                 inPlaceNow(kInPlace.crc),
-                                 {kHens},
-                                 false,
-                                 0},
-                    RecoveryCase{"the mark of a save in place, other bytes there",
-                                 kHeader,
-                                 {kRex, saveMark(kInPlace), kHens},
-                                 inPlaceNow(kInPlace.crc ^ 1),
-                                 {kRex, kHens},
-                                 true,
-                                 0},
-                    RecoveryCase{"the mark of a save in place, the bytes unread",
-                                 kHeader,
-                                 {kRex, saveMark(kInPlace), kHens},
-                                 saveFileNow(inPlaceNow(0).file),
-                                 {kRex, kHens},
-                                 true,
-                                 0},
-                    RecoveryCase{"a record that is no home",
-                                 kHeader,
-                                 {kRex, "KENNEL\nyes\n", kHens},
-                                 saveFileNow(kExtended),
-                                 {kRex, kHens},
-                                 false,
-                                 1},
-                    RecoveryCase{"a header that an older run wrote, with the count of homes",
-                                 kHeader + " 1",
-                                 {kRex},
-                                 saveFileNow(kExtended),
-                                 {kRex},
-                                 false,
-                                 0}));
+    testing::Values(
+        RecoveryCase{"no mark, save.dat as it was",
+                     {kRex, kHens},
+                     saveFileNow(kExtended),
+                     {kRex, kHens},
+                     false},
+        RecoveryCase{"no mark, save.dat changed since", {kRex}, saveFileNow(kEdited), {kRex}, true},
+        RecoveryCase{"no mark, save.dat gone", {kRex}, SaveFileNow(), {kRex}, true},
+        RecoveryCase{"the mark of the save that save.dat holds",
+                     {kRex, kSaved, kHens},
+                     saveFileNow(kNewSave),
+                     {kHens},
+                     false},
+        RecoveryCase{"two marks, save.dat the first",
+                     {kRex, kSaved, kHens, saveMark(kLaterSave), kRose},
+                     saveFileNow(kNewSave),
+                     {kHens, kRose},
+                     false},
+        RecoveryCase{"two marks, save.dat the second",
+                     {kRex, kSaved, kHens, saveMark(kLaterSave), kRose},
+                     saveFileNow(kLaterSave),
+                     {kRose},
+                     false},
+        RecoveryCase{"a mark of a save that failed, save.dat as it was",
+                     {kRex, kSaved, kHens},
+                     saveFileNow(kExtended),
+                     {kRex, kHens},
+                     false},
+        RecoveryCase{"save.dat edited, matching no mark: every home, said",
+                     {kRex, kSaved, kHens},
+                     saveFileNow(kEdited),
+                     {kRex, kHens},
+                     true},
+        RecoveryCase{"a mark of the same length, other bytes",
+                     {kRex, saveMark({kNewSave.size, kNewSave.hash ^ 1}), kHens},
+                     saveFileNow(kExtended),
+                     {kRex, kHens},
+                     false},
+        RecoveryCase{"the mark of a save in place, its bytes there",
+                     {kRex, kWritten, kHens},
+                     saveFileNow(kInPlace),
+                     {kHens},
+                     false},
+        RecoveryCase{"a save in place cut short: save.dat matching nothing",
+                     {kRex, kWritten, kHens},
+                     saveFileNow(kEdited),
+                     {kHens},
+                     false,
+                     true},
+        RecoveryCase{"a save in place, then a save of a new file, then an edit",
+                     {kRex, kWritten, kHens, kSaved, kRose},
+                     saveFileNow(kEdited),
+                     {kRex, kHens, kRose},
+                     true},
+        RecoveryCase{"a save in place that never began, save.dat as it was",
+                     {kRex, kWritten},
+                     saveFileNow(kExtended),
+                     {kRex},
+                     false}));
+
+TEST(JournalRecordsTest, RecordThatIsNoHomeIsLeftOutAndCounted) {
+  JournalRecords found = readJournalRecords(
+      {true, false, "", kHeader, 0, {kRex, "KENNEL\nyes\n", "no home", kHens}, 2},
+      saveFileNow(kExtended));
+  EXPECT_EQ(saveFileText(found.unsaved), registerOf({kRex, kHens}));
+  EXPECT_EQ(found.leftOut, 4U);
+  releaseHomes(found.unsaved);
+}
 
 TEST(JournalRecordsTest, HeaderOfAnotherShapeIsNoJournalOfHabitats) {
-  for (std::string header :
-       {"", "extends 1 2 3", "extends 1 2 3 4.5 6 7", "extends 1 2 3 4.5x", "saved 1 2 3 4.5"}) {
-    JournalRecords found = readJournalRecords({true, header, {kRex}, 0}, saveFileNow(kExtended));
+  for (std::string header : {"", "extends 1 2 3", "extends 27", "extends 27 12x",
+                             "extends 1 2 3 4.5 6 7", "extends 1 2 3 4.5x", "saved 27 12"}) {
+    JournalRecords found =
+        readJournalRecords({true, false, "", header, 0, {kRex}, 0}, saveFileNow(kExtended));
     EXPECT_FALSE(found.known) << header;
     EXPECT_TRUE(found.unsaved.empty()) << header;
   }
 }
 
-TEST(JournalRecordsTest, RecordsThatTheFormatLeftOutAreCounted) {
-  JournalRecords found =
-      readJournalRecords({true, kHeader, {kRex, "no home"}, 2}, saveFileNow(kExtended));
-  EXPECT_EQ(found.leftOut, 3U);
-  releaseHomes(found.unsaved);
+TEST(JournalRecordsTest, HeaderAndMarksNameTheContent) {
+  EXPECT_EQ(journalHeaderLine({27, 0x0123456789abcdef}), "extends 27 0123456789abcdef");
+  EXPECT_EQ(saveMark({81, 0xfedcba9876543210}), "saved 81 fedcba9876543210\n");
+  EXPECT_EQ(inPlaceMark({2, 0xabc}, "0\n"), "written 2 0000000000000abc\n0\n");
 }
 
-// save.dat's bytes are read only where a mark of a save in place may name it.
-TEST(JournalRecordsTest, SaveFileIsReadOnlyForAMarkOfASaveInPlaceThatMayBeIt) {
-  SavedFile now = inPlaceNow(0).file;
-  SavedFile otherSize = kInPlace;
+// A journal that the previous version left at the upgrade: read by its own
+// rules, save.dat named by device, inode, size and time or CRC-32, with
+// the marks that this version appends to it, of the content, read too.
+const SavedFile kOlderExtended = {2049, 100, 27, 1766400000, 5, false, 0};
+const SavedFile kOlderSave = {2049, 200, 81, 1766400100, 7, false, 0};
+const SavedFile kOlderInPlace = {2049, 100, 29, 0, 0, true, 0x0badf00d};
+
+SaveFileNow olderNow(const SavedFile& file, std::optional<uint32_t> crc = std::nullopt) {
+  SaveFileNow now = saveFileNow(kEdited);
+  now.exists = true;
+  now.file = file;
+  now.crc = crc;
+  return now;
+}
+
+JournalRecords readOlder(const std::string& header, const std::vector<std::string>& records,
+                         const SaveFileNow& now) {
+  return readJournalRecords({true, false, "", header, 0, records, 0}, now);
+}
+
+TEST(JournalRecordsTest, OlderVersionsJournalIsReadByItsOwnRules) {
+  const std::string header = olderHeaderLine(kOlderExtended);
+  EXPECT_EQ(header, "extends 2049 100 27 1766400000.000000005");
+  EXPECT_EQ(olderSaveMark(kOlderSave), "saved 2049 200 81 1766400100.000000007\n");
+  EXPECT_EQ(olderSaveMark(kOlderInPlace), "written 2049 100 29 0badf00d\n");
+
+  JournalRecords asItWas = readOlder(header + " 1", {kRex}, olderNow(kOlderExtended));
+  EXPECT_EQ(saveFileText(asItWas.unsaved), registerOf({kRex}));
+  EXPECT_FALSE(asItWas.changed);
+  releaseHomes(asItWas.unsaved);
+
+  JournalRecords marked =
+      readOlder(header, {kRex, olderSaveMark(kOlderSave), kHens}, olderNow(kOlderSave));
+  EXPECT_EQ(saveFileText(marked.unsaved), registerOf({kHens}));
+  releaseHomes(marked.unsaved);
+
+  SavedFile rewritten = kOlderExtended;
+  rewritten.size = kOlderInPlace.size;
+  JournalRecords inPlace = readOlder(header, {kRex, olderSaveMark(kOlderInPlace), kHens},
+                                     olderNow(rewritten, kOlderInPlace.crc));
+  EXPECT_EQ(saveFileText(inPlace.unsaved), registerOf({kHens}));
+  releaseHomes(inPlace.unsaved);
+
+  SaveFileNow upgraded = olderNow(kOlderSave);
+  upgraded.content = kNewSave;
+  JournalRecords appended = readOlder(
+      header, {kRex, olderSaveMark(kOlderInPlace), kHens, saveMark(kNewSave), kRose}, upgraded);
+  EXPECT_EQ(saveFileText(appended.unsaved), registerOf({kRose}));
+  releaseHomes(appended.unsaved);
+}
+
+// save.dat's bytes are read again only where an older mark of a save in
+// place may name it.
+TEST(JournalRecordsTest, SaveFileIsReadOnlyForAnOlderMarkOfASaveInPlaceThatMayBeIt) {
+  SavedFile now = kOlderExtended;
+  now.size = kOlderInPlace.size;
+  SavedFile otherSize = kOlderInPlace;
   otherSize.size += 1;
-  EXPECT_TRUE(needsSaveFileCrc({true, kHeader, {kRex, saveMark(kInPlace)}, 0}, now));
-  EXPECT_FALSE(needsSaveFileCrc({true, kHeader, {kRex, saveMark(otherSize)}, 0}, now));
-  EXPECT_FALSE(needsSaveFileCrc({true, kHeader, {kRex, saveMark(kNewSave)}, 0}, kNewSave));
-  EXPECT_FALSE(needsSaveFileCrc({true, kHeader, {kRex}, 0}, now));
-}
-
-TEST(JournalRecordsTest, HeaderAndMarksNameTheFileInFull) {
-  EXPECT_EQ(journalHeaderLine(kExtended), "extends 2049 100 27 1766400000.000000005");
-  EXPECT_EQ(saveMark(kNewSave), "saved 2049 200 81 1766400100.000000007\n");
-  EXPECT_EQ(saveMark(kInPlace), "written 2049 100 29 0badf00d\n");
+  auto needs = [&now](const std::string& mark) {
+    return needsSaveFileCrc({true, false, "", kHeader, 0, {kRex, mark}, 0}, now);
+  };
+  EXPECT_TRUE(needs(olderSaveMark(kOlderInPlace)));
+  EXPECT_FALSE(needs(olderSaveMark(otherSize)));
+  EXPECT_FALSE(needs(olderSaveMark(kOlderSave)));
+  EXPECT_FALSE(needs(kWritten));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "program_session.h"
 #include "session_texts.h"
+#include "storage/checksum.h"
 #include "storage/journal_format.h"
 #include "storage/journal_records.h"
 #include "storage/posix_file_system.h"
@@ -20,8 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-PosixFileSystem files;
 
 const char kOldHome[] = "KENNEL\nyes\nno\nRex\nDogs\n2\n";
 
@@ -64,10 +63,20 @@ class JournalTest : public testing::Test {
   ScratchWorkingDirectory directory;
 };
 
+// The mark, in the journal, of a save that made save.dat hold `saved`.
+std::string markOfSave(const std::string& saved) {
+  return framedRecord(parseJournal(readFile("save.dat.journal")).nonce,
+                      saveMark(contentIdOf(saved)));
+}
+
 std::string recovered(int count, const std::string& more = "") {
   return "habitats: recovered " + std::to_string(count) + (count == 1 ? " home" : " homes") +
          " from save.dat.journal, left by an earlier run" + more + "\n";
 }
+
+const char kChangedSince[] =
+    "; save.dat had changed since, and they were added after its homes, which may already hold "
+    "them";
 
 TEST_F(JournalTest, KilledAtAPromptLosesNoCompletedHome) {
   for (int count : {1, 2, 3}) {
@@ -109,8 +118,7 @@ TEST_F(JournalTest, JournalOfAChangedSaveFileIsAppendedAllTheSameAndSaid) {
   std::string edited = std::string("2\n") + kOldHome + "STABLE\n400\n250\nBarn\nPonies\n6\n";
   writeFile("save.dat", edited);
   ProgramRun next = runProgram(folder(), "0\n");
-  EXPECT_EQ(next.errors,
-            recovered(1, "; save.dat had changed since, and they were added after its homes"));
+  EXPECT_EQ(next.errors, recovered(1, kChangedSince));
   EXPECT_EQ(readFile("save.dat"), "3" + edited.substr(1) + records);
 }
 
@@ -120,8 +128,7 @@ TEST_F(JournalTest, JournalWhoseSaveMarkIsSaveDatIsRemovedWithoutAddingItsHomes)
   std::string records = typeHomesThenKill(2);
   std::string saved = "3\n" + std::string(kOldHome) + records;
   writeFile("save.dat", saved);
-  writeFile("save.dat.journal",
-            readFile("save.dat.journal") + framedRecord(saveMark(currentSaveFile(files))));
+  writeFile("save.dat.journal", readFile("save.dat.journal") + markOfSave(saved));
   ProgramRun next = runProgram(folder(), "0\n");
   EXPECT_EQ(endOf(next.status), exitedWith(0));
   EXPECT_EQ(next.errors, "");
@@ -135,8 +142,8 @@ TEST_F(JournalTest, HomesAfterTheLastSaveMarkAreRecovered) {
   std::string journal = readFile("save.dat.journal");
   std::string saved = "2\n" + std::string(kOldHome) + coop(1).record;
   writeFile("save.dat", saved);
-  std::string mark = framedRecord(saveMark(currentSaveFile(files)));
-  writeFile("save.dat.journal", journal + mark + framedRecord(coop(2).record));
+  std::string nonce = parseJournal(journal).nonce;
+  writeFile("save.dat.journal", journal + markOfSave(saved) + framedRecord(nonce, coop(2).record));
   ProgramRun next = runProgram(folder(), "0\n");
   EXPECT_EQ(next.errors, recovered(1));
   EXPECT_EQ(readFile("save.dat"), "3" + saved.substr(1) + coop(2).record);
@@ -149,8 +156,7 @@ TEST_F(JournalTest, HomesThatSaveDatSeemsToHoldAreAddedWithoutAMark) {
   std::string edited = "2\n" + std::string(kOldHome) + records;
   writeFile("save.dat", edited);
   ProgramRun next = runProgram(folder(), "0\n");
-  EXPECT_EQ(next.errors,
-            recovered(1, "; save.dat had changed since, and they were added after its homes"));
+  EXPECT_EQ(next.errors, recovered(1, kChangedSince));
   EXPECT_EQ(readFile("save.dat"), "3" + edited.substr(1) + records);
 }
 
@@ -267,6 +273,25 @@ TEST_F(JournalTest, DamagedMiddleRecordIsLeftOutAndTheOthersRecovered) {
   EXPECT_EQ(readFile("save.dat"), "3\n" + std::string(kOldHome) + coop(1).record + coop(3).record);
   EXPECT_EQ(readFile("save.dat.journal.damaged.1"), journal);
   EXPECT_EQ(readFile("save.dat.journal.damaged"), "an earlier copy");
+}
+
+// A journal that the previous version left at the upgrade names save.dat
+// by device, inode, size and time: read by those rules, its homes after
+// the mark that names save.dat come back once, and the journal is gone.
+TEST_F(JournalTest, JournalOfThePreviousVersionIsRecoveredByItsOwnRules) {
+  PosixFileSystem files;
+  std::string older = "habitats journal 1\n" + olderHeaderLine(currentSaveFile(files)) + "\n" +
+                      framedRecord("", coop(1).record);
+  std::string saved = "2\n" + std::string(kOldHome) + coop(1).record;
+  writeFile("save.dat", saved);
+  older +=
+      framedRecord("", olderSaveMark(currentSaveFile(files))) + framedRecord("", coop(2).record);
+  writeFile("save.dat.journal", older);
+  ProgramRun next = runProgram(folder(), "0\n");
+  EXPECT_EQ(endOf(next.status), exitedWith(0));
+  EXPECT_EQ(next.errors, recovered(1));
+  EXPECT_EQ(readFile("save.dat"), "3" + saved.substr(1) + coop(2).record);
+  EXPECT_EQ(filesIn(folder()), "save.dat");
 }
 
 }  // namespace

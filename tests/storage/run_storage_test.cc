@@ -6,14 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "model/coop.h"
 #include "model/home_list.h"
 #include "session_texts.h"
 #include "storage/crash_file_system.h"
 #include "storage/memory_disk.h"
+#include "storage/register_text.h"
 #include "storage/text_lines.h"
 #include "working_directory.h"
 
@@ -257,6 +263,131 @@ TEST_F(ReadOnlyFolderTest, SaveAndJournalBoundToFailAreWarnedOfOnce) {
   EXPECT_EQ(storage.close(homes).messages,
             Messages{"habitats: cannot save save.dat: Permission denied; 2 homes added in this run "
                      "are in no file"});
+}
+
+// The journal's promises where only a file system in memory can show them:
+// a mark that fails, a save in place cut short.
+class JournaledRunTest : public testing::Test {
+ protected:
+  JournaledRunTest() : disk(kRunUser, 0755) {}
+  ~JournaledRunTest() override { releaseHomes(homes); }
+
+  // A run over `files` that adds the coop "Hen house" and exits; what the
+  // exit said.
+  StorageReport addAndClose(CrashFileSystem& files) {
+    RunStorage storage(files);
+    EXPECT_FALSE(storage.lock().endStatus);
+    EXPECT_EQ(storage.open(homes).messages, Messages{});
+    homes.push_back(new Coop("Hen house", "Behind the barn", 12, 3, 4));
+    EXPECT_EQ(storage.homeAdded(*homes.back()).messages, Messages{});
+    EXPECT_EQ(storage.sync().messages, Messages{});
+    StorageReport closed = storage.close(homes);
+    releaseHomes(homes);
+    homes.clear();
+    return closed;
+  }
+
+  // The call that a dry run of addAndClose makes at its exit that starts
+  // with `what`, the first or the last of them.
+  size_t exitCall(const std::string& what, bool last) {
+    CrashFileSystem dry(disk);
+    RunStorage storage(dry);
+    EXPECT_FALSE(storage.lock().endStatus);
+    storage.open(homes);
+    homes.push_back(new Coop("Hen house", "Behind the barn", 12, 3, 4));
+    storage.homeAdded(*homes.back());
+    storage.sync();
+    size_t first = dry.calls().size();
+    storage.close(homes);
+    releaseHomes(homes);
+    homes.clear();
+    std::optional<size_t> found;
+    for (size_t call = first; call < dry.calls().size(); ++call) {
+      if (dry.calls()[call].starts_with(what) && (last || !found)) {
+        found = call;
+      }
+    }
+    EXPECT_TRUE(found) << what;
+    return found.value_or(0);
+  }
+
+  // The next start, by `storage`: what it said; the homes it holds are in
+  // `homes`.
+  StorageReport nextStart(RunStorage& storage) {
+    EXPECT_FALSE(storage.lock().endStatus);
+    StorageReport opened = storage.open(homes);
+    EXPECT_FALSE(opened.messages.empty());
+    return opened;
+  }
+
+  MemoryDisk disk;
+  HomeList homes;
+};
+
+const char kHenHouse[] = "COOP\n3\n4\nHen house\nBehind the barn\n12\n";
+
+// A save whose mark cannot be made durable does not go on: said, status 1,
+// and its homes wait in the journal for the next start, which adds them once.
+TEST_F(JournaledRunTest, SaveWhoseMarkFailsFailsAndKeepsItsHomesInTheJournal) {
+  CrashFileSystem files(disk);
+  files.failCall(exitCall("write save.dat.journal", false), noSpaceLeft());
+  StorageReport closed = addAndClose(files);
+  EXPECT_EQ(closed.endStatus, 1);
+  EXPECT_EQ(closed.messages,
+            Messages{"habitats: cannot save save.dat: cannot mark the save in "
+                     "save.dat.journal: No space left on device; the homes added in this run "
+                     "are kept in save.dat.journal for the next start"});
+  EXPECT_FALSE(files.disk().find("save.dat"));
+  CrashFileSystem next(files.disk());
+  RunStorage storage(next);
+  StorageReport opened = nextStart(storage);
+  EXPECT_TRUE(opened.messages.at(0).starts_with("habitats: recovered 1 home from save.dat.journal"))
+      << opened.messages.at(0);
+  EXPECT_EQ(saveFileText(homes), std::string("1\n") + kHenHouse);
+}
+
+// The state of `cut`'s disk that a power cut leaves with save.dat torn: some
+// of the rewrite's bytes kept, not all.
+std::optional<MemoryDisk> tornSaveFile(const CrashFileSystem& cut) {
+  for (const CrashState& state : cut.disk().crashStates()) {
+    const std::string& what = state.description;
+    if (what.find("save.dat keeps ") != std::string::npos &&
+        what.find("save.dat keeps 0 ") == std::string::npos) {
+      return cut.disk().afterCrash(state);
+    }
+  }
+  return std::nullopt;
+}
+
+// A save in place first keeps its whole new content in the journal; a power
+// cut in the middle of the rewrite leaves save.dat torn, and the next start
+// takes the register from the journal, keeps the torn bytes as
+// save.dat.bak, and saves at once.
+TEST_F(JournaledRunTest, SaveInPlaceCutShortIsMendedFromTheJournal) {
+  disk = MemoryDisk(kOtherUser, 01777);
+  InodeNumber saved = disk.makeInode(kOtherUser, kOtherUser, 0666);
+  disk.write(saved, 0, "1\n" + kKennelRecord);
+  disk.link("save.dat", saved);
+  disk.settle();
+  CrashFileSystem cut(disk);
+  cut.cutPowerAt(exitCall("ftruncate save.dat", true));
+  addAndClose(cut);
+  std::optional<MemoryDisk> torn = tornSaveFile(cut);
+  ASSERT_TRUE(torn);
+  std::string tornBytes = torn->inode(*torn->find("save.dat")).bytes;
+  ASSERT_NE(tornBytes, "1\n" + kKennelRecord);
+  CrashFileSystem next(*torn);
+  RunStorage storage(next);
+  StorageReport opened = nextStart(storage);
+  EXPECT_TRUE(opened.messages.at(0).starts_with(
+      "habitats: warning: save.dat:1: it matches no save of save.dat.journal, and its last save "
+      "was rewriting it in place"))
+      << opened.messages.at(0);
+  const MemoryDisk& after = next.disk();
+  EXPECT_EQ(after.inode(*after.find("save.dat")).bytes,
+            inTextLineEnds("2\n" + kKennelRecord + kHenHouse));
+  EXPECT_EQ(after.inode(*after.find("save.dat.bak")).bytes, tornBytes);
+  EXPECT_FALSE(after.find("save.dat.journal"));
 }
 
 }  // namespace

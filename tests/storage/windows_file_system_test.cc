@@ -118,4 +118,38 @@ TEST_F(WindowsFileSystemTest, AppendingWritesAtTheEnd) {
   EXPECT_EQ(contentOf("save.dat.journal"), "first second");
 }
 
+TEST_F(WindowsFileSystemTest, JournalIsMadeAtItsNameAndWrittenAtItsEnd) {
+  make("save.dat.journal.taken", "");
+  File file;
+  EXPECT_EQ(files.createForAppending("save.dat.journal.taken", file).kind, FileError::kExists);
+  ASSERT_FALSE(files.createForAppending("save.dat.journal", file).failed());
+  ASSERT_FALSE(file->write("header ").failed());
+  ASSERT_FALSE(file->write("first").failed());
+  ASSERT_FALSE(syncAndClose(std::move(file)).failed());
+  EXPECT_EQ(contentOf("save.dat.journal"), "header first");
+}
+
+TEST_F(WindowsFileSystemTest, FileIsReadAgainFromItsFirstByte) {
+  make("save.dat", "register");
+  File file;
+  std::string bytes;
+  ASSERT_FALSE(files.openForReading("save.dat", file).failed());
+  ASSERT_FALSE(readToEnd(*file, bytes, 1 << 20).failed());
+  ASSERT_FALSE(file->rewind().failed());
+  ASSERT_FALSE(readToEnd(*file, bytes, 1 << 20).failed());
+  EXPECT_EQ(bytes, "registerregister");
+}
+
+// That no one renames or removes a held folder, Windows's own rule for a
+// folder open without FILE_SHARE_DELETE, wine does not keep.
+TEST_F(WindowsFileSystemTest, FolderIsHeldWhereItExists) {
+  std::filesystem::create_directory("folder");
+  File held;
+  ASSERT_FALSE(files.holdFolder("folder", held).failed());
+  make("folder/save.dat", "held");
+  EXPECT_EQ(contentOf("folder/save.dat"), "held");
+  File missing;
+  EXPECT_EQ(files.holdFolder("missing", missing).kind, FileError::kMissing);
+}
+
 }  // namespace
