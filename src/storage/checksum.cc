@@ -19,7 +19,7 @@ std::array<uint32_t, 256> makeTable() {
   return table;
 }
 
-// XXH64's primes and steps, as its specification defines them.
+// XXH64's primes and steps, as the algorithm's definition gives them.
 const uint64_t kPrime1 = 0x9e3779b185ebca87ULL;
 const uint64_t kPrime2 = 0xc2b2ae3d27d4eb4fULL;
 const uint64_t kPrime3 = 0x165667b19e3779f9ULL;
