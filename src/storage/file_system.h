@@ -214,10 +214,6 @@ class FileSystem {
   // files has it, whatever the machine's setting.
   virtual bool mayUseFile(const std::filesystem::path& path, const FileStatus& file) = 0;
 
-  // Whether some user may write `folder` but not read it: a run of theirs
-  // can lock no folder, only a file in it.
-  virtual bool someoneWritesWithoutReading(const std::filesystem::path& folder) = 0;
-
   // Who holds the lock that lockFolder or lockFile takes on the file
   // `locked`; kUnknown where this file system cannot tell.
   virtual LockHolder lockHolder(const FileIdentity& locked);

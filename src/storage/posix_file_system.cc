@@ -543,17 +543,6 @@ bool PosixFileSystem::mayUseFile(const fs::path& path, const FileStatus& file) {
   return !folder || folder->mayUseFileOf(file.ownerId.user);
 }
 
-bool PosixFileSystem::someoneWritesWithoutReading(const fs::path& folder) {
-  std::optional<struct stat> status = systemStatusOf(nameAt(heldFolders, folder));
-  if (!status) {
-    return false;
-  }
-  mode_t mode = status->st_mode;
-  return ((mode & S_IWUSR) != 0 && (mode & S_IRUSR) == 0) ||
-         ((mode & S_IWGRP) != 0 && (mode & S_IRGRP) == 0) ||
-         ((mode & S_IWOTH) != 0 && (mode & S_IROTH) == 0);
-}
-
 LockHolder PosixFileSystem::lockHolder(const FileIdentity& locked) {
   return flockHolderOf(locked.device, locked.inode);
 }

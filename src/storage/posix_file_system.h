@@ -40,7 +40,6 @@ class PosixFileSystem : public FileSystem {
   bool mayFollowLink(const std::filesystem::path& link, const FileStatus& status) override;
   bool forbidsReplacing(const std::filesystem::path& path, const FileStatus& file) override;
   bool mayUseFile(const std::filesystem::path& path, const FileStatus& file) override;
-  bool someoneWritesWithoutReading(const std::filesystem::path& folder) override;
   LockHolder lockHolder(const FileIdentity& locked) override;
 
  private:

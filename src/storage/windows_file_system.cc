@@ -499,8 +499,6 @@ bool WindowsFileSystem::mayUseFile(const fs::path& /*path*/, const FileStatus& /
   return true;
 }
 
-bool WindowsFileSystem::someoneWritesWithoutReading(const fs::path& /*folder*/) { return false; }
-
 FileSystem& platformFileSystem() {
   static WindowsFileSystem files;
   return files;

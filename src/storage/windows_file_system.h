@@ -45,7 +45,6 @@ class WindowsFileSystem : public FileSystem {
   bool mayFollowLink(const std::filesystem::path& link, const FileStatus& status) override;
   bool forbidsReplacing(const std::filesystem::path& path, const FileStatus& file) override;
   bool mayUseFile(const std::filesystem::path& path, const FileStatus& file) override;
-  bool someoneWritesWithoutReading(const std::filesystem::path& folder) override;
 };
 
 #endif  // HABITATS_STORAGE_WINDOWS_FILE_SYSTEM_H_

@@ -500,15 +500,6 @@ bool CrashFileSystem::mayUseFile(const fs::path& path, const FileStatus& file) {
          owner == static_cast<uint64_t>(kRunUser) || owner == static_cast<uint64_t>(folder.owner);
 }
 
-bool CrashFileSystem::someoneWritesWithoutReading(const fs::path& folder) {
-  static_cast<void>(folder);  // the only one
-  unsigned mode = memory.folder().mode;
-  std::initializer_list<unsigned> classes = {mode >> 6, mode >> 3, mode};
-  return std::any_of(classes.begin(), classes.end(), [](unsigned bits) {
-    return (bits & kWriteBit) != 0 && (bits & kReadBit) == 0;
-  });
-}
-
 LockHolder CrashFileSystem::lockHolder(const FileIdentity& file) {
   auto held = locked.find(file.inode);
   if (held == locked.end()) {

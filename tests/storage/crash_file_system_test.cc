@@ -111,7 +111,6 @@ TEST_F(CrashFileSystemTest, FolderThatMayNotBeReadCannotBeSyncedOrLocked) {
   MemoryDisk writeOnly(kRunUser, 0333);
   CrashFileSystem folder(writeOnly);
   File lock;
-  EXPECT_TRUE(folder.someoneWritesWithoutReading("."));
   EXPECT_EQ(folder.syncFolder(".").kind, FileError::kUnreadable);
   EXPECT_TRUE(folder.lockFolder(".", lock).failed());
 }
