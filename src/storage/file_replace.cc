@@ -4,7 +4,9 @@
 #include <utility>
 #include <vector>
 
+#include "storage/access_policy.h"
 #include "storage/file_names.h"
+#include "storage/link_chain.h"
 
 namespace fs = std::filesystem;
 
@@ -186,7 +188,8 @@ FileError findReplaced(FileSystem& files, const fs::path& target, Replaced& repl
 // Whether the folder keeps this user from renaming over the file found,
 // which is then to be rewritten in place.
 bool forbidsReplacing(FileSystem& files, const fs::path& target, const Replaced& replaced) {
-  return replaced.file && files.forbidsReplacing(target, replaced.status);
+  return replaced.file &&
+         !mayRemoveOrReplace(replaced.status, files.statusOf(folderOf(target)), files.thisUser());
 }
 
 // Whether the file found may be rewritten in place after the failure to
@@ -293,7 +296,7 @@ FileError checkReplaceable(FileSystem& files, const fs::path& target, bool* inPl
 }
 
 FileError removeLeftoverTemporaries(FileSystem& files, const fs::path& path) {
-  fs::path target = files.resolveLinks(path);
+  fs::path target = resolveLinks(files, path);
   std::vector<std::string> names;
   FileError failure = files.namesIn(folderOf(target), names);
   for (const std::string& name : names) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "storage/access_policy.h"
 #include "storage/file_names.h"
 #include "storage/file_replace.h"
 #include "storage/journal_format.h"
@@ -53,8 +54,7 @@ std::string distrust(FileSystem& files, const FileStatus& found,
   if (found.kind != FileKind::kRegular) {
     return "not a regular file";
   }
-  uint64_t owner = found.ownerId.user;
-  if (owner != files.thisUser().user && !(saveOwner && owner == saveOwner->user)) {
+  if (!mayTrustJournal(found, files.thisUser(), saveOwner)) {
     return "it is another user's file";
   }
   return "";

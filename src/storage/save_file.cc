@@ -7,8 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "storage/access_policy.h"
 #include "storage/checksum.h"
 #include "storage/file_replace.h"
+#include "storage/link_chain.h"
 #include "storage/record_pieces.h"
 #include "storage/text_lines.h"
 
@@ -33,7 +35,7 @@ FileError checkBackupName(FileSystem& files) {
   if (!backup) {
     return {};
   }
-  if (files.linkChainReaches(kSaveFileName, backup->identity)) {
+  if (linkChainReaches(files, kSaveFileName, backup->identity)) {
     return {FileError::kFailed, joined({kBackupFileName, " is ", kSaveFileName, "'s own file"})};
   }
   if (backup->kind != FileKind::kRegular && backup->kind != FileKind::kLink) {
@@ -153,7 +155,7 @@ FileError removeLeftoversOfKilledSaves(FileSystem& files) {
 
 FileError holdSaveFile(FileSystem& files, HeldSaveFile& held) {
   held = HeldSaveFile();
-  FileError failure = files.followLinks(kSaveFileName, held.target);
+  FileError failure = followLinks(files, kSaveFileName, held.target);
   if (failure.failed()) {
     return failure;
   }
@@ -169,7 +171,8 @@ FileError holdSaveFile(FileSystem& files, HeldSaveFile& held) {
 }
 
 FileError checkUsable(FileSystem& files, const HeldSaveFile& held) {
-  if (held.status && !files.mayUseFile(held.target, *held.status)) {
+  if (held.status &&
+      !mayUseFile(*held.status, files.statusOf(folderOf(held.target)), files.thisUser())) {
     return {FileError::kPermission, "it is another user's file in a folder that all may write"};
   }
   return {};
