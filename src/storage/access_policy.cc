@@ -48,6 +48,10 @@ bool mayUseFile(const FileStatus& file, const std::optional<FileStatus>& folder,
   return isNotPlanted(file, folder, user);
 }
 
+fs::perms newFilePermissions(fs::perms like, bool groupKept) {
+  return groupKept ? like : like & ~(fs::perms::group_all | fs::perms::set_gid);
+}
+
 bool mayTrustJournal(const FileStatus& journal, const OwnerId& user,
                      const std::optional<OwnerId>& saveOwner) {
   uint64_t owner = journal.ownerId.user;

@@ -5,13 +5,14 @@
 
 #include "storage/file_status.h"
 
-// Who may do what with a file, decided once, here, above every file system:
-// each rule is a pure function of the statuses that a file system gives (of
-// the file, of its folder) and of this process's user. A folder whose status
-// cannot be told guards nothing here, and the system's own checks decide.
-// The rules are the kernel's for sticky folders, kept whatever the
-// machine's settings, which the program does not rely on; a folder without
-// the sticky bit, as every folder on Windows, keeps nothing from anyone.
+// Who may do what with a file, and whom a new file lets in, decided once,
+// here, above every file system: each rule is a pure function of statuses
+// that a file system gives (of the file, of its folder) and of this user.
+
+// The rules for sticky folders are the kernel's, kept whatever the machine's
+// settings, which the program does not rely on. A folder without the sticky
+// bit, as every folder on Windows, keeps nothing from anyone; nor does one
+// whose status cannot be told, where the system's own checks then decide.
 
 // The sticky rule: in a sticky folder, a user other than root may neither
 // remove nor rename over a file that is not the user's, unless the folder is.
@@ -19,7 +20,7 @@ bool mayRemoveOrReplace(const FileStatus& file, const std::optional<FileStatus>&
                         const OwnerId& user);
 
 // The rule for protected links: in a sticky folder that all may write, only
-// a link of the user's or of the folder's owner is followed, root's too.
+// a link of the user's or of the folder's owner is followed, even by root.
 bool mayFollowLink(const FileStatus& link, const std::optional<FileStatus>& folder,
                    const OwnerId& user);
 
@@ -34,5 +35,11 @@ bool mayUseFile(const FileStatus& file, const std::optional<FileStatus>& folder,
 // so that no third user can plant homes in it.
 bool mayTrustJournal(const FileStatus& journal, const OwnerId& user,
                      const std::optional<OwnerId>& saveOwner);
+
+// The permission bits of a new file made like a file of permissions `like`:
+// those, where it was given that file's group; else nothing for the group
+// that it has instead, so that no group is ever let in wider than `like`
+// let one in.
+std::filesystem::perms newFilePermissions(std::filesystem::perms like, bool groupKept);
 
 #endif  // HABITATS_STORAGE_ACCESS_POLICY_H_

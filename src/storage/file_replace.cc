@@ -266,10 +266,6 @@ FileError copyToNewFile(FileSystem& files, OpenFile& from, const FileStatus& lik
       files, to, [&from](std::string& chunk) { return from.read(chunk, kCopyChunkSize); }, like);
 }
 
-fs::perms newFilePermissions(fs::perms like, bool groupKept) {
-  return groupKept ? like : like & ~(fs::perms::group_all | fs::perms::set_gid);
-}
-
 FileError checkCreatable(FileSystem& files, const fs::path& path) {
   fs::path temporary;
   File file;

@@ -113,4 +113,19 @@ TEST(AccessPolicyTest, JournalIsTrustedOnlyFromTheUserOrTheSaveFilesOwner) {
   }
 }
 
+TEST(AccessPolicyTest, WithoutItsGroupANewFileLetsNoGroupIn) {
+  struct Case {
+    unsigned like;
+    bool groupKept;
+    unsigned given;
+  } cases[] = {
+      {0660, true, 0660},  {0660, false, 0600},  {0664, false, 0604},  {0640, false, 0600},
+      {0606, false, 0606}, {02770, false, 0700}, {02770, true, 02770}, {0600, false, 0600},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(newFilePermissions(fs::perms(c.like), c.groupKept), fs::perms(c.given))
+        << std::oct << c.like << (c.groupKept ? " with its group" : " without");
+  }
+}
+
 }  // namespace
