@@ -476,6 +476,8 @@ fs::perms WindowsFileSystem::defaultPermissions() {
 }
 
 // Owners and access rules are inherited from the folder; nothing is given.
+// Every status shows this same owner, so that every file is this user's to
+// the access policy, which leaves the folder's rules to decide.
 OwnerId WindowsFileSystem::thisUser() { return {}; }
 
 long WindowsFileSystem::processId() { return static_cast<long>(GetCurrentProcessId()); }
