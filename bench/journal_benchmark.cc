@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "storage/checksum.h"
-#include "storage/journal_format.h"
-#include "storage/journal_records.h"
+#include "storage/formats/checksum.h"
+#include "storage/formats/journal_format.h"
+#include "storage/run/journal_records.h"
 
 namespace {
 

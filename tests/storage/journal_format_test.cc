@@ -1,4 +1,4 @@
-#include "storage/journal_format.h"
+#include "storage/formats/journal_format.h"
 
 #include <gtest/gtest.h>
 
