@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "storage/formats/byte_source.h"
 #include "storage/files/file_error.h"
+#include "storage/formats/byte_source.h"
 
 // A save file is parsed one piece at a time, each piece ending where a record
 // ends (the count line is a piece's record of its own), so that each record

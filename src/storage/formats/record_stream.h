@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "model/habitat.h"
-#include "storage/formats/byte_source.h"
 #include "storage/files/file_error.h"
+#include "storage/formats/byte_source.h"
 
 // A home's record as the save writes it, passed through buffers of a fixed
 // size, so that journaling a home needs no memory that grows with the home:

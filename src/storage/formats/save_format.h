@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "model/home_list.h"
+#include "storage/files/file_error.h"
 #include "storage/formats/byte_source.h"
 #include "storage/formats/checksum.h"
-#include "storage/files/file_error.h"
 #include "storage/formats/record_pieces.h"
 
 // The text of a save file: a line with the number of homes, then a record

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string_view>
 
-#include "storage/formats/byte_source.h"
 #include "storage/files/file_error.h"
 #include "storage/files/file_system.h"
+#include "storage/formats/byte_source.h"
 
 // What a replace is about to put at its path: the new file, its content
 // written and synced, or, for a rewrite in place, the existing file and the

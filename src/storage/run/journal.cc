@@ -4,12 +4,12 @@
 #include <optional>
 #include <utility>
 
-#include "storage/run/file_names.h"
-#include "storage/run/file_replace.h"
 #include "storage/formats/journal_format.h"
 #include "storage/formats/record_pieces.h"
 #include "storage/formats/record_stream.h"
 #include "storage/formats/text_lines.h"
+#include "storage/run/file_names.h"
+#include "storage/run/file_replace.h"
 
 namespace fs = std::filesystem;
 

@@ -12,9 +12,9 @@
 #include "model/habitat.h"
 #include "model/home_list.h"
 #include "storage/files/file_system.h"
+#include "storage/formats/save_format.h"
 #include "storage/run/journal_records.h"
 #include "storage/run/save_file.h"
-#include "storage/formats/save_format.h"
 #include "storage/run/storage_report.h"
 
 // The run's journal beside save.dat, which keeps each home added until a

@@ -3,11 +3,11 @@
 #include <memory>
 #include <string>
 
+#include "storage/formats/save_format.h"
+#include "storage/formats/text_lines.h"
 #include "storage/run/file_names.h"
 #include "storage/run/file_replace.h"
 #include "storage/run/save_file.h"
-#include "storage/formats/save_format.h"
-#include "storage/formats/text_lines.h"
 
 namespace {
 

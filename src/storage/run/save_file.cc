@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "storage/formats/checksum.h"
-#include "storage/run/file_replace.h"
 #include "storage/formats/record_pieces.h"
 #include "storage/formats/text_lines.h"
+#include "storage/run/file_replace.h"
 
 namespace fs = std::filesystem;
 

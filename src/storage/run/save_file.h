@@ -7,11 +7,11 @@
 #include <string_view>
 
 #include "model/home_list.h"
-#include "storage/formats/checksum.h"
 #include "storage/files/file_error.h"
-#include "storage/run/file_names.h"
 #include "storage/files/file_system.h"
+#include "storage/formats/checksum.h"
 #include "storage/formats/save_format.h"
+#include "storage/run/file_names.h"
 
 // The register is kept between runs in "save.dat" in the working directory;
 // a file whose bytes a save would not give back is first kept as
