@@ -19,6 +19,45 @@ std::array<uint32_t, 256> makeTable() {
   return table;
 }
 
+const uint32_t kCrc32Polynomial = 0xedb88320U;
+
+// The product of `a` and `b`, polynomials over GF(2) in the CRC's reflected
+// bit order, modulo the CRC's polynomial.
+uint32_t multiplyModulo(uint32_t a, uint32_t b) {
+  uint32_t product = 0;
+  for (uint32_t bit = 1U << 31; bit != 0; bit >>= 1) {
+    if ((a & bit) != 0) {
+      product ^= b;
+    }
+    b = (b & 1U) != 0 ? (b >> 1) ^ kCrc32Polynomial : b >> 1;
+  }
+  return product;
+}
+
+// x to the power 8 * `bytes`, modulo the CRC's polynomial: what appending
+// `bytes` bytes multiplies an earlier CRC by.
+uint32_t shiftForBytes(uint64_t bytes) {
+  // x^(2^k) for each k, from x^8 (k = 3) up.
+  static const std::array<uint32_t, 64> kPowers = [] {
+    std::array<uint32_t, 64> powers{};
+    uint32_t power = 1U << 30;  // x
+    for (uint32_t& entry : powers) {
+      entry = power;
+      power = multiplyModulo(power, power);
+    }
+    return powers;
+  }();
+  uint32_t shift = 1U << 31;  // 1
+  for (size_t k = 3; bytes != 0; bytes >>= 1, ++k) {
+    if ((bytes & 1U) != 0) {
+      shift = multiplyModulo(kPowers[k], shift);
+    }
+  }
+  return shift;
+}
+
+const size_t kCheckpointBytes = 512;
+
 // XXH64's primes and steps, as the algorithm's definition gives them.
 const uint64_t kPrime1 = 0x9e3779b185ebca87ULL;
 const uint64_t kPrime2 = 0xc2b2ae3d27d4eb4fULL;
@@ -71,6 +110,30 @@ uint32_t crc32Update(uint32_t crc, std::string_view bytes) {
 }
 
 uint32_t crc32Of(std::string_view bytes) { return crc32Update(kEmptyCrc32, bytes); }
+
+Crc32Ranges::Crc32Ranges(std::string_view text) : text(text) {}
+
+uint32_t Crc32Ranges::of(size_t offset, size_t length) {
+  if (length <= 2 * kCheckpointBytes) {
+    return crc32Of(text.substr(offset, length));
+  }
+  // crc(A B) = crc(A) * x^(8 |B|) + crc(B), over GF(2).
+  return prefixCrc(offset + length) ^ multiplyModulo(shiftForBytes(length), prefixCrc(offset));
+}
+
+uint32_t Crc32Ranges::prefixCrc(size_t length) {
+  if (checkpoints.empty()) {
+    uint32_t crc = kEmptyCrc32;
+    checkpoints.push_back(crc);
+    for (size_t at = 0; at + kCheckpointBytes <= text.size(); at += kCheckpointBytes) {
+      crc = crc32Update(crc, text.substr(at, kCheckpointBytes));
+      checkpoints.push_back(crc);
+    }
+  }
+  size_t checkpoint = length / kCheckpointBytes;
+  size_t from = checkpoint * kCheckpointBytes;
+  return crc32Update(checkpoints[checkpoint], text.substr(from, length - from));
+}
 
 ContentHash::ContentHash() : lanes{kPrime1 + kPrime2, kPrime2, 0, 0 - kPrime1} {}
 

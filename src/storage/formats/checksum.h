@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 // The checksums of storage: the CRC-32 that zlib and PNG compute, by which a
 // journal's frame tells bytes that a crash cut or garbled from the bytes it
@@ -18,6 +19,27 @@ uint32_t crc32Update(uint32_t crc, std::string_view bytes);
 
 // The CRC-32 of `bytes`.
 uint32_t crc32Of(std::string_view bytes);
+
+// The CRC-32 of any stretch of one text, at a cost that does not grow with
+// the stretch's length: a reader that must check many frames, each claiming
+// much of the text, then reads the text once, not once a frame.
+class Crc32Ranges {
+ public:
+  // `text` must outlive this.
+  explicit Crc32Ranges(std::string_view text);
+
+  // The CRC-32 of the `length` bytes of the text at `offset`, all of which
+  // must lie within it.
+  uint32_t of(size_t offset, size_t length);
+
+ private:
+  uint32_t prefixCrc(size_t length);
+
+  std::string_view text;
+  // The CRC-32 of the text's first k * kCheckpointBytes bytes, for each k;
+  // made at the first stretch that needs them.
+  std::vector<uint32_t> checkpoints;
+};
 
 // What a file's content is known by: its length and the XXH64 of its bytes.
 struct ContentId {

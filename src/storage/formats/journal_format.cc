@@ -35,41 +35,61 @@ std::string frameStart(std::string_view nonce) {
   return nonce.empty() ? std::string("record ") : joined({"record ", nonce, " "});
 }
 
-// Takes the framed record at the start of `text` off it; false, with `text`
-// as it was, when none whole is there.
-bool takeRecord(std::string_view& text, std::string_view start, std::string& record) {
-  std::string_view rest = text;
-  bool whole = false;
-  std::string_view frame = cutLine(rest, &whole);
-  size_t length = 0;
-  uint32_t crc = 0;
-  if (!whole || !frame.starts_with(start)) {
-    return false;
-  }
-  frame.remove_prefix(start.size());
-  if (!readNumber(frame, length) || !readNumber(frame, crc, 16) || !frame.empty() ||
-      rest.size() < length || crc32Of(rest.substr(0, length)) != crc) {
-    return false;
-  }
-  record = std::string(rest.substr(0, length));
-  text = rest.substr(length);
-  return true;
-}
+// A pass over a journal's records, the frame line of each record naming its
+// length and CRC-32. A crash or an edit may leave lines that look like
+// frames and claim much of what follows; each is checked at a cost that
+// does not grow with its claim, so the pass stays linear in the text.
+class RecordScan {
+ public:
+  RecordScan(std::string_view whole, std::string_view frameStart)
+      : whole(whole), start(frameStart), crcs(whole) {}
 
-// Drops the bytes of `text`, whose start is no whole record, up to the next
-// frame at which a whole record starts, or all of them when there is none.
-void skipToNextRecord(std::string_view& text, std::string_view start) {
-  size_t at = 0;
-  while ((at = text.find(start, at + 1)) != std::string_view::npos) {
-    std::string_view candidate = text.substr(at);
-    std::string record;
-    if (takeRecord(candidate, start, record)) {
-      text.remove_prefix(at);
-      return;
+  // Takes the framed record at the start of `text`, a part of the whole,
+  // off it; false, with `text` as it was, when none whole is there.
+  bool takeRecord(std::string_view& text, std::string& record) {
+    std::string_view rest = text;
+    bool whole = false;
+    std::string_view frame = cutLine(rest, &whole);
+    size_t length = 0;
+    uint32_t crc = 0;
+    if (!whole || !frame.starts_with(start)) {
+      return false;
     }
+    frame.remove_prefix(start.size());
+    if (!readNumber(frame, length) || !readNumber(frame, crc, 16) || !frame.empty() ||
+        rest.size() < length || crcs.of(offsetOf(rest), length) != crc) {
+      return false;
+    }
+    record = std::string(rest.substr(0, length));
+    text = rest.substr(length);
+    return true;
   }
-  text = {};
-}
+
+  // Drops the bytes of `text`, whose start is no whole record, up to the
+  // next frame at which a whole record starts, or all of them when there is
+  // none.
+  void skipToNextRecord(std::string_view& text) {
+    size_t at = 0;
+    while ((at = text.find(start, at + 1)) != std::string_view::npos) {
+      std::string_view candidate = text.substr(at);
+      std::string record;
+      if (takeRecord(candidate, record)) {
+        text.remove_prefix(at);
+        return;
+      }
+    }
+    text = {};
+  }
+
+ private:
+  size_t offsetOf(std::string_view part) const {
+    return static_cast<size_t>(part.data() - whole.data());
+  }
+
+  std::string_view whole;
+  std::string_view start;
+  Crc32Ranges crcs;
+};
 
 bool isNonce(std::string_view text) {
   return text.size() == kNonceDigits &&
@@ -158,13 +178,14 @@ JournalText parseJournal(std::string_view text) {
   content.known = true;
   content.headerSize = size - text.size();
   std::string start = frameStart(content.nonce);
+  RecordScan scan(text, start);
   while (!text.empty()) {
     std::string record;
-    if (takeRecord(text, start, record)) {
+    if (scan.takeRecord(text, record)) {
       content.records.push_back(std::move(record));
     } else {
       ++content.leftOut;
-      skipToNextRecord(text, start);
+      scan.skipToNextRecord(text);
     }
   }
   return content;
