@@ -3,7 +3,7 @@
 // and files planted in a folder that all may write, as the kernel has them
 // whatever the machine's settings; and whose journal may be read.
 
-#include "storage/access_policy.h"
+#include "storage/run/access_policy.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "storage/access_policy.h"
+#include "storage/run/access_policy.h"
 
 namespace fs = std::filesystem;
 
