@@ -298,8 +298,8 @@ FolderCosts costsOfStartAndExit(MemoryDisk disk) {
   EXPECT_EQ(storage.close(homes).endStatus, 0);
   FolderCosts costs;
   for (const std::string& call : files.calls()) {
-    bool status = call.starts_with("stat ") || call.starts_with("lstat ") ||
-                  call.starts_with("fstat ");
+    bool status =
+        call.starts_with("stat ") || call.starts_with("lstat ") || call.starts_with("fstat ");
     costs.statusCalls += status ? 1 : 0;
     costs.listings += call.starts_with("list the folder ") ? 1 : 0;
   }
