@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "model/wording.h"
 #include "storage/file_names.h"
 #include "storage/file_replace.h"
 #include "storage/journal_format.h"

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "model/wording.h"
 #include "storage/file_names.h"
 #include "storage/file_replace.h"
 #include "storage/save_file.h"
