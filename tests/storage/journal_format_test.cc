@@ -1,4 +1,4 @@
-#include "storage/journal_format.h"
+#include "storage/formats/journal_format.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +139,21 @@ TEST(JournalFormatTest, FrameTypedIntoARecordIsNoFrame) {
   EXPECT_EQ(content.records,
             (std::vector<std::string>{forgedWithOtherNonce,
                                       "COOP\n3\n4\nHen house\nBehind the barn\n12\n"}));
+  EXPECT_EQ(content.leftOut, 1U);
+}
+
+// A record much longer than a line is checked whole: one byte changed in its
+// middle leaves it out, and the records around it are still found.
+TEST(JournalFormatTest, LongRecordIsCheckedWhole) {
+  std::string longRecord = "WEB\n1\n2\nLong web\n" + std::string(20'000, 'w') + "\n3\n";
+  std::string shortRecord = "COOP\n3\n4\nHen house\nBehind the barn\n12\n";
+  std::string text = journalStart(kNonce, kHeader) + framedRecord(kNonce, shortRecord) +
+                     framedRecord(kNonce, longRecord) + framedRecord(kNonce, shortRecord);
+  EXPECT_EQ(parseJournal(text).records,
+            (std::vector<std::string>{shortRecord, longRecord, shortRecord}));
+  text[text.size() / 2] ^= 0x04;
+  JournalText content = parseJournal(text);
+  EXPECT_EQ(content.records, (std::vector<std::string>{shortRecord, shortRecord}));
   EXPECT_EQ(content.leftOut, 1U);
 }
 

@@ -11,11 +11,11 @@
 
 #include "program_session.h"
 #include "session_texts.h"
-#include "storage/checksum.h"
-#include "storage/journal_format.h"
-#include "storage/journal_records.h"
-#include "storage/posix_file_system.h"
-#include "storage/save_file.h"
+#include "storage/files/posix_file_system.h"
+#include "storage/formats/checksum.h"
+#include "storage/formats/journal_format.h"
+#include "storage/run/journal_records.h"
+#include "storage/run/save_file.h"
 #include "working_directory.h"
 
 namespace fs = std::filesystem;
