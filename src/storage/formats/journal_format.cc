@@ -12,9 +12,6 @@ namespace {
 const char kFormat1[] = "habitats journal 1";
 const std::string_view kFormat2 = "habitats journal 2 ";
 const size_t kNonceDigits = 16;
-// A journal cut before its header line ended is no longer than its two
-// lines can be.
-const size_t kMostStartBytes = 256;
 
 // Reads the number at the start of `line` in `base`, then one blank if
 // there is one.
@@ -110,24 +107,9 @@ bool readFirstLine(std::string_view line, std::string& nonce) {
   return true;
 }
 
-// Whether `text` is what a crash may leave of a journal being made: the
-// start of its first line, or its first line and a header line not ended.
-bool isCutBeforeItsHeaderEnds(std::string_view text) {
-  if (text.size() > kMostStartBytes) {
-    return false;
-  }
-  if (text.size() < kFormat2.size()) {
-    return kFormat2.starts_with(text);
-  }
-  bool whole = false;
-  std::string_view first = cutLine(text, &whole);
-  std::string nonce;
-  if (!whole) {
-    return first.starts_with(kFormat2) && first.size() <= kFormat2.size() + kNonceDigits;
-  }
-  cutLine(text, &whole);
-  return first.starts_with(kFormat2) && readFirstLine(first, nonce) && !whole;
-}
+// Whether `text`, which holds no whole header, holds no frame either, of
+// either format, whatever else it holds.
+bool holdsNoFrame(std::string_view text) { return text.find("record ") == std::string_view::npos; }
 
 }  // namespace
 
@@ -162,21 +144,19 @@ std::string framedRecord(std::string_view nonce, std::string_view record) {
 
 JournalText parseJournal(std::string_view text) {
   JournalText content;
-  if (isCutBeforeItsHeaderEnds(text)) {
-    content.unfinished = true;
+  std::string_view whole = text;
+  bool lineWhole = false;
+  if (!readFirstLine(cutLine(text, &lineWhole), content.nonce) || !lineWhole) {
+    content.holdsNothing = holdsNoFrame(whole);
     return content;
   }
-  size_t size = text.size();
-  bool whole = false;
-  if (!readFirstLine(cutLine(text, &whole), content.nonce) || !whole) {
-    return content;
-  }
-  content.header = std::string(cutLine(text, &whole));
-  if (!whole) {
+  content.header = std::string(cutLine(text, &lineWhole));
+  if (!lineWhole) {
+    content.holdsNothing = holdsNoFrame(whole);
     return content;
   }
   content.known = true;
-  content.headerSize = size - text.size();
+  content.headerSize = whole.size() - text.size();
   std::string start = frameStart(content.nonce);
   RecordScan scan(text, start);
   while (!text.empty()) {

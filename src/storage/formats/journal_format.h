@@ -29,8 +29,11 @@
 
 // What a journal's text holds.
 struct JournalText {
-  bool known = false;                // it starts as a journal of a known format
-  bool unfinished = false;           // a crash cut it before its header line ended
+  bool known = false;  // it starts as a journal of a known format
+  // It holds nothing: no whole header, and no frame anywhere. A crash while
+  // a journal is made leaves one, its header cut short or, on a file system
+  // that keeps a file's length before its bytes, zeroed.
+  bool holdsNothing = false;
   std::string nonce;                 // empty in format 1
   std::string header;                // the writer's header line
   size_t headerSize = 0;             // the bytes of the first two lines

@@ -77,11 +77,19 @@ ContentSource giving(std::string bytes) {
   };
 }
 
+// Whether `file` is as this run makes every journal: this user's, and only
+// this user's to read and write.
+bool isOwnPrivateFile(FileSystem& files, const FileStatus& file) {
+  return file.ownerId.user == files.thisUser().user &&
+         file.permissions == privateFile(files).permissions;
+}
+
 // Reads the open journal `file`: only its first bytes, when they cannot
-// begin a journal, else all of it.
-FileError readJournal(OpenFile& file, std::string& text) {
+// begin a journal and the file is not `private`, else all of it; a private
+// file is read whole to tell whether it holds anything.
+FileError readJournal(OpenFile& file, std::string& text, bool isPrivate) {
   FileError failure = readToEnd(file, text, kJournalStartBytes);
-  if (failure.failed() || !mayBeAJournal(text)) {
+  if (failure.failed() || (!mayBeAJournal(text) && !isPrivate)) {
     return failure;
   }
   return readToEnd(file, text, std::numeric_limits<size_t>::max() - text.size());
@@ -135,7 +143,7 @@ Journal::Recovery Journal::recover(HomeList& homes, LoadOutcome& loaded, Storage
     return Recovery::kNothing;
   }
   JournalText content = parseJournal(text);
-  if (!failure.failed() && content.unfinished) {
+  if (!failure.failed() && content.holdsNothing && isOwnPrivateFile(files, read)) {
     // Made by a run that a crash stopped before its first home: nothing to
     // recover. One that cannot be removed keeps this run from making its
     // own, which says so.
@@ -309,7 +317,7 @@ FileError Journal::readEarlier(const FileStatus& found, FileStatus& read, std::s
     failure = changedWhileRead();
   }
   if (!failure.failed()) {
-    failure = readJournal(*opened, text);
+    failure = readJournal(*opened, text, isOwnPrivateFile(files, read));
   }
   return failure;
 }
