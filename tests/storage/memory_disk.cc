@@ -295,8 +295,7 @@ std::string MemoryDisk::describe(const std::vector<bool>& kept,
       return entry.second == number;
     });
     if (units == kZeroedUnsynced) {
-      add(name->first + " keeps its length, its " + std::to_string(all) +
-          " unsynced bytes zeroed");
+      add(name->first + " keeps its length, its " + std::to_string(all) + " unsynced bytes zeroed");
     } else if (units < all) {
       add(name->first + " keeps " + std::to_string(units) + " of its " + std::to_string(all) +
           " unsynced bytes");
