@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "model/wording.h"
 #include "storage/formats/journal_format.h"
 #include "storage/formats/record_pieces.h"
 #include "storage/formats/record_stream.h"
