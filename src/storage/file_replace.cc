@@ -267,7 +267,7 @@ fs::perms newFilePermissions(fs::perms like, bool groupKept) {
   return groupKept ? like : like & ~(fs::perms::group_all | fs::perms::set_gid);
 }
 
-FileError checkCreatable(FileSystem& files, const fs::path& path) {
+FileError makeAndRemoveFileBeside(FileSystem& files, const fs::path& path) {
   fs::path temporary;
   File file;
   FileError failure = createTemporary(files, path, temporary, file);
@@ -278,12 +278,12 @@ FileError checkCreatable(FileSystem& files, const fs::path& path) {
   return failure;
 }
 
-FileError checkReplaceable(FileSystem& files, const fs::path& target, bool* inPlace) {
+FileError probeReplaceByMakingAFile(FileSystem& files, const fs::path& target, bool* inPlace) {
   Replaced replaced;
   FileError failure = findReplaced(files, target, replaced);
   bool rewritten = !failure.failed() && forbidsReplacing(files, target, replaced);
   if (!failure.failed() && !rewritten) {
-    failure = checkCreatable(files, target);
+    failure = makeAndRemoveFileBeside(files, target);
     rewritten = mayRewriteInPlace(failure, replaced);
   }
   if (inPlace != nullptr) {

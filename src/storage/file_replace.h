@@ -66,15 +66,15 @@ std::filesystem::perms newFilePermissions(std::filesystem::perms like, bool grou
 
 // Why a new file cannot be made beside `path`, proved by making one and
 // removing it.
-FileError checkCreatable(FileSystem& files, const std::filesystem::path& path);
+FileError makeAndRemoveFileBeside(FileSystem& files, const std::filesystem::path& path);
 
 // Why replacing `target` is bound to fail: it is not a regular file, or may
 // not be written, or no new file can be made beside it (proved as
-// checkCreatable proves it) and it does not exist to be written in place;
+// makeAndRemoveFileBeside proves it) and it does not exist to be written in place;
 // checked as replaceFile checks it. `inPlace`, when given, says whether it
 // will be rewritten in place.
-FileError checkReplaceable(FileSystem& files, const std::filesystem::path& target,
-                           bool* inPlace = nullptr);
+FileError probeReplaceByMakingAFile(FileSystem& files, const std::filesystem::path& target,
+                                    bool* inPlace = nullptr);
 
 // Removes the temporary files beside `path` that a replace cut short by a
 // crash or a kill left behind; no other file.

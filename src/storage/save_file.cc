@@ -190,17 +190,17 @@ bool mustNotUse(const LoadOutcome& loaded) {
 
 bool mustKeepOldFile(const LoadOutcome& loaded) { return loaded.damage != LoadOutcome::kNone; }
 
-FileError checkSaveHomes(FileSystem& files, const HeldSaveFile& held, bool keepOldFile,
-                         bool* inPlace) {
+FileError probeSaveByMakingAFile(FileSystem& files, const HeldSaveFile& held, bool keepOldFile,
+                                 bool* inPlace) {
   FileError failure;
   if (keepOldFile) {
     failure = checkBackupName(files);
     if (!failure.failed()) {
-      failure = checkCreatable(files, kBackupFileName);
+      failure = makeAndRemoveFileBeside(files, kBackupFileName);
     }
     keptAsBackup(failure);
   }
-  return failure.failed() ? failure : checkReplaceable(files, held.target, inPlace);
+  return failure.failed() ? failure : probeReplaceByMakingAFile(files, held.target, inPlace);
 }
 
 uint64_t otherNamesOfSaveFile(const HeldSaveFile& held) {
@@ -262,10 +262,10 @@ FileError saveHomes(FileSystem& files, HomeList homes, bool keepOldFile) {
   return failure.failed() ? failure : saveHomes(files, held, std::move(homes), keepOldFile);
 }
 
-FileError checkSaveHomes(FileSystem& files, bool keepOldFile) {
+FileError probeSaveByMakingAFile(FileSystem& files, bool keepOldFile) {
   HeldSaveFile held;
   FileError failure = holdForACall(files, held);
-  return failure.failed() ? failure : checkSaveHomes(files, held, keepOldFile);
+  return failure.failed() ? failure : probeSaveByMakingAFile(files, held, keepOldFile);
 }
 
 uint64_t otherNamesOfSaveFile(FileSystem& files) {

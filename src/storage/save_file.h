@@ -63,8 +63,8 @@ bool mustKeepOldFile(const LoadOutcome& loaded);
 // it can be, by making and removing a new file where the save will make one.
 // `keepOldFile` as for saveHomes. `inPlace`, when given, says whether the
 // save will rewrite save.dat in place.
-FileError checkSaveHomes(FileSystem& files, const HeldSaveFile& held, bool keepOldFile,
-                         bool* inPlace = nullptr);
+FileError probeSaveByMakingAFile(FileSystem& files, const HeldSaveFile& held, bool keepOldFile,
+                                 bool* inPlace = nullptr);
 
 // How many other names (hard links) the held file has, which a save does
 // not replace.
@@ -117,9 +117,9 @@ FileError saveHomes(FileSystem& files, HeldSaveFile& held, HomeList homes, bool 
 // saveHomes over "save.dat", held for this call alone.
 FileError saveHomes(FileSystem& files, HomeList homes, bool keepOldFile);
 
-// checkSaveHomes and otherNamesOfSaveFile of "save.dat", held for this call
+// probeSaveByMakingAFile and otherNamesOfSaveFile of "save.dat", held for this call
 // alone.
-FileError checkSaveHomes(FileSystem& files, bool keepOldFile);
+FileError probeSaveByMakingAFile(FileSystem& files, bool keepOldFile);
 uint64_t otherNamesOfSaveFile(FileSystem& files);
 
 #endif  // HABITATS_STORAGE_SAVE_FILE_H_
