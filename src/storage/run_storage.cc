@@ -195,9 +195,24 @@ std::string RunStorage::whereTheHomesAre() {
   return joined({"; ", which, " added in this run ", lost == 1 ? "is" : "are", " in no file"});
 }
 
+// The order that a crash must find: the journal's mark of what save.dat is
+// about to hold made durable, then save.dat given it (the new file renamed
+// over it), then the folder synced; so the next run knows which homes
+// save.dat holds whatever the crash undid.
 FileError RunStorage::save(const HomeList& homes) {
-  return saveHomes(files, saveFile, homes, keepOldFile,
-                   [this](const PendingSave& pending) { return journal.markSave(pending); });
+  ReadySave ready;
+  FileError failure = prepareSave(files, saveFile, homes, keepOldFile, ready);
+  if (!failure.failed()) {
+    failure = journal.markSave(ready.pending());
+  }
+  if (!failure.failed()) {
+    failure = commitSave(files, saveFile, ready);
+  }
+  if (failure.failed()) {
+    abandonReplace(files, ready.replace);
+    return failure;
+  }
+  return syncReplacedName(files, ready.replace);
 }
 
 // Holds save.dat for the run, its links followed once; false, said in

@@ -207,8 +207,8 @@ uint64_t otherNamesOfSaveFile(const HeldSaveFile& held) {
   return held.status ? held.status->links - 1 : 0;
 }
 
-FileError saveHomes(FileSystem& files, HeldSaveFile& held, HomeList homes, bool keepOldFile,
-                    const BeforeSaving& beforeSaving) {
+FileError prepareSave(FileSystem& files, HeldSaveFile& held, HomeList homes, bool keepOldFile,
+                      ReadySave& ready) {
   FileError failure;
   if (keepOldFile) {
     failure = keepBackup(files, held);
@@ -229,20 +229,31 @@ FileError saveHomes(FileSystem& files, HeldSaveFile& held, HomeList homes, bool 
   if (held.status) {
     rewritable = held.status->identity;
   }
-  BeforeReplacing beforeReplacing = [&beforeSaving, &written,
-                                     &held](const Replacement& replacement) {
-    FileError failure;
-    if (beforeSaving) {
-      failure = beforeSaving({written.id(), replacement.inPlaceContent});
-    }
-    if (!failure.failed() && !replacement.inPlaceContent) {
-      // The new file is about to take the held one's name, over which
-      // Windows renames nothing while it is open: it has served its turn.
-      held.file.reset();
-    }
+  failure = prepareReplace(files, held.target, hashed, rewritable, ready.replace);
+  ready.content = written.id();
+  return failure;
+}
+
+FileError commitSave(FileSystem& files, HeldSaveFile& held, ReadySave& ready) {
+  if (!ready.replace.inPlaceContent()) {
+    // The new file is about to take the held one's name, over which
+    // Windows renames nothing while it is open: it has served its turn.
+    held.file.reset();
+  }
+  return commitReplace(files, ready.replace);
+}
+
+FileError saveHomes(FileSystem& files, HeldSaveFile& held, HomeList homes, bool keepOldFile) {
+  ReadySave ready;
+  FileError failure = prepareSave(files, held, std::move(homes), keepOldFile, ready);
+  if (!failure.failed()) {
+    failure = commitSave(files, held, ready);
+  }
+  if (failure.failed()) {
+    abandonReplace(files, ready.replace);
     return failure;
-  };
-  return replaceFile(files, held.target, hashed, rewritable, beforeReplacing);
+  }
+  return syncReplacedName(files, ready.replace);
 }
 
 namespace {
