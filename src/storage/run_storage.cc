@@ -86,7 +86,7 @@ StorageReport RunStorage::homeAdded(const Habitat& home) {
 }
 
 bool RunStorage::unsynced() const {
-  return journal.unsynced() || (journal.canBeRemade() && homesInNoFile() > 0);
+  return journal.unsynced() || (journal.canBeRemade() && homesOnlyInMemory() > 0);
 }
 
 // A journal that failed is made anew here, before the program waits, rather
@@ -154,7 +154,7 @@ void RunStorage::saveRecovered(const HomeList& homes, HomeList::const_iterator r
 
 // A journal that failed is made anew, where some home is in no file.
 bool RunStorage::keepInJournal() {
-  if (homesInNoFile() == 0 || !journal.remakeWith(unsaved)) {
+  if (homesOnlyInMemory() == 0 || !journal.remakeWith(unsaved)) {
     return false;
   }
   journaled = unsaved.size();
@@ -185,7 +185,7 @@ std::string RunStorage::whereTheHomesAre() {
     return "";
   }
   // A journal that has lost its name is not where the next start looks.
-  size_t lost = kept.empty() ? added : homesInNoFile();
+  size_t lost = kept.empty() ? added : homesOnlyInMemory();
   if (lost == 0) {
     return kept;
   }

@@ -57,8 +57,9 @@ class RunStorage {
   // failed; the lock is kept, so that the save may be tried again.
   StorageReport saveAtExit(const HomeList& homes);
 
-  // How many homes added in this run no file holds, should the run end now.
-  size_t homesInNoFile() const { return unsaved.size() - journaled; }
+  // How many homes added in this run are in memory alone, in no file,
+  // should the run end now.
+  size_t homesOnlyInMemory() const { return unsaved.size() - journaled; }
 
   // Gives the lock up, once a last attempt has kept in the journal the
   // homes that no file holds, where it can; the end status is 1 when the

@@ -159,7 +159,7 @@ FileError holdSaveFile(FileSystem& files, HeldSaveFile& held) {
   }
   // A folder that cannot be held, a missing one say, is found by its path,
   // as every name in it; the open or the save then says why it fails.
-  static_cast<void>(files.holdFolder(folderOf(held.target), held.folder));
+  static_cast<void>(files.pinFolder(folderOf(held.target), held.folder));
   FileStatus status;
   failure = files.openWithoutFollowing(held.target, held.file, status);
   if (!failure.failed()) {
