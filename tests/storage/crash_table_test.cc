@@ -34,7 +34,7 @@
 #include "storage/crash_file_system.h"
 #include "storage/memory_disk.h"
 #include "storage/register_text.h"
-#include "storage/run_storage.h"
+#include "storage/run/run_storage.h"
 
 namespace {
 

@@ -1,0 +1,337 @@
+#include "storage/run/file_replace.h"
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "storage/run/file_names.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const size_t kCopyChunkSize = size_t{1} << 20;
+
+// Creates a new, empty file with a unique name beside `target`.
+FileError createTemporary(FileSystem& files, const fs::path& target, fs::path& created,
+                          File& file) {
+  long processId = files.processId();
+  FileError failure;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    fs::path candidate = temporaryNameFor(target, processId, attempt);
+    failure = files.createExclusively(candidate, file);
+    if (!failure.failed()) {
+      created = candidate;
+      return {};
+    }
+    if (failure.kind != FileError::kExists) {
+      break;
+    }
+  }
+  return failure;
+}
+
+FileError writeContent(OpenFile& file, const ContentSource& nextChunk) {
+  std::string chunk;
+  for (;;) {
+    chunk.clear();
+    FileError failure = nextChunk(chunk);
+    if (failure.failed() || chunk.empty()) {
+      return failure;
+    }
+    failure = file.write(chunk);
+    if (failure.failed()) {
+      return failure;
+    }
+  }
+}
+
+// Gives the new file the user and group of `like` where this user may, else
+// its group alone where it may; `groupKept` tells whether it got the group.
+FileError giveOwner(OpenFile& file, const FileStatus& like, bool& groupKept) {
+  FileError owned = file.setOwner(like.ownerId);
+  if (owned.kind == FileError::kPermission) {
+    owned = file.setGroup(like.ownerId);
+  }
+  groupKept = !owned.failed();
+  return owned.kind == FileError::kPermission ? FileError() : owned;
+}
+
+// Gives the new file the owner and permission bits of `like`, else the
+// default ones, then its content.
+FileError fillTemporary(FileSystem& files, OpenFile& file, const std::optional<FileStatus>& like,
+                        const ContentSource& nextChunk) {
+  fs::perms permissions = files.defaultPermissions();
+  FileError failure;
+  if (like) {
+    // The owner first, since a change of owner may clear set-id bits.
+    bool groupKept = false;
+    failure = giveOwner(file, *like, groupKept);
+    permissions = newFilePermissions(like->permissions, groupKept);
+  }
+  if (!failure.failed()) {
+    failure = file.setPermissions(permissions);
+  }
+  if (!failure.failed()) {
+    failure = writeContent(file, nextChunk);
+  }
+  return failure;
+}
+
+// Fills the new file `temporary`, made for `file`, with the owner and
+// permission bits of `like` and the content that `nextChunk` gives, and
+// syncs and closes it; on failure removes it.
+FileError fillNewFile(FileSystem& files, File file, const fs::path& temporary,
+                      const std::optional<FileStatus>& like, const ContentSource& nextChunk) {
+  FileError failure = fillTemporary(files, *file, like, nextChunk);
+  std::optional<FileStatus> filled = file->status();
+  if (!failure.failed()) {
+    failure = filled ? syncAndClose(std::move(file)) : lostTrack();
+  }
+  if (failure.failed()) {
+    // The failure already found is the one that matters.
+    static_cast<void>(files.removeIfPresent(temporary));
+  }
+  return failure;
+}
+
+FileError wholeContent(const ContentSource& nextChunk, std::string& content) {
+  std::string chunk;
+  do {
+    chunk.clear();
+    FileError failure = nextChunk(chunk);
+    if (failure.failed()) {
+      return failure;
+    }
+    content += chunk;
+  } while (!chunk.empty());
+  return {};
+}
+
+// The file found at a replace's path, opened to be replaced: its status as
+// opened, and the file itself, for a rewrite in place.
+struct Replaced {
+  File file;  // empty when there is none
+  FileStatus status;
+};
+
+FileError notTheFileRead() { return {FileError::kFailed, "it is not the file that was read"}; }
+
+// Makes ready the rewrite of `replaced` itself, for a folder that refuses
+// new files, where it is the file `rewritable`: nothing else, which may have
+// taken the name since, is ever written over. The whole new content is made
+// first, and room for it, so that nothing of the old changes unless it fits.
+FileError prepareInPlace(Replaced replaced, const std::optional<FileIdentity>& rewritable,
+                         const ContentSource& nextChunk, ReadyReplace& ready) {
+  if (!rewritable || replaced.status.identity != *rewritable) {
+    return notTheFileRead();
+  }
+  FileError failure = wholeContent(nextChunk, ready.content);
+  if (!failure.failed()) {
+    failure = replaced.file->reserveSpace(ready.content.size());
+  }
+  if (!failure.failed()) {
+    ready.inPlace = std::move(replaced.file);
+  }
+  return failure;
+}
+
+// Rewrites the file of `ready` in place. A crash during the writes can
+// leave it torn, which only a copy of the content kept elsewhere can mend.
+FileError rewriteInPlace(ReadyReplace& ready) {
+  File file = std::move(ready.inPlace);
+  FileError failure = file->write(ready.content);
+  if (!failure.failed()) {
+    failure = file->truncate(ready.content.size());
+  }
+  return failure.failed() ? failure : syncAndClose(std::move(file));
+}
+
+// Opens the file at `target`, if there is one, never through a link: a
+// regular file that this user may write, since renaming over a file that the
+// user may not write would do what writing it in place may not. Every check
+// is made on the file opened.
+FileError findReplaced(FileSystem& files, const fs::path& target, Replaced& replaced) {
+  FileError failure = files.openForWriting(target, replaced.file);
+  if (failure.kind == FileError::kMissing) {
+    return {};
+  }
+  std::optional<FileStatus> status = failure.failed() ? std::nullopt : replaced.file->status();
+  if (!failure.failed() && !status) {
+    failure = lostTrack();
+  }
+  if (failure.failed()) {
+    replaced.file.reset();
+    return failure;
+  }
+  replaced.status = *status;
+  return {};
+}
+
+// Whether the folder keeps this user from renaming over the file found,
+// which is then to be rewritten in place.
+bool forbidsReplacing(FileSystem& files, const fs::path& target, const Replaced& replaced) {
+  return replaced.file && files.forbidsReplacing(target, replaced.status);
+}
+
+// Whether the file found may be rewritten in place after the failure to
+// make a new file beside it: the folder refuses new files, but it exists.
+bool mayRewriteInPlace(const FileError& creation, const Replaced& replaced) {
+  return creation.kind == FileError::kPermission && replaced.file;
+}
+
+}  // namespace
+
+FileError prepareReplace(FileSystem& files, const fs::path& target, const ContentSource& nextChunk,
+                         const std::optional<FileIdentity>& rewritable, ReadyReplace& ready) {
+  ready = ReadyReplace();
+  ready.target = target;
+  Replaced replaced;
+  FileError failure = findReplaced(files, target, replaced);
+  if (failure.failed()) {
+    return failure;
+  }
+  if (forbidsReplacing(files, target, replaced)) {
+    return prepareInPlace(std::move(replaced), rewritable, nextChunk, ready);
+  }
+  fs::path temporary;
+  File file;
+  failure = createTemporary(files, target, temporary, file);
+  if (failure.failed()) {
+    if (mayRewriteInPlace(failure, replaced)) {
+      return prepareInPlace(std::move(replaced), rewritable, nextChunk, ready);
+    }
+    return failure;
+  }
+  std::optional<FileStatus> like;
+  if (replaced.file) {
+    like = replaced.status;
+  }
+  // Windows renames nothing over a file that is open.
+  replaced.file.reset();
+  failure = fillNewFile(files, std::move(file), temporary, like, nextChunk);
+  if (!failure.failed()) {
+    ready.temporary = temporary;
+  }
+  return failure;
+}
+
+FileError commitReplace(FileSystem& files, ReadyReplace& ready) {
+  if (ready.inPlace) {
+    return rewriteInPlace(ready);
+  }
+  FileError failure = files.renameFile(ready.temporary, ready.target);
+  if (!failure.failed()) {
+    ready.temporary.clear();
+    ready.renamed = true;
+  }
+  return failure;
+}
+
+FileError syncReplacedName(FileSystem& files, const ReadyReplace& ready) {
+  if (!ready.renamed) {
+    return {};
+  }
+  // A folder that may not be read cannot be synced at all, which is no
+  // failure of this replace.
+  FileError synced = files.syncFolder(folderOf(ready.target));
+  return synced.kind == FileError::kUnreadable ? FileError() : synced;
+}
+
+void abandonReplace(FileSystem& files, ReadyReplace& ready) {
+  if (!ready.temporary.empty()) {
+    static_cast<void>(files.removeIfPresent(ready.temporary));
+    ready.temporary.clear();
+  }
+}
+
+FileError replaceFile(FileSystem& files, const fs::path& target, const ContentSource& nextChunk,
+                      const std::optional<FileIdentity>& rewritable) {
+  ReadyReplace ready;
+  FileError failure = prepareReplace(files, target, nextChunk, rewritable, ready);
+  if (!failure.failed()) {
+    failure = commitReplace(files, ready);
+  }
+  if (failure.failed()) {
+    abandonReplace(files, ready);
+    return failure;
+  }
+  return syncReplacedName(files, ready);
+}
+
+FileError writeNewFile(FileSystem& files, const fs::path& path, const ContentSource& nextChunk,
+                       const std::optional<FileStatus>& like) {
+  fs::path temporary;
+  File file;
+  FileError failure = createTemporary(files, path, temporary, file);
+  if (failure.failed()) {
+    return failure;
+  }
+  failure = fillNewFile(files, std::move(file), temporary, like, nextChunk);
+  if (!failure.failed()) {
+    failure = files.renameWithoutReplacing(temporary, path);
+    if (failure.failed()) {
+      static_cast<void>(files.removeIfPresent(temporary));
+    }
+  }
+  if (!failure.failed()) {
+    // The name is given: a folder that cannot be synced does not undo it,
+    // and the content is already durable, so the file stands.
+    static_cast<void>(files.syncFolder(folderOf(path)));
+  }
+  return failure;
+}
+
+FileError copyToNewFile(FileSystem& files, OpenFile& from, const FileStatus& like,
+                        const fs::path& to) {
+  FileError failure = from.rewind();
+  if (failure.failed()) {
+    return failure;
+  }
+  return writeNewFile(
+      files, to, [&from](std::string& chunk) { return from.read(chunk, kCopyChunkSize); }, like);
+}
+
+fs::perms newFilePermissions(fs::perms like, bool groupKept) {
+  return groupKept ? like : like & ~(fs::perms::group_all | fs::perms::set_gid);
+}
+
+FileError makeAndRemoveFileBeside(FileSystem& files, const fs::path& path) {
+  fs::path temporary;
+  File file;
+  FileError failure = createTemporary(files, path, temporary, file);
+  if (!failure.failed()) {
+    // A leftover is removed by the next run.
+    static_cast<void>(files.removeIfPresent(temporary));
+  }
+  return failure;
+}
+
+FileError probeReplaceByMakingAFile(FileSystem& files, const fs::path& target, bool* inPlace) {
+  Replaced replaced;
+  FileError failure = findReplaced(files, target, replaced);
+  bool rewritten = !failure.failed() && forbidsReplacing(files, target, replaced);
+  if (!failure.failed() && !rewritten) {
+    failure = makeAndRemoveFileBeside(files, target);
+    rewritten = mayRewriteInPlace(failure, replaced);
+  }
+  if (inPlace != nullptr) {
+    *inPlace = rewritten;
+  }
+  return rewritten ? FileError() : failure;
+}
+
+FileError removeLeftoverTemporaries(FileSystem& files, const fs::path& path) {
+  fs::path target = files.resolveLinks(path);
+  std::vector<std::string> names;
+  FileError failure = files.namesIn(folderOf(target), names);
+  for (const std::string& name : names) {
+    fs::path leftover = folderOf(target) / name;
+    std::optional<FileStatus> status = files.linkStatusOf(leftover);
+    if (!failure.failed() && isTemporaryNameFor(name, target) && status &&
+        status->kind == FileKind::kRegular) {
+      failure = files.removeIfPresent(leftover);
+    }
+  }
+  return failure;
+}
