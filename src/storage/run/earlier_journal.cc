@@ -131,7 +131,7 @@ EarlierJournal readEarlierJournal(FileSystem& files, const fs::path& path,
   }
   earlier.text = parseJournal(earlier.bytes);
   if (earlier.text.holdsNothing && isOwnPrivateFile(files, earlier.read)) {
-    earlier.kind = EarlierJournal::kUnfinished;
+    earlier.kind = EarlierJournal::kHoldsNothing;
     return earlier;
   }
   earlier.records = readJournalRecords(earlier.text, saveFileNow(files, earlier.text, loaded));

@@ -19,10 +19,10 @@
 // What the start finds at the journal's name.
 struct EarlierJournal {
   enum Kind {
-    kNone,        // no file
-    kUnsafe,      // a link, not a regular file, or another user's: not read
-    kUnfinished,  // holds nothing, and is as this program makes one: a crash cut its making
-    kUnreadable,  // it cannot be read, or is not a journal of habitats
+    kNone,          // no file
+    kUnsafe,        // a link, not a regular file, or another user's: not read
+    kHoldsNothing,  // as a crash leaves one being made: nothing, as this program makes it
+    kUnreadable,    // it cannot be read, or is not a journal of habitats
     kRead,
   };
   Kind kind = kNone;

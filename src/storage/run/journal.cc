@@ -34,7 +34,7 @@ Journal::Recovery Journal::recover(HomeList& homes, LoadOutcome& loaded, Storage
       // The run goes on, its homes kept only at exit.
       turnOff("use", earlier.reason, report);
       return Recovery::kNothing;
-    case EarlierJournal::kUnfinished:
+    case EarlierJournal::kHoldsNothing:
       // Nothing to recover. One that cannot be removed keeps this run from
       // making its own, which says so.
       static_cast<void>(files.removeFile(journalPath));

@@ -2,11 +2,9 @@
 #define HABITATS_STORAGE_RUN_JOURNAL_H_
 
 #include <cstddef>
-#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "model/habitat.h"
@@ -101,10 +99,16 @@ class Journal {
   std::string keptForTheNextStart(const char* homes);
 
  private:
-  // The journal's life in a run. A journal kept whole is never emptied, and
-  // no new one takes its place: it may hold what no other file holds
-  // (damaged records not copied aside, the register of a save in place cut
-  // short), or its name may no longer give the file open.
+  // The journal's life in a run; each method below moves it on. A lock
+  // taken makes kUnlocked kUnmade; the first home makes it kSynced, a write
+  // kUnsynced, a sync kSynced again; a failure makes it kFailed, until
+  // remakeWith puts a new one in its place, kSynced; the end of a journal
+  // that a save holds makes it kUnmade.
+  //
+  // A journal kept whole is never emptied, and no new one takes its place:
+  // it may hold what no other file holds (damaged records not copied aside,
+  // the register of a save in place cut short), or its name may no longer
+  // give the file open.
   enum class State {
     kUnlocked,       // the run does not hold the lock: no journal is made
     kUnmade,         // no file of this run's: one is made at the next home
@@ -116,7 +120,8 @@ class Journal {
     kOff,            // off for the rest of the run
   };
   // A journal that is off keeps its file open, if it was open, for the
-  // marks of the saves; one off for good has a file only if kept whole.
+  // marks of the saves; one off for the rest of the run has a file only if
+  // it was kept whole.
 
   bool isOpen() const;
   bool isWhole() const;

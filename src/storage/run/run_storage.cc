@@ -93,7 +93,7 @@ bool RunStorage::unsynced() const {
 // than at each home: homes piped in by the thousand share one attempt.
 StorageReport RunStorage::sync() {
   StorageReport report;
-  if (!keepInJournal()) {
+  if (!remakeFailedJournal()) {
     journal.sync(report);
   }
   noteJournaled(report);
@@ -105,7 +105,7 @@ StorageReport RunStorage::saveAtExit(const HomeList& homes) {
   FileError failure = save(homes);
   lastSaveFailed = failure.failed();
   if (failure.failed()) {
-    keepInJournal();
+    remakeFailedJournal();
     report.messages.push_back(failureMessage("save", failure.reason) + whereTheHomesAre());
   } else {
     journal.end();
@@ -119,7 +119,7 @@ StorageReport RunStorage::saveAtExit(const HomeList& homes) {
 
 StorageReport RunStorage::leave() {
   StorageReport report;
-  if (lastSaveFailed && keepInJournal()) {
+  if (lastSaveFailed && remakeFailedJournal()) {
     report.messages.push_back(joined({"habitats: the homes added in this run are kept in ",
                                       journal.path().string(), " for the next start"}));
   }
@@ -152,8 +152,9 @@ void RunStorage::saveRecovered(const HomeList& homes, HomeList::const_iterator r
   keepOldFile = false;
 }
 
-// A journal that failed is made anew, where some home is in no file.
-bool RunStorage::keepInJournal() {
+// Makes anew, with every home that save.dat lacks, the journal that
+// failed, where some home is in no file; true once done.
+bool RunStorage::remakeFailedJournal() {
   if (homesOnlyInMemory() == 0 || !journal.remakeWith(unsaved)) {
     return false;
   }
