@@ -78,9 +78,9 @@ FileError fillTemporary(FileSystem& files, OpenFile& file, const std::optional<F
   return failure;
 }
 
-// Fills the new file `temporary`, made for `file`, with the owner and
-// permission bits of `like` and the content that `nextChunk` gives, and
-// syncs and closes it; on failure removes it.
+// Gives the new file `file`, made at `temporary`, the owner and permission
+// bits of `like` and the content that `nextChunk` gives, then syncs and
+// closes it; on failure removes it.
 FileError fillNewFile(FileSystem& files, File file, const fs::path& temporary,
                       const std::optional<FileStatus>& like, const ContentSource& nextChunk) {
   FileError failure = fillTemporary(files, *file, like, nextChunk);
