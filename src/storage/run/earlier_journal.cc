@@ -3,6 +3,7 @@
 #include <limits>
 #include <utility>
 
+#include "model/wording.h"
 #include "storage/formats/record_pieces.h"
 #include "storage/formats/text_lines.h"
 #include "storage/run/file_names.h"

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "model/wording.h"
 #include "storage/formats/save_format.h"
 #include "storage/formats/text_lines.h"
 #include "storage/run/file_names.h"
@@ -253,8 +254,8 @@ Journal::Recovery RunStorage::recoverEarlierRun(HomeList& homes, LoadOutcome& lo
   if (isHeld(runLock)) {
     // A leftover that cannot be removed does no harm: each save makes a
     // temporary name of its own.
-    static_cast<void>(removeLeftoversOfKilledSaves(files));
-    static_cast<void>(removeLeftoverTemporaries(files, journal.path()));
+    static_cast<void>(
+        removeLeftoverTemporaries(files, {kSaveFileName, kBackupFileName, journal.path()}));
     recovery = journal.recover(homes, loaded, recovered);
   }
   for (const LoadWarning& warning : loaded.warnings) {
