@@ -113,6 +113,24 @@ TEST(AccessPolicyTest, JournalIsTrustedOnlyFromTheUserOrTheSaveFilesOwner) {
   }
 }
 
+// A journal as this run makes it is the user's, and no one else's to read
+// or write, which only the user's own 0600 file is.
+TEST(AccessPolicyTest, PrivateFileIsTheUsersAloneToReadAndWrite) {
+  struct PrivateCase {
+    uint64_t owner;
+    unsigned mode;
+    bool isPrivate;
+  } cases[] = {
+      {kUser, 0600, true},  {kUser, 0640, false},  {kUser, 0644, false},
+      {kUser, 0400, false}, {kOther, 0600, false}, {kRoot, 0600, false},
+  };
+  for (const PrivateCase& c : cases) {
+    FileStatus file = ownedBy(c.owner, kTeam, FileKind::kRegular, c.mode);
+    EXPECT_EQ(isPrivateFileOf(file, {kUser, kTeam}), c.isPrivate)
+        << "a file of " << c.owner << ", mode " << std::oct << c.mode;
+  }
+}
+
 TEST(AccessPolicyTest, WithoutItsGroupANewFileLetsNoGroupIn) {
   struct Case {
     unsigned like;

@@ -48,6 +48,12 @@ bool mayUseFile(const FileStatus& file, const std::optional<FileStatus>& folder,
   return isNotPlanted(file, folder, user);
 }
 
+fs::perms privatePermissions() { return fs::perms::owner_read | fs::perms::owner_write; }
+
+bool isPrivateFileOf(const FileStatus& file, const OwnerId& user) {
+  return file.ownerId.user == user.user && file.permissions == privatePermissions();
+}
+
 fs::perms newFilePermissions(fs::perms like, bool groupKept) {
   return groupKept ? like : like & ~(fs::perms::group_all | fs::perms::set_gid);
 }

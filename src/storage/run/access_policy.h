@@ -36,6 +36,14 @@ bool mayUseFile(const FileStatus& file, const std::optional<FileStatus>& folder,
 bool mayTrustJournal(const FileStatus& journal, const OwnerId& user,
                      const std::optional<OwnerId>& saveOwner);
 
+// The permission bits of a file that only its user may read and write, as
+// every journal is.
+std::filesystem::perms privatePermissions();
+
+// Whether `file` is the user's and only the user's to read and write, as
+// this run makes every journal: no one else can have planted it.
+bool isPrivateFileOf(const FileStatus& file, const OwnerId& user);
+
 // The permission bits of a new file made like a file of permissions `like`:
 // those, where it was given that file's group; else nothing for the group
 // that it has instead, so that no group is ever let in wider than `like`
