@@ -13,11 +13,11 @@
 
 // The integer at the start of `line`: 0 when there is none, the nearest limit
 // of the type when it is out of range.
-int32_t parseInt(const std::string& line);
+int32_t parseInt(std::string_view line);
 
 // The real number at the start of `line`: 0 when there is none, the largest
 // finite value of either sign when it is out of range.
-double parseDouble(const std::string& line);
+double parseDouble(std::string_view line);
 
 // `value` as a stream with default settings writes it: six significant
 // digits, in exponent notation when very large or very small.

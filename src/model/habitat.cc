@@ -27,8 +27,8 @@ void Habitat::save(std::ostream& out) const {
 bool Habitat::load(std::istream& in) {
   bool savedAsRead = loadDetails(in);
   // A text is saved as it was read, whatever it holds.
-  name = nextLineOf(in);
-  description = nextLineOf(in);
+  std::getline(in, name);
+  std::getline(in, description);
   capacity = nextIntOf(in, savedAsRead);
   return savedAsRead;
 }

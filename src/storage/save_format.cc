@@ -99,6 +99,7 @@ struct Parse {
   std::istream in{&piece};
   std::ostringstream saved{};  // reused for each record that the save would write
   std::string savedText{};     // its buffer between two records
+  std::string tag{};           // each record's tag line, in one buffer
   LoadOutcome outcome{};
   int64_t rewrittenLines = 0;
   LoadWarning firstRewrite{};
@@ -174,7 +175,7 @@ bool loadRecord(Parse& parse, int32_t index, int32_t numberOfHomes) {
     return false;
   }
   size_t start = parse.piece.position();
-  std::string tag;
+  std::string& tag = parse.tag;
   if (!std::getline(parse.in, tag)) {
     stopAtDamage(parse, LoadOutcome::kPartlyWritten, recordLine(index),
                  "the file ends here, after " + homesText(index) +
