@@ -5,6 +5,7 @@
 #include <cmath>
 #include <istream>
 #include <ostream>
+#include <streambuf>
 #include <string>
 
 #include "model/number_text.h"
@@ -57,8 +58,27 @@ void writeLines(std::ostream& out, std::initializer_list<std::string_view> lines
   out.write(joined, static_cast<std::streamsize>(size));
 }
 
-std::string nextLineOf(std::istream& in) {
-  std::string line;
-  std::getline(in, line);
-  return line;
+// As std::getline reads, with the same stream states, but straight from the
+// stream's buffer, without a sentry and without growing the line piece by
+// piece: most lines of a save file hold a few bytes.
+const std::string& nextLineOf(std::istream& in) {
+  using Traits = std::char_traits<char>;
+  thread_local std::string line;
+  line.clear();
+  if (!in.good()) {
+    in.setstate(std::ios::failbit);
+    return line;
+  }
+  std::streambuf& buffer = *in.rdbuf();
+  for (;;) {
+    Traits::int_type c = buffer.sbumpc();
+    if (Traits::eq_int_type(c, Traits::eof())) {
+      in.setstate(line.empty() ? std::ios::eofbit | std::ios::failbit : std::ios::eofbit);
+      return line;
+    }
+    if (Traits::to_char_type(c) == '\n') {
+      return line;
+    }
+    line.push_back(Traits::to_char_type(c));
+  }
 }

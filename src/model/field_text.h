@@ -36,7 +36,8 @@ bool parseSavedYesNo(const std::string& line);
 void writeLines(std::ostream& out, std::initializer_list<std::string_view> lines);
 
 // The next line of `in`, without its line feed; empty, with `in` failed for
-// the caller to see, once `in` has ended.
-std::string nextLineOf(std::istream& in);
+// the caller to see, once `in` has ended. The line is held in one buffer,
+// which the next call reuses.
+const std::string& nextLineOf(std::istream& in);
 
 #endif  // HABITATS_MODEL_FIELD_TEXT_H_

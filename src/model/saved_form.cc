@@ -92,14 +92,6 @@ bool isSurelySaved(const RealText& text) {
   return text.exponentMark == 0 ? isSavedFixed(text) : isSavedExponent(text);
 }
 
-// The lines of numbers and yes/no fields are read into one buffer, which
-// keeps its room from line to line: a load reads millions of them.
-std::string& fieldLine(std::istream& in) {
-  thread_local std::string line;
-  std::getline(in, line);
-  return line;
-}
-
 }  // namespace
 
 bool isSavedInt(std::string_view line) { return isSaved(integerTextOf(line)); }
@@ -109,19 +101,19 @@ bool isSurelySavedReal(std::string_view line) { return isSurelySaved(realTextOf(
 bool isSavedYesNo(std::string_view line) { return line == "yes" || line == "no"; }
 
 int32_t nextIntOf(std::istream& in, bool& savedAsRead) {
-  IntegerText text = integerTextOf(fieldLine(in));
+  IntegerText text = integerTextOf(nextLineOf(in));
   savedAsRead = savedAsRead && isSaved(text);
   return valueOf(text);
 }
 
 double nextRealOf(std::istream& in, bool& savedAsRead) {
-  RealText text = realTextOf(fieldLine(in));
+  RealText text = realTextOf(nextLineOf(in));
   savedAsRead = savedAsRead && isSurelySaved(text);
   return valueOf(text);
 }
 
 bool nextYesNoOf(std::istream& in, bool& savedAsRead) {
-  const std::string& line = fieldLine(in);
+  const std::string& line = nextLineOf(in);
   savedAsRead = savedAsRead && isSavedYesNo(line);
   return parseSavedYesNo(line);
 }

@@ -99,7 +99,6 @@ struct Parse {
   std::istream in{&piece};
   std::ostringstream saved{};  // reused for each record that the save would write
   std::string savedText{};     // its buffer between two records
-  std::string tag{};           // each record's tag line, in one buffer
   LoadOutcome outcome{};
   int64_t rewrittenLines = 0;
   LoadWarning firstRewrite{};
@@ -175,8 +174,9 @@ bool loadRecord(Parse& parse, int32_t index, int32_t numberOfHomes) {
     return false;
   }
   size_t start = parse.piece.position();
-  std::string& tag = parse.tag;
-  if (!std::getline(parse.in, tag)) {
+  // Read into the model's buffer of lines, which the home's load reuses.
+  std::string_view tag = nextLineOf(parse.in);
+  if (parse.in.fail()) {
     stopAtDamage(parse, LoadOutcome::kPartlyWritten, recordLine(index),
                  "the file ends here, after " + homesText(index) +
                      notLoaded(numberOfHomes - index, numberOfHomes));
@@ -256,7 +256,7 @@ bool skipByteOrderMark(Parse& parse) {
 
 }  // namespace
 
-Habitat* newHomeOfKind(const std::string& tag) {
+Habitat* newHomeOfKind(std::string_view tag) {
   const HomeKind* kind = kindTagged(tag);
   return kind != nullptr ? kind->newEmptyHome() : nullptr;
 }
