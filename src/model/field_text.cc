@@ -34,6 +34,28 @@ const char* savedYesNo(bool value) { return value ? "yes" : "no"; }
 
 bool parseSavedYesNo(const std::string& line) { return line == "yes"; }
 
+std::string joined(std::initializer_list<std::string_view> parts, size_t room) {
+  size_t size = room;
+  for (std::string_view part : parts) {
+    size += part.size();
+  }
+  std::string text;
+  text.reserve(size);
+  for (std::string_view part : parts) {
+    text.append(part);
+  }
+  return text;
+}
+
+std::string surrounded(std::string text, std::string_view before,
+                       std::initializer_list<std::string_view> after) {
+  text.insert(0, before);
+  for (std::string_view part : after) {
+    text.append(part);
+  }
+  return text;
+}
+
 void writeLines(std::ostream& out, std::initializer_list<std::string_view> lines) {
   size_t size = 0;
   for (std::string_view line : lines) {

@@ -32,6 +32,15 @@ const char* savedYesNo(bool value);
 // A stored yes/no field: true exactly when the whole line is "yes".
 bool parseSavedYesNo(const std::string& line);
 
+// `parts` joined in one string, allocated once with `room` more bytes to
+// spare, for what the caller adds to it.
+std::string joined(std::initializer_list<std::string_view> parts, size_t room = 0);
+
+// `text` with `before` put in front and `after` appended: in its own buffer
+// when that has the room, as when `joined` gave it.
+std::string surrounded(std::string text, std::string_view before,
+                       std::initializer_list<std::string_view> after);
+
 // Writes each of `lines` followed by a line feed, with one write to `out`.
 void writeLines(std::ostream& out, std::initializer_list<std::string_view> lines);
 

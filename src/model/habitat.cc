@@ -14,9 +14,14 @@ Habitat::Habitat(std::string name, std::string description, int32_t capacity)
 
 Habitat::~Habitat() = default;
 
+// The most that a kind's type line and its two own lines add to the text,
+// which is then completed in the one buffer made here.
+const size_t kRoomForTheKind = 128;
+
 std::string Habitat::toString() const {
-  return "Name: " + name + "\nDescription: " + description +
-         "\nCapacity: " + std::to_string(capacity);
+  return joined(
+      {"Name: ", name, "\nDescription: ", description, "\nCapacity: ", std::to_string(capacity)},
+      kRoomForTheKind);
 }
 
 void Habitat::save(std::ostream& out) const {

@@ -1,5 +1,6 @@
 #include "model/number_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <limits>
@@ -39,7 +40,9 @@ std::string_view cutSign(std::string_view& line) {
   return cutTo(line, !line.empty() && isSign(line.front()) ? 1 : 0);
 }
 
-std::string_view cutDigits(std::string_view& line) { return cutTo(line, runEnd(line, 0, isDigit)); }
+inline std::string_view cutDigits(std::string_view& line) {
+  return cutTo(line, runEnd(line, 0, isDigit));
+}
 
 // The significant digits that a double holds exactly, whatever they are.
 const int kExactDigits = 15;
@@ -77,7 +80,7 @@ std::optional<double> exactValueOf(const RealText& text) {
   for (char c : text.exponentDigits) {
     exponent = exponent * 10 + (c - '0');
   }
-  if (text.exponentSign == "-") {
+  if (text.exponentSign.starts_with('-')) {
     exponent = -exponent;
   }
   exponent -= static_cast<int64_t>(text.fraction.size());
@@ -86,13 +89,13 @@ std::optional<double> exactValueOf(const RealText& text) {
   }
   auto value = static_cast<double>(digits);
   value = exponent >= 0 ? value * kExactPowers[exponent] : value / kExactPowers[-exponent];
-  return text.sign == "-" ? -value : value;
+  return text.sign.starts_with('-') ? -value : value;
 }
 
 // Any other real, converted by the library from the collected characters.
 double convertedValueOf(const RealText& text) {
   // from_chars takes no plus sign; what follows one is unsigned.
-  const char* first = text.sign.data() + (text.sign == "+" ? 1 : 0);
+  const char* first = text.sign.data() + (text.sign.starts_with('+') ? 1 : 0);
   const char* last = text.rest.data();
   double value = 0.0;
   auto [end, error] = std::from_chars(first, last, value);
@@ -129,12 +132,11 @@ int32_t valueOf(const IntegerText& text) {
   constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
   int64_t value = 0;
   for (char c : text.digits) {
-    value = value * 10 - (c - '0');
-    if (value < kMin - 1) {
-      value = kMin - 1;
-    }
+    // Held just past the minimum once beyond it, so that no run of digits
+    // overflows.
+    value = std::max(value * 10 - (c - '0'), kMin - 1);
   }
-  if (text.sign == "-") {
+  if (text.sign.starts_with('-')) {
     return static_cast<int32_t>(value < kMin ? kMin : value);
   }
   return static_cast<int32_t>(-value > kMax ? kMax : -value);
