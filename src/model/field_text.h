@@ -33,7 +33,9 @@ const char* savedYesNo(bool value);
 bool parseSavedYesNo(const std::string& line);
 
 // `parts` joined in one string, allocated once with `room` more bytes to
-// spare, for what the caller adds to it.
+// spare, for what the caller adds to it. (Used too where a string would
+// begin with a literal: GCC 12 at -O3 misreads `"." + std::string` as an
+// overlapping copy and warns with -Wrestrict.)
 std::string joined(std::initializer_list<std::string_view> parts, size_t room = 0);
 
 // `text` with `before` put in front and `after` appended: in its own buffer
