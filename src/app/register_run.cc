@@ -91,6 +91,9 @@ RunEnd RegisterRun::run() {
 // dialog or at the menu.
 void RegisterRun::runMenu() {
   while (console.interruption() == 0 && !console.inputCutShort()) {
+    // The home just added is made durable before the menu, which then goes
+    // out whole, with only the prompt after it.
+    console.doBeforeWaiting();
     writeMenu(console);
     int32_t option = console.readInt("Option: ");
     if (option == 0 || console.inputCutShort()) {
@@ -193,12 +196,14 @@ RunEnd runRegister(Console& console, RunStorage& storage) {
 }
 
 void writeMenu(Console& console) {
-  console.writeLines({"Menu: "});
+  std::string menu = "Menu: \n";
   std::span<const KindDialog> kinds = kindDialogs();
   for (size_t at = 0; at < kinds.size(); ++at) {
-    console.writeLines({std::to_string(at + 1) + " - " + std::string(kinds[at].menuLine)});
+    menu.append(std::to_string(at + 1)).append(" - ").append(kinds[at].menuLine).append("\n");
   }
-  console.writeLines({std::to_string(listingOption()) + " - List all created homes", "0 - Exit"});
+  menu.append(std::to_string(listingOption())).append(" - List all created homes\n0 - Exit\n");
+  // In one write: at a terminal, each write wakes the reader.
+  console.writeText(menu);
 }
 
 std::optional<int> sayReport(Console& console, const StorageReport& report) {

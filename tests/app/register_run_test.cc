@@ -32,6 +32,19 @@ class RegisterRunTest : public testing::Test {
   ScratchWorkingDirectory directory;
 };
 
+// A console whose every answer is typed only once it is asked for, as at a
+// terminal, and which notes what was written each time work before waiting
+// was due.
+class TypedConsole : public ScriptedConsole {
+ public:
+  using ScriptedConsole::ScriptedConsole;
+  bool inputIsWaiting() override {
+    writtenWhenDue.push_back(output());
+    return false;
+  }
+  std::vector<std::string> writtenWhenDue;
+};
+
 TEST(WriteMenuTest, ListsTheKindsThenTheListingAndTheExit) {
   ScriptedConsole console("");
   writeMenu(console);
@@ -56,6 +69,15 @@ TEST_F(RegisterRunTest, HomeCreatedAtTheMenuIsSavedAtExit) {
   EXPECT_EQ(console.errors(), "");
   EXPECT_EQ(readFile("save.dat"), inTextLineEnds(kKennelAndCoop));
   EXPECT_EQ(filesIn(directory.path()), "save.dat");
+}
+
+// The menu after a dialog goes out once the new home is durable, so that
+// the menu and the prompt after it are not parted by the sync.
+TEST_F(RegisterRunTest, HomeTypedIsMadeDurableBeforeTheMenuThatFollows) {
+  TypedConsole console(kCoopSession);
+  EXPECT_EQ(run(console).status, 0);
+  ASSERT_FALSE(console.writtenWhenDue.empty());
+  EXPECT_EQ(console.writtenWhenDue.front(), menuAndPrompt() + dialogOutput(kCoopDialog));
 }
 
 // Nothing prevents two homes with the same name: both are kept, in order.
