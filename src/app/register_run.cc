@@ -91,9 +91,6 @@ RunEnd RegisterRun::run() {
 // dialog or at the menu.
 void RegisterRun::runMenu() {
   while (console.interruption() == 0 && !console.inputCutShort()) {
-    // The home just added is made durable before the menu, which then goes
-    // out whole, with only the prompt after it.
-    console.doBeforeWaiting();
     writeMenu(console);
     int32_t option = console.readInt("Option: ");
     if (option == 0 || console.inputCutShort()) {

@@ -74,10 +74,6 @@ class Console {
   // `work` must outlive its use here.
   void setBeforeWaiting(BeforeWaiting* work);
 
-  // Does that work now, when due and no whole line of input is waiting, as
-  // a reader does before its prompt: for text that is to go out after it.
-  void doBeforeWaiting();
-
   // Writes each of `lines` to the output with a line end, flushed.
   void writeLines(std::initializer_list<std::string_view> lines);
 
@@ -135,6 +131,7 @@ class Console {
   // Writes `text` to the output, then a line feed if `endLine`, flushed.
   void writeOutput(std::string_view text, bool endLine);
   std::string cutShortRead();
+  void doBeforeWaiting();
 
   std::istream& in;
   std::ostream& out;

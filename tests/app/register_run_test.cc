@@ -71,13 +71,16 @@ TEST_F(RegisterRunTest, HomeCreatedAtTheMenuIsSavedAtExit) {
   EXPECT_EQ(filesIn(directory.path()), "save.dat");
 }
 
-// The menu after a dialog goes out once the new home is durable, so that
-// the menu and the prompt after it are not parted by the sync.
-TEST_F(RegisterRunTest, HomeTypedIsMadeDurableBeforeTheMenuThatFollows) {
+// The menu after a dialog goes out whole before the new home is made
+// durable, so that the terminal shows it while the disk syncs; only the
+// prompt waits for the sync.
+TEST_F(RegisterRunTest, HomeTypedIsMadeDurableAfterTheMenuAndBeforeThePrompt) {
   TypedConsole console(kCoopSession);
   EXPECT_EQ(run(console).status, 0);
+  std::string menu = menuAndPrompt();
+  menu.resize(menu.size() - std::string_view("Option: ").size());
   ASSERT_FALSE(console.writtenWhenDue.empty());
-  EXPECT_EQ(console.writtenWhenDue.front(), menuAndPrompt() + dialogOutput(kCoopDialog));
+  EXPECT_EQ(console.writtenWhenDue.front(), menuAndPrompt() + dialogOutput(kCoopDialog) + menu);
 }
 
 // Nothing prevents two homes with the same name: both are kept, in order.
