@@ -85,6 +85,14 @@ int32_t parseInt(const std::string& line) {
   return static_cast<int32_t>(-value > kMax ? kMax : -value);
 }
 
+bool beginsWithInteger(const std::string& line) {
+  size_t at = skipSpace(line);
+  if (at < line.size() && (line[at] == '+' || line[at] == '-')) {
+    ++at;
+  }
+  return at < line.size() && isDigit(line[at]);
+}
+
 double parseDouble(const std::string& line) {
   std::string collected = collectRealNumber(line, skipSpace(line));
   // from_chars takes no plus sign; what follows one is unsigned.
