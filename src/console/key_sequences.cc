@@ -6,6 +6,7 @@ namespace {
 
 constexpr char32_t kCtrlH = 0x08;
 constexpr char32_t kLineFeed = 0x0a;
+constexpr char32_t kCarriageReturn = 0x0d;
 constexpr char32_t kCtrlR = 0x12;
 constexpr char32_t kCtrlS = 0x13;
 constexpr char32_t kCtrlV = 0x16;
@@ -119,7 +120,9 @@ std::u32string KeyTranslator::take(char32_t c) {
     quoting = false;
     // A line feed ends the line, as it does through a pipe, where Ctrl-V
     // would put it inside the answer and so inside a record of save.dat.
-    return delivered(c == kLineFeed ? std::u32string{c} : std::u32string{kCtrlV, c});
+    // libedit's settings swap the two, so Ctrl-J comes as a carriage return.
+    bool lineEnd = c == kLineFeed || c == kCarriageReturn;
+    return delivered(lineEnd ? std::u32string{kLineFeed} : std::u32string{kCtrlV, c});
   }
   if (held.empty()) {
     return takeAlone(c);
