@@ -250,7 +250,8 @@ TEST(LineEditorTypeAheadTest, LinesTypedAheadAreEachOneAnswer) {
   EXPECT_EQ(endOf(session.wait()), exitedWith(0));
   std::string kennel = std::string(kOneKennel).substr(2);
   // Without editing, the up arrow's bytes are the name and the description.
-  std::string second = LineEditor::built() ? kennel : "KENNEL\nno\nno\n" + kUp + "\n" + kUp + "\n0\n";
+  std::string second =
+      LineEditor::built() ? kennel : "KENNEL\nno\nno\n" + kUp + "\n" + kUp + "\n0\n";
   EXPECT_EQ(readFile("save.dat"), "2\n" + kennel + second);
 }
 
@@ -508,7 +509,9 @@ struct Dialogue {
 const Dialogue kDialogues[] = {
     // The search finds the first name; the right arrow keeps it and moves.
     {"ctrl_r_then_right",
-     concatenated({kennelSteps("Alpha barn"), kennelSteps("\x12" "Al" + kRight + "X")}),
+     concatenated({kennelSteps("Alpha barn"), kennelSteps("\x12"
+                                                          "Al" +
+                                                          kRight + "X")}),
      "2\n" + kennelRecord("Alpha barn") + kennelRecord("AXlpha barn"), true},
     // Down from the line recalled comes back to what was typed, and stays.
     {"down_at_the_newest_line_keeps_what_is_typed",
@@ -560,9 +563,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LineEditorDialogueTest, testing::ValuesIn(kDialo
 
 // Run in the child: standard error into the file "errors", away from the
 // terminal.
-void errorsToFile() {
-  ::dup2(::open("errors", O_WRONLY | O_CREAT | O_TRUNC, 0600), STDERR_FILENO);
-}
+void errorsToFile() { ::dup2(::open("errors", O_WRONLY | O_CREAT | O_TRUNC, 0600), STDERR_FILENO); }
 
 // Without a description of the terminal, libedit edits as on a dumb one and
 // says nothing; the keys still edit.
