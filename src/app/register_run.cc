@@ -14,7 +14,7 @@
 #include "model/field_text.h"
 #include "model/home_list.h"
 #include "model/text_controls.h"
-#include "storage/text_lines.h"
+#include "model/wording.h"
 
 namespace {
 
