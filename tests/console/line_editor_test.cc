@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <tuple>
 
@@ -50,6 +51,9 @@ struct Keystrokes {
   std::string edited;  // the name that line editing makes of them
   std::string raw;     // the name at a terminal without it: erase is DEL
 };
+
+// Named by what they are, not by their bytes, in the tests' names.
+void PrintTo(const Keystrokes& keys, std::ostream* out) { *out << keys.what; }
 
 const Keystrokes kKeystrokes[] = {
     {"left_arrows_and_an_insertion", "Dark" + kLeft + kLeft + "X", "DaXrk",
@@ -505,6 +509,8 @@ struct Dialogue {
   std::string saved;
   bool editedOnly;  // the same without editing would be other keys
 };
+
+void PrintTo(const Dialogue& dialogue, std::ostream* out) { *out << dialogue.what; }
 
 const Dialogue kDialogues[] = {
     // The search finds the first name; the right arrow keeps it and moves.
