@@ -35,7 +35,8 @@ const Translation kTranslations[] = {
     {"keys_that_do_nothing", U"a\x1b[2~\x1b[5~\x1b[6~\x1bOP\x1b[15;5~\x1b[200~b\x1b[201~", U"ab"},
     {"delete_and_ctrl_delete", U"\x1b[3~\x1b[3;5~",
      action(EditAction::kDeleteNext) + action(EditAction::kDeleteNextWord)},
-    {"meta_keys", U"\x1b" "b\x1b" "f\x1b" "d\x1b\x7f",
+    {"meta_keys",
+     U"\x1b\x62\x1b\x66\x1b\x64\x1b\x7f",  // ESC b, ESC f, ESC d, ESC DEL
      action(EditAction::kPreviousWord) + action(EditAction::kNextWord) +
          action(EditAction::kDeleteNextWord) + action(EditAction::kDeletePreviousWord)},
     {"other_meta_keys_pass", U"\x1b.", U"\x1b."},
@@ -43,8 +44,9 @@ const Translation kTranslations[] = {
      action(EditAction::kDeletePrevious) + action(EditAction::kDeletePreviousWord)},
     {"ctrl_v_keeps_the_next_key", U"\x16\x01\x16\x1b", U"\x16\x01\x16\x1b"},
     {"ctrl_v_line_feed_ends_the_line", U"a\x16\nb\x16\r", U"a\nb\n"},
-    {"search_keys_pass_untranslated", U"\x12" "a\x7f\x12\x1b[C\x7f",
-     U"\x12" "a\x7f\x12\x06" + action(EditAction::kDeletePrevious)},
+    // Ctrl-R, a, Backspace, Ctrl-R, then Right ends the search.
+    {"search_keys_pass_untranslated", U"\x12\x61\x7f\x12\x1b[C\x7f",
+     U"\x12\x61\x7f\x12\x06" + action(EditAction::kDeletePrevious)},
     {"a_broken_sequence_drops_what_came", U"\x1b[1\x01", U"\x01"},
     {"mouse_report_dropped", U"\x1b[M !!x", U"x"},
 };
