@@ -13,7 +13,6 @@
 #include "create/kind_dialogs.h"
 #include "model/field_text.h"
 #include "model/home_list.h"
-#include "model/text_controls.h"
 #include "model/wording.h"
 
 namespace {

@@ -175,7 +175,7 @@ std::u32string KeyTranslator::takeAfterEscape(char32_t c) {
   return delivered(metaKey(c));
 }
 
-std::u32string KeyTranslator::metaKey(char32_t c) {
+std::u32string KeyTranslator::metaKey(char32_t c) const {
   switch (c) {
     case 'b':
     case 'B':

@@ -49,7 +49,7 @@ class KeyTranslator {
   std::u32string takeAfterEscape(char32_t c);
   std::u32string takeInSequence(char32_t c);
   std::u32string takeAlone(char32_t c);
-  std::u32string metaKey(char32_t c);
+  std::u32string metaKey(char32_t c) const;
   // Notes whether `keys` go on an incremental search or end it.
   std::u32string delivered(std::u32string keys);
 

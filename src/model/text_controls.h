@@ -2,7 +2,6 @@
 #define HABITATS_MODEL_TEXT_CONTROLS_H_
 
 #include <cstddef>
-#include <string>
 #include <string_view>
 
 // Which bytes of a stored text a terminal would obey rather than show: the
@@ -21,10 +20,5 @@ struct TextPiece {
 // The piece at the start of `text`, which must not be empty. A byte of a
 // sequence that is cut short or not valid UTF-8 is a piece of its own.
 TextPiece pieceAt(std::string_view text);
-
-// `text` as a message quotes it: between double quotes, every byte of its
-// controls as \xHH, so that none reaches a terminal through standard error,
-// cut after 60 bytes with a mark that says so.
-std::string inQuotes(std::string_view text);
 
 #endif  // HABITATS_MODEL_TEXT_CONTROLS_H_
