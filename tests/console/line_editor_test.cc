@@ -609,7 +609,12 @@ TEST(LineEditorResizeTest, ANarrowedTerminalShowsTheLineAgain) {
   session.type(typed);
   ASSERT_TRUE(session.waitForOutput(typed));
   ASSERT_TRUE(session.resizeTerminal(40, 24));
-  EXPECT_TRUE(session.waitForOutput(kKennelDialog.prompts[0])) << session.output();
+  // Drawn at the new width: the prompt and 28 characters fill the first row.
+  const std::string firstRow = kKennelDialog.prompts[0] + std::string(28, 'n');
+  ASSERT_TRUE(session.waitForOutput(firstRow)) << session.output();
+  ASSERT_TRUE(session.waitForOutput(std::string(32, 'n'))) << session.output();
+  size_t redrawn = session.output().rfind(firstRow);
+  EXPECT_NE(session.output().substr(redrawn, firstRow.size() + 1), firstRow + "n");
   answerSteps(session, {{"", "X"}, {kKennelDialog.prompts[1], "Door"}, {"", "2\r1\r0\r0"}});
   EXPECT_EQ(endOf(session.wait()), exitedWith(0));
   EXPECT_EQ(readFile("save.dat"), "1\n" + kennelRecord(typed + "X"));
