@@ -74,6 +74,14 @@ std::u32string numberedKey(int key, bool byWord) {
 // What a whole CSI or SS3 sequence gives the editor; `alt` where ESC came
 // before it. rxvt sends Ctrl with an arrow as SS3 and a small letter.
 std::u32string translated(bool ss3, std::u32string_view parameters, char32_t final, bool alt) {
+  // The keypad in application mode, as another program may leave it: its
+  // digits and signs are SS3 and j to y, from * to 9.
+  if (ss3 && final >= 'j' && final <= 'y') {
+    return {final - 0x40};
+  }
+  if (ss3 && final == 'M') {
+    return {U'\r'};
+  }
   Parameters p = parametersOf(parameters);
   const int kAltCtrlOrMeta = 0b1110;
   bool byWord = alt || (p.modifiers & kAltCtrlOrMeta) != 0;

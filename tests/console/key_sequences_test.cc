@@ -48,6 +48,7 @@ const Translation kTranslations[] = {
     {"search_keys_pass_untranslated", U"\x12\x61\x7f\x12\x1b[C\x7f",
      U"\x12\x61\x7f\x12\x06" + action(EditAction::kDeletePrevious)},
     {"a_broken_sequence_drops_what_came", U"\x1b[1\x01", U"\x01"},
+    {"keypad_in_application_mode", U"\x1bOq\x1bOp\x1bOn\x1bOk\x1bOM", U"10.+\r"},
     {"mouse_report_dropped", U"\x1b[M !!x", U"x"},
 };
 
