@@ -13,7 +13,7 @@
 #include "app/platform_words.h"
 #include "create/kind_dialogs.h"
 #include "model/home_list.h"
-#include "storage/text_lines.h"
+#include "model/wording.h"
 
 namespace {
 
