@@ -261,6 +261,15 @@ std::optional<FileStatus> statusWith(const fs::path& path, DWORD flags) {
 const DWORD kReadAccess = GENERIC_READ;
 const DWORD kWriteAccess = GENERIC_WRITE | FILE_READ_ATTRIBUTES;
 
+// Why a file of `kind`, or of none that can be told, is no regular file,
+// in Windows's words: "regular file" is a term of POSIX systems alone.
+FileError notRegular(std::optional<FileKind> kind) {
+  if (kind == FileKind::kFolder) {
+    return {FileError::kNotRegularFile, "is a folder"};
+  }
+  return notRegularFile();
+}
+
 // Keeps `file`, just opened, only where it is a regular file, not a link:
 // a link gives kNotRegularFile. `status` is its status.
 FileError keepRegular(File& file, FileStatus& status) {
@@ -271,7 +280,7 @@ FileError keepRegular(File& file, FileStatus& status) {
   }
   if (!found || found->kind != FileKind::kRegular) {
     file.reset();
-    return notRegularFile();
+    return notRegular(found ? std::optional(found->kind) : std::nullopt);
   }
   status = *found;
   return {};
@@ -334,7 +343,7 @@ FileError WindowsFileSystem::openForReading(const fs::path& path, File& file) {
         error, kindOf(error) == FileError::kMissing ? FileError::kMissing : FileError::kUnreadable);
   }
   if (status->kind != FileKind::kRegular) {
-    return notRegularFile();
+    return notRegular(status->kind);
   }
   FileError opened = openInto(path, kReadAccess, OPEN_EXISTING, 0, file);
   if (opened.failed()) {
@@ -344,7 +353,7 @@ FileError WindowsFileSystem::openForReading(const fs::path& path, File& file) {
   std::optional<FileStatus> now = file->status();
   if (!now || now->kind != FileKind::kRegular) {
     file.reset();
-    return notRegularFile();
+    return notRegular(now ? std::optional(now->kind) : std::nullopt);
   }
   return {};
 }
