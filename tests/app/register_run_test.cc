@@ -178,14 +178,8 @@ class FailingSaveConsole : public ScriptedConsole {
 };
 
 const char kCoop[] = "1\nCOOP\n3\n4\nHen house\nBehind the barn\n12\n";
-// The folder at save.dat that fails the save, in the platform's words.
-#ifdef _WIN32
-const char kFolderInWords[] = "is a folder";
-#else
-const char kFolderInWords[] = "not a regular file";
-#endif
 const std::string kFailedWithTheCoopJournaled =
-    std::string("habitats: cannot save save.dat: ") + kFolderInWords +
+    "habitats: cannot save save.dat: " + folderInWords() +
     "; the homes added in this run are kept in save.dat.journal for the next start\n";
 // Ctrl-D, or Ctrl-Z Enter on Windows.
 const std::string kQuestionWithNothingLost =

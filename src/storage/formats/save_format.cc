@@ -216,11 +216,17 @@ bool endsAfterTheRecords(Parse& parse, const std::string& countLine, int32_t loa
   if (!std::getline(parse.in, line)) {
     return true;
   }
-  std::string count = beginsWithNumber(countLine)
-                          ? "the first line counts " + homesText(loaded)
-                          : "the first line, " + inQuotes(countLine) + ", holds no number of homes";
-  stopAtDamage(parse, LoadOutcome::kDamaged, recordLine(loaded),
-               count + "; the lines from here on were not loaded");
+  // Said at the line that is wrong: the count line itself when it holds no
+  // number, else the first line past the homes that it counts.
+  if (!beginsWithNumber(countLine)) {
+    stopAtDamage(
+        parse, LoadOutcome::kDamaged, 1,
+        inQuotes(countLine) + " holds no number of homes; the lines after it were not loaded");
+    return false;
+  }
+  stopAtDamage(
+      parse, LoadOutcome::kDamaged, recordLine(loaded),
+      "the first line counts " + homesText(loaded) + "; the lines from here on were not loaded");
   return false;
 }
 
@@ -253,6 +259,12 @@ bool skipByteOrderMark(Parse& parse) {
   return true;
 }
 
+// Whether the file starts with a UTF-16 byte-order mark, little- or
+// big-endian, as a Windows editor saves "Unicode" text.
+bool startsAsUtf16(std::string_view bytes) {
+  return bytes.starts_with("\xff\xfe") || bytes.starts_with("\xfe\xff");
+}
+
 }  // namespace
 
 Habitat* newHomeOfKind(const std::string& tag) {
@@ -267,6 +279,11 @@ LoadOutcome parseSaveFile(const PieceSource& pieces, HomeList& homes) {
   parse.in.exceptions(std::ios::badbit);
   parse.saved.exceptions(std::ios::badbit);
   if (!refill(parse)) {
+    return std::move(parse.outcome);
+  }
+  // Its bytes make no line of UTF-8: said once, of the whole file.
+  if (startsAsUtf16(parse.piece.piece())) {
+    stopAtDamage(parse, LoadOutcome::kDamaged, 0, "is UTF-16 text; habitats reads UTF-8");
     return std::move(parse.outcome);
   }
   bool byteOrderMark = skipByteOrderMark(parse);
