@@ -26,7 +26,8 @@ int32_t listingOption() { return static_cast<int32_t>(kindDialogs().size()) + 1;
 std::string saveAgainQuestion(size_t homesInNoFile) {
   std::string lost = homesInNoFile == 0 ? std::string("no home would be lost")
                                         : counted(homesInNoFile, "home", "homes") + " in no file";
-  return "habitats: " + lost + "; Enter saves again, " + std::string(endOfInputKeys()) + " leaves: ";
+  return "habitats: " + lost + "; Enter saves again, " + std::string(endOfInputKeys()) +
+         " leaves: ";
 }
 
 // Whether an answer to that question says to leave: a word such as leave,
@@ -167,7 +168,7 @@ bool RegisterRun::askToSaveAgain() {
   }
   console.releaseInterruptions();
   std::optional<std::string> answer =
-      console.askOnError(saveAgainQuestion(storage.homesInNoFile()));
+      console.askOnError(saveAgainQuestion(storage.homesOnlyInMemory()));
   console.holdInterruptions();
   if (!answer && !console.outputAtLineStart()) {
     // What follows starts on a line of its own.

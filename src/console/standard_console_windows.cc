@@ -186,9 +186,9 @@ void onInterruption(int signal) {
 }
 
 StandardConsole::StandardConsole(bool outputClosed)
-    : Console(std::cin, std::cout, std::cerr,
-              {isConsole(STD_OUTPUT_HANDLE), isConsole(STD_ERROR_HANDLE),
-               isConsole(STD_INPUT_HANDLE)}),
+    : Console(
+          std::cin, std::cout, std::cerr,
+          {isConsole(STD_OUTPUT_HANDLE), isConsole(STD_ERROR_HANDLE), isConsole(STD_INPUT_HANDLE)}),
       libraryInput(std::cin.rdbuf(&input)),
       libraryOutput(std::cout.rdbuf(&output)),
       libraryErrors(std::cerr.rdbuf(&errors)) {

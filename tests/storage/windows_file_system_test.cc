@@ -146,11 +146,11 @@ TEST_F(WindowsFileSystemTest, FileIsReadAgainFromItsFirstByte) {
 TEST_F(WindowsFileSystemTest, FolderIsHeldWhereItExists) {
   std::filesystem::create_directory("folder");
   File held;
-  ASSERT_FALSE(files.holdFolder("folder", held).failed());
+  ASSERT_FALSE(files.pinFolder("folder", held).failed());
   make("folder/save.dat", "held");
   EXPECT_EQ(contentOf("folder/save.dat"), "held");
   File missing;
-  EXPECT_EQ(files.holdFolder("missing", missing).kind, FileError::kMissing);
+  EXPECT_EQ(files.pinFolder("missing", missing).kind, FileError::kMissing);
 }
 
 // Windows limits a path without the \\?\ form to MAX_PATH; wine sets no such
@@ -164,7 +164,7 @@ TEST_F(WindowsFileSystemTest, FolderDeeperThanMaxPathServesEveryCall) {
     made.push_back(deep);
   }
   File held;
-  EXPECT_FALSE(files.holdFolder(deep, held).failed());
+  EXPECT_FALSE(files.pinFolder(deep, held).failed());
   make((deep / "save.dat.tmp").string(), "deep");
   EXPECT_FALSE(files.renameFile(deep / "save.dat.tmp", deep / "save.dat").failed());
   EXPECT_EQ(contentOf((deep / "save.dat").string()), "deep");
