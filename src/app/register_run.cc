@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "app/listing.h"
+#include "app/storage_messages.h"
 #include "create/kind_dialogs.h"
 #include "model/home_list.h"
 #include "storage/text_lines.h"
@@ -202,8 +203,8 @@ void writeMenu(Console& console) {
 }
 
 std::optional<int> sayReport(Console& console, const StorageReport& report) {
-  for (const std::string& message : report.messages) {
-    console.writeError(message);
+  for (const StorageEvent& event : report.events) {
+    console.writeError(storageMessage(event));
   }
   return report.endStatus;
 }

@@ -17,8 +17,9 @@ FileError createTemporary(FileSystem& files, const fs::path& target, fs::path& c
                           File& file) {
   long processId = files.processId();
   FileError failure;
+  fs::path candidate;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    fs::path candidate = temporaryNameFor(target, processId, attempt);
+    candidate = temporaryNameFor(target, processId, attempt);
     failure = files.createExclusively(candidate, file);
     if (!failure.failed()) {
       created = candidate;
@@ -28,10 +29,11 @@ FileError createTemporary(FileSystem& files, const fs::path& target, fs::path& c
       break;
     }
   }
-  return failure;
+  return during(failure, FileError::kCreate, candidate);
 }
 
-FileError writeContent(OpenFile& file, const ContentSource& nextChunk) {
+// Writes what `nextChunk` gives to `file`, the new file `name`.
+FileError writeContent(OpenFile& file, const fs::path& name, const ContentSource& nextChunk) {
   std::string chunk;
   for (;;) {
     chunk.clear();
@@ -41,39 +43,41 @@ FileError writeContent(OpenFile& file, const ContentSource& nextChunk) {
     }
     failure = file.write(chunk);
     if (failure.failed()) {
-      return failure;
+      return during(failure, FileError::kWrite, name);
     }
   }
 }
 
-// Gives the new file the user and group of `like` where this user may, else
-// its group alone where it may; `groupKept` tells whether it got the group.
-FileError giveOwner(OpenFile& file, const FileStatus& like, bool& groupKept) {
-  FileError owned = file.setOwner(like.ownerId);
+// Gives the new file `name` the user and group of `like` where this user
+// may, else its group alone where it may; `groupKept` tells whether it got
+// the group.
+FileError giveOwner(OpenFile& file, const fs::path& name, const FileStatus& like,
+                    bool& groupKept) {
+  FileError owned = during(file.setOwner(like.ownerId), FileError::kSetOwner, name);
   if (owned.kind == FileError::kPermission) {
-    owned = file.setGroup(like.ownerId);
+    owned = during(file.setGroup(like.ownerId), FileError::kSetGroup, name);
   }
   groupKept = !owned.failed();
   return owned.kind == FileError::kPermission ? FileError() : owned;
 }
 
-// Gives the new file the owner and permission bits of `like`, else the
-// default ones, then its content.
-FileError fillTemporary(FileSystem& files, OpenFile& file, const std::optional<FileStatus>& like,
-                        const ContentSource& nextChunk) {
+// Gives the new file `name` the owner and permission bits of `like`, else
+// the default ones, then its content.
+FileError fillTemporary(FileSystem& files, OpenFile& file, const fs::path& name,
+                        const std::optional<FileStatus>& like, const ContentSource& nextChunk) {
   fs::perms permissions = files.defaultPermissions();
   FileError failure;
   if (like) {
     // The owner first, since a change of owner may clear set-id bits.
     bool groupKept = false;
-    failure = giveOwner(file, *like, groupKept);
+    failure = giveOwner(file, name, *like, groupKept);
     permissions = newFilePermissions(like->permissions, groupKept);
   }
   if (!failure.failed()) {
-    failure = file.setPermissions(permissions);
+    failure = during(file.setPermissions(permissions), FileError::kSetPermissions, name);
   }
   if (!failure.failed()) {
-    failure = writeContent(file, nextChunk);
+    failure = writeContent(file, name, nextChunk);
   }
   return failure;
 }
@@ -93,16 +97,18 @@ struct NewFile {
 FileError fillAndName(FileSystem& files, File file, const NewFile& made,
                       const ContentSource& nextChunk, Naming name,
                       const BeforeReplacing& beforeNaming) {
-  FileError failure = fillTemporary(files, *file, made.like, nextChunk);
+  FileError failure = fillTemporary(files, *file, made.temporary, made.like, nextChunk);
   std::optional<FileStatus> filled = file->status();
   if (!failure.failed()) {
-    failure = filled ? syncAndClose(std::move(file)) : lostTrack();
+    failure = filled ? during(syncAndClose(std::move(file)), FileError::kSync, made.temporary)
+                     : lostTrack();
   }
   if (!failure.failed() && beforeNaming) {
     failure = beforeNaming({*filled, std::nullopt});
   }
   if (!failure.failed()) {
-    failure = (files.*name)(made.temporary, made.target);
+    failure = during((files.*name)(made.temporary, made.target), FileError::kRename,
+                     made.temporary, made.target);
   }
   if (failure.failed()) {
     // The failure already found is the one that matters.
@@ -133,13 +139,14 @@ struct Replaced {
 
 FileError notTheFileRead() { return {FileError::kFailed, "it is not the file that was read"}; }
 
-// Rewrites `replaced` itself, for a folder that refuses new files, where it
-// is the file `rewritable`: nothing else, which may have taken the name
-// since, is ever written over. The whole new content is made first, so that
+// Rewrites `replaced`, the file at `target`, itself, for a folder that
+// refuses new files, where it is the file `rewritable`: nothing else, which
+// may have taken the name since, is ever written over. The whole new content is made first, so that
 // nothing of the old changes unless it fits; a crash during the writes can
 // still leave the file torn, which only a copy of the content kept
 // elsewhere (by `beforeWriting`) can mend.
-FileError writeInPlace(Replaced replaced, const std::optional<FileIdentity>& rewritable,
+FileError writeInPlace(const fs::path& target, Replaced replaced,
+                       const std::optional<FileIdentity>& rewritable,
                        const ContentSource& nextChunk, const BeforeReplacing& beforeWriting) {
   if (!rewritable || replaced.status.identity != *rewritable) {
     return notTheFileRead();
@@ -148,18 +155,19 @@ FileError writeInPlace(Replaced replaced, const std::optional<FileIdentity>& rew
   FileError failure = wholeContent(nextChunk, content);
   File& file = replaced.file;
   if (!failure.failed()) {
-    failure = file->reserveSpace(content.size());
+    failure = during(file->reserveSpace(content.size()), FileError::kReserveSpace, target);
   }
   if (!failure.failed() && beforeWriting) {
     failure = beforeWriting({replaced.status, content});
   }
   if (!failure.failed()) {
-    failure = file->write(content);
+    failure = during(file->write(content), FileError::kWrite, target);
   }
   if (!failure.failed()) {
-    failure = file->truncate(content.size());
+    failure = during(file->truncate(content.size()), FileError::kTruncate, target);
   }
-  return failure.failed() ? failure : syncAndClose(std::move(file));
+  return failure.failed() ? failure
+                          : during(syncAndClose(std::move(file)), FileError::kSync, target);
 }
 
 // Opens the file at `target`, if there is one, never through a link: a
@@ -206,14 +214,14 @@ FileError replaceFile(FileSystem& files, const fs::path& target, const ContentSo
     return failure;
   }
   if (forbidsReplacing(files, target, replaced)) {
-    return writeInPlace(std::move(replaced), rewritable, nextChunk, beforeReplacing);
+    return writeInPlace(target, std::move(replaced), rewritable, nextChunk, beforeReplacing);
   }
   fs::path temporary;
   File file;
   failure = createTemporary(files, target, temporary, file);
   if (failure.failed()) {
     if (mayRewriteInPlace(failure, replaced)) {
-      return writeInPlace(std::move(replaced), rewritable, nextChunk, beforeReplacing);
+      return writeInPlace(target, std::move(replaced), rewritable, nextChunk, beforeReplacing);
     }
     return failure;
   }
@@ -232,7 +240,8 @@ FileError replaceFile(FileSystem& files, const fs::path& target, const ContentSo
   // that may not be read cannot be synced at all, which is no failure of
   // this save.
   FileError synced = files.syncFolder(folderOf(target));
-  return synced.kind == FileError::kUnreadable ? FileError() : synced;
+  return synced.kind == FileError::kUnreadable ? FileError()
+                                               : during(synced, FileError::kSyncFolder, target);
 }
 
 FileError writeNewFile(FileSystem& files, const fs::path& path, const ContentSource& nextChunk,

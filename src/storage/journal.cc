@@ -21,27 +21,6 @@ namespace {
 const uint64_t kMarkBytes = 128;
 const uint64_t kReservedAhead = 16 << 10;
 
-std::string recoveredMessage(const fs::path& path, const JournalRecords& records, size_t count,
-                             const std::string& keptAs, const FileError& notKept) {
-  std::string message = joined({"habitats: recovered ", counted(count, "home", "homes"), " from ",
-                                path.string(), ", left by an earlier run"});
-  if (records.changed) {
-    message += joined({"; ", kSaveFileName,
-                       " had changed since, and they were added after its homes, which may "
-                       "already hold them"});
-  }
-  size_t leftOut = records.leftOut;
-  if (leftOut > 0) {
-    message += joined(
-        {"; ", counted(leftOut, "record", "records"), " cut short or damaged ",
-         leftOut == 1 ? "was" : "were", " left out, ",
-         notKept.failed()
-             ? joined({"and the journal's bytes could not be copied aside (", notKept.reason, ")"})
-             : "and the journal's bytes are kept in " + keptAs});
-  }
-  return message;
-}
-
 // Why a journal of status `found` may not be read, "" when it may: only a
 // regular file of this user's, or of the owner of save.dat (`saveOwner`),
 // is.
@@ -145,9 +124,8 @@ Journal::Recovery Journal::recover(HomeList& homes, LoadOutcome& loaded, Storage
                                ? JournalRecords()
                                : readJournalRecords(content, saveFileNow(files, content, loaded));
   if (failure.failed() || !records.known) {
-    report.messages.push_back(
-        joined({"habitats: cannot read ", journalPath.string(), ": ",
-                failure.failed() ? failure.reason : "not a journal of habitats"}));
+    report.events.push_back(
+        {.kind = StorageEvent::kJournalUnreadable, .error = failure, .file = journalPath.string()});
     return Recovery::kRefused;
   }
   // Kept open: the recovery's save marks itself in it, and, should that
@@ -156,11 +134,13 @@ Journal::Recovery Journal::recover(HomeList& homes, LoadOutcome& loaded, Storage
   failure = reopen(read, content);
   if (failure.failed()) {
     releaseHomes(records.unsaved);
-    turnOff("use", failure.reason, report);
+    turnOff(StorageEvent::JournalStep::kUse, failure, report);
     return Recovery::kNothing;
   }
   if (records.restore) {
     takeInPlaceContent(*records.restore, homes, loaded);
+    report.events.push_back(
+        {.kind = StorageEvent::kRegisterFromJournal, .file = journalPath.string()});
   }
   bool mustSave = !records.unsaved.empty() || records.restore;
   finishRecovery(records, text, homes, report, mustSave);
@@ -181,7 +161,7 @@ void Journal::add(const Habitat& home, StorageReport& report) {
     failure = writeRecord(home, frame, [this](std::string_view bytes) { return write(bytes); });
   }
   if (failure.failed()) {
-    turnOff("write", failure.reason, report);
+    turnOff(StorageEvent::JournalStep::kWrite, failure, report);
     broken = true;
   } else {
     holdsHomes = true;
@@ -196,7 +176,7 @@ void Journal::sync(StorageReport& report) {
   }
   FileError failure = syncFile();
   if (failure.failed()) {
-    turnOff("sync", failure.reason, report);
+    turnOff(StorageEvent::JournalStep::kSync, failure, report);
     broken = true;
   }
 }
@@ -217,11 +197,7 @@ FileError Journal::markSave(const PendingSave& save) {
   if (!failure.failed()) {
     failure = syncFile();
   }
-  if (failure.failed()) {
-    failure.reason =
-        joined({"cannot mark the save in ", journalPath.string(), ": ", failure.reason});
-  }
-  return failure;
+  return during(failure, FileError::kMarkSave, journalPath.string());
 }
 
 void Journal::end() {
@@ -280,13 +256,6 @@ bool Journal::canKeepHomes() {
   return state == State::kNone && !checkCreatable(files, journalPath).failed();
 }
 
-std::string Journal::keptNote(const char* homes) {
-  if (isAtItsName() != true) {
-    return "";
-  }
-  return joined({"; ", homes, " kept in ", journalPath.string(), " for the next start"});
-}
-
 // A journal that is a link, not a regular file, or another user's is not
 // read: the run goes on, its homes kept only at exit. Told first by its
 // name, for the message, then by the file opened, which decides.
@@ -295,7 +264,7 @@ bool Journal::trust(const FileStatus& found, StorageReport& report) {
   if (reason.empty()) {
     return true;
   }
-  turnOff("use", reason, report);
+  turnOff(StorageEvent::JournalStep::kUse, {FileError::kFailed, reason}, report);
   return false;
 }
 
@@ -345,10 +314,8 @@ void Journal::takeInPlaceContent(const std::string& content, HomeList& homes, Lo
   loaded = parseSaveFile(recordPiecesOf(content), homes);
   loaded.content = now;
   loaded.damage = LoadOutcome::kDamaged;
-  loaded.warnings = {
-      {1, joined({"it matches no save of ", journalPath.string(),
-                  ", and its last save was rewriting it in place: a crash may "
-                  "have cut that short, so the register is read from the journal"})}};
+  // Told by the recovery instead, as the register read from the journal.
+  loaded.warnings.clear();
 }
 
 // Appends the homes recovered to `homes`, says so, and keeps `bytes`, those
@@ -365,8 +332,13 @@ void Journal::finishRecovery(JournalRecords& records, const std::string& bytes, 
   keepWhole = notKept.failed() || records.restore.has_value();
   recoveredCount = records.unsaved.size();
   if (!records.unsaved.empty() || records.leftOut > 0) {
-    report.messages.push_back(
-        recoveredMessage(journalPath, records, records.unsaved.size(), keptAs, notKept));
+    report.events.push_back({.kind = StorageEvent::kRecovered,
+                             .error = notKept,
+                             .file = journalPath.string(),
+                             .homes = records.unsaved.size(),
+                             .leftOut = records.leftOut,
+                             .changed = records.changed,
+                             .copy = keptAs});
   }
   holdsHomes = mustSave;
   homes.splice(homes.end(), records.unsaved);
@@ -395,12 +367,13 @@ FileError Journal::keepDamagedCopy(const std::string& bytes, std::string& keptAs
 // journal or one that the next run knows.
 bool Journal::make(StorageReport& report) {
   if (state == State::kForbidden) {
-    turnOff("make", joined({kSaveFileName, " is not locked"}), report);
+    turnOff(StorageEvent::JournalStep::kMake,
+            {FileError::kFailed, joined({kSaveFileName, " is not locked"})}, report);
     return false;
   }
   FileError failure = files.createForAppending(journalPath, file);
   if (failure.failed()) {
-    turnOff("make", failure.reason, report);
+    turnOff(StorageEvent::JournalStep::kMake, failure, report);
     broken = true;
     return false;
   }
@@ -410,7 +383,7 @@ bool Journal::make(StorageReport& report) {
     static_cast<void>(files.removeFile(journalPath));
     close();
     // Its header is part of making it: a journal without one was never made.
-    turnOff("make", failure.reason, report);
+    turnOff(StorageEvent::JournalStep::kMake, failure, report);
     broken = true;
     return false;
   }
@@ -497,9 +470,11 @@ void Journal::close() {
 
 // Stops journaling for the rest of the run, saying why once. The file stays
 // open, if it is, for the mark of the save at exit.
-void Journal::turnOff(const char* what, const std::string& reason, StorageReport& report) {
+void Journal::turnOff(StorageEvent::JournalStep step, const FileError& failure,
+                      StorageReport& report) {
   state = State::kOff;
-  report.messages.push_back(
-      joined({"habitats: warning: cannot ", what, " ", journalPath.string(), " (", reason,
-              "); homes added from now on are kept only at exit"}));
+  report.events.push_back({.kind = StorageEvent::kJournalOff,
+                           .error = failure,
+                           .file = journalPath.string(),
+                           .step = step});
 }

@@ -101,9 +101,6 @@ class Journal {
   // start, should the save at exit fail.
   bool canKeepHomes();
 
-  // "; HOMES kept in NAME.journal for the next start", where the journal is
-  // still there to keep them; else nothing.
-  std::string keptNote(const char* homes);
 
  private:
   enum class State {
@@ -127,7 +124,7 @@ class Journal {
   FileError syncFile();
   std::optional<bool> isAtItsName();
   void close();
-  void turnOff(const char* what, const std::string& reason, StorageReport& report);
+  void turnOff(StorageEvent::JournalStep step, const FileError& failure, StorageReport& report);
 
   FileSystem& files;
   std::filesystem::path journalPath;

@@ -74,7 +74,7 @@ class RunStorage {
                      StorageReport& report);
   bool keepInJournal();
   void noteJournaled(StorageReport& report);
-  std::string whereTheHomesAre();
+  StorageEvent whereTheHomesAre(const FileError& failure);
   FileError save(const HomeList& homes);
   void checkDurable(StorageReport& report);
   void checkSave(StorageReport& report);
