@@ -85,12 +85,12 @@ std::string recovered(const Event& event) {
                        "already hold them"});
   }
   if (event.leftOut > 0) {
-    message += joined(
-        {"; ", counted(event.leftOut, "record", "records"), " cut short or damaged ",
-         event.leftOut == 1 ? "was" : "were", " left out, ",
-         event.error.failed() ? joined({"and the journal's bytes could not be copied aside (",
-                                        event.error.reason, ")"})
-                              : "and the journal's bytes are kept in " + event.copy});
+    message += joined({"; ", counted(event.leftOut, "record", "records"), " cut short or damaged ",
+                       event.leftOut == 1 ? "was" : "were", " left out, ",
+                       event.error.failed()
+                           ? joined({"and the journal's bytes could not be copied aside (",
+                                     event.error.reason, ")"})
+                           : "and the journal's bytes are kept in " + event.copy});
   }
   return message;
 }
@@ -110,8 +110,8 @@ const char* journalStepWords(Event::JournalStep step) {
 }
 
 std::string journalOff(const Event& event) {
-  return joined({"habitats: warning: cannot ", journalStepWords(event.step), " ", event.file,
-                 " (", event.error.reason, "); homes added from now on are kept only at exit"});
+  return joined({"habitats: warning: cannot ", journalStepWords(event.step), " ", event.file, " (",
+                 event.error.reason, "); homes added from now on are kept only at exit"});
 }
 
 std::string folderNotDurable(const Event& event) {
@@ -133,8 +133,9 @@ std::string inPlaceUnprotected(const Event& event) {
   const char* const kMayDamage =
       " cannot be made to keep its new content meanwhile: a kill or crash during the save at "
       "exit can damage ";
-  return joined({"habitats: warning: ", kSaveFileName, " is rewritten in place in this folder, and ",
-                 event.file, kMayDamage, kSaveFileName});
+  return joined({"habitats: warning: ", kSaveFileName,
+                 " is rewritten in place in this folder, and ", event.file, kMayDamage,
+                 kSaveFileName});
 }
 
 // A save replaces one name; the other names of a file with hard links go on
@@ -154,7 +155,8 @@ const char* const kRegisterFromJournal =
 
 std::string failureWithStep(const FileError& failure) {
   std::string step = stepWords(failure);
-  std::string words = step.empty() ? failure.reason : joined({"cannot ", step, ": ", failure.reason});
+  std::string words =
+      step.empty() ? failure.reason : joined({"cannot ", step, ": ", failure.reason});
   if (failure.keepingBackup) {
     return joined({"keeping its old content as ", kBackupFileName, " failed: ", words});
   }

@@ -51,8 +51,7 @@ FileError writeContent(OpenFile& file, const fs::path& name, const ContentSource
 // Gives the new file `name` the user and group of `like` where this user
 // may, else its group alone where it may; `groupKept` tells whether it got
 // the group.
-FileError giveOwner(OpenFile& file, const fs::path& name, const FileStatus& like,
-                    bool& groupKept) {
+FileError giveOwner(OpenFile& file, const fs::path& name, const FileStatus& like, bool& groupKept) {
   FileError owned = during(file.setOwner(like.ownerId), FileError::kSetOwner, name);
   if (owned.kind == FileError::kPermission) {
     owned = during(file.setGroup(like.ownerId), FileError::kSetGroup, name);
@@ -107,8 +106,8 @@ FileError fillAndName(FileSystem& files, File file, const NewFile& made,
     failure = beforeNaming({*filled, std::nullopt});
   }
   if (!failure.failed()) {
-    failure = during((files.*name)(made.temporary, made.target), FileError::kRename,
-                     made.temporary, made.target);
+    failure = during((files.*name)(made.temporary, made.target), FileError::kRename, made.temporary,
+                     made.target);
   }
   if (failure.failed()) {
     // The failure already found is the one that matters.

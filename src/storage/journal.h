@@ -101,7 +101,6 @@ class Journal {
   // start, should the save at exit fail.
   bool canKeepHomes();
 
-
  private:
   enum class State {
     kForbidden,  // the run does not hold the lock

@@ -182,9 +182,10 @@ TEST(StorageMessagesTest, FailureNamesItsStepAndFile) {
   }
   FileError backup = during(denied(), FileError::kCreate, "./.save.dat.bak.tmp-7-0");
   backup.keepingBackup = true;
-  EXPECT_EQ(failureWithStep(backup),
-            "keeping its old content as save.dat.bak failed: cannot create '.save.dat.bak.tmp-7-0': "
-            "Permission denied");
+  EXPECT_EQ(
+      failureWithStep(backup),
+      "keeping its old content as save.dat.bak failed: cannot create '.save.dat.bak.tmp-7-0': "
+      "Permission denied");
 }
 
 }  // namespace

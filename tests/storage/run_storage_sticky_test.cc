@@ -17,7 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
 const uid_t kNobody = 65534;
 
 // The working folder sticky and writable by all, with a save.dat of
