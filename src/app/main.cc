@@ -6,7 +6,7 @@
 #include "console/console.h"
 #include "console/interruptions.h"
 #include "console/standard_console.h"
-#include "storage/run_storage.h"
+#include "storage/run/run_storage.h"
 
 int main(int argc, char** argv) {
   Console& console = openStandardConsole();

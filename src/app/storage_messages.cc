@@ -4,8 +4,8 @@
 #include <string>
 
 #include "console/visible_controls.h"
-#include "storage/file_names.h"
-#include "storage/text_lines.h"
+#include "storage/formats/text_lines.h"
+#include "storage/run/file_names.h"
 
 namespace {
 

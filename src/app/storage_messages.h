@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "storage/file_error.h"
-#include "storage/storage_report.h"
+#include "storage/files/file_error.h"
+#include "storage/run/storage_report.h"
 
 // The words that tell the user what the storage found: the storage reports
 // events as data, and every line said of them is made here.

@@ -32,10 +32,10 @@
 #include "model/home_list.h"
 #include "model/kennel.h"
 #include "storage/crash_file_system.h"
+#include "storage/formats/text_lines.h"
 #include "storage/memory_disk.h"
 #include "storage/register_text.h"
-#include "storage/run_storage.h"
-#include "storage/text_lines.h"
+#include "storage/run/run_storage.h"
 
 namespace {
 

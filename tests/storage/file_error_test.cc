@@ -1,6 +1,6 @@
 // A failure names the step that failed and its file.
 
-#include "storage/file_error.h"
+#include "storage/files/file_error.h"
 
 #include <gtest/gtest.h>
 

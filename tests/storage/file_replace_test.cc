@@ -1,4 +1,4 @@
-#include "storage/file_replace.h"
+#include "storage/run/file_replace.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "storage/posix_file_system.h"
+#include "storage/files/posix_file_system.h"
 #include "working_directory.h"
 
 namespace fs = std::filesystem;

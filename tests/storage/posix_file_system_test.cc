@@ -1,4 +1,4 @@
-#include "storage/posix_file_system.h"
+#include "storage/files/posix_file_system.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 // The storage of a run, step by step: what each step tells of, in order,
 // and when it ends the run.
 
-#include "storage/run_storage.h"
+#include "storage/run/run_storage.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +18,9 @@
 #include "model/home_list.h"
 #include "session_texts.h"
 #include "storage/crash_file_system.h"
+#include "storage/formats/text_lines.h"
 #include "storage/memory_disk.h"
 #include "storage/register_text.h"
-#include "storage/text_lines.h"
 #include "working_directory.h"
 
 namespace fs = std::filesystem;

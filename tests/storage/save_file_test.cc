@@ -1,4 +1,4 @@
-#include "storage/save_file.h"
+#include "storage/run/save_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,7 +14,7 @@
 #include "model/kennel.h"
 #include "model/stable.h"
 #include "model/web.h"
-#include "storage/posix_file_system.h"
+#include "storage/files/posix_file_system.h"
 #include "storage/register_text.h"
 #include "working_directory.h"
 
