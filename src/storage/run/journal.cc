@@ -146,9 +146,7 @@ Journal::Recovery Journal::recover(HomeList& homes, LoadOutcome& loaded, Storage
     return Recovery::kNothing;
   }
   if (records.restore) {
-    takeInPlaceContent(*records.restore, homes, loaded);
-    report.events.push_back(
-        {.kind = StorageEvent::kRegisterFromJournal, .file = journalPath.string()});
+    takeInPlaceContent(*records.restore, homes, loaded, report);
   }
   bool mustSave = !records.unsaved.empty() || records.restore;
   finishRecovery(records, text, homes, report, mustSave);
@@ -315,15 +313,18 @@ FileError Journal::reopen(const FileStatus& read, const JournalText& content) {
 // Takes the content that a save in place was writing when save.dat was
 // last seen for the register, in place of what save.dat holds now: that is
 // kept as save.dat.bak by the save that follows, as a damaged file is.
-void Journal::takeInPlaceContent(const std::string& content, HomeList& homes, LoadOutcome& loaded) {
+void Journal::takeInPlaceContent(const std::string& content, HomeList& homes, LoadOutcome& loaded,
+                                 StorageReport& report) {
   releaseHomes(homes);
   homes.clear();
   ContentId now = loaded.content;
   loaded = parseSaveFile(recordPiecesOf(content), homes);
   loaded.content = now;
   loaded.damage = LoadOutcome::kDamaged;
-  // Told by the recovery instead, as the register read from the journal.
+  // Told in place of the load's warnings: the register is the journal's.
   loaded.warnings.clear();
+  report.events.push_back(
+      {.kind = StorageEvent::kRegisterFromJournal, .file = journalPath.string()});
 }
 
 // Appends the homes recovered to `homes`, says so, and keeps `bytes`, those

@@ -112,7 +112,8 @@ class Journal {
   bool trust(const FileStatus& found, StorageReport& report);
   FileError readEarlier(const FileStatus& found, FileStatus& read, std::string& text);
   FileError reopen(const FileStatus& read, const JournalText& content);
-  void takeInPlaceContent(const std::string& content, HomeList& homes, LoadOutcome& loaded);
+  void takeInPlaceContent(const std::string& content, HomeList& homes, LoadOutcome& loaded,
+                          StorageReport& report);
   void finishRecovery(JournalRecords& records, const std::string& bytes, HomeList& homes,
                       StorageReport& report, bool mustSave);
   FileError keepDamagedCopy(const std::string& bytes, std::string& keptAs);
