@@ -174,8 +174,8 @@ TEST(StorageMessagesTest, FailureNamesItsStepAndFile) {
        "cannot sync the folder of 'save.dat': Permission denied"},
       {during(noSpace(), FileError::kMarkSave, "save.dat.journal"),
        "cannot mark the save in save.dat.journal: No space left on device"},
-      {during(denied(), FileError::kCreate, "dir/new\nline"),
-       "cannot create 'dir/new^Jline': Permission denied"},
+      {during(denied(), FileError::kCreate, "new\nline"),
+       "cannot create 'new^Jline': Permission denied"},
   };
   for (const Case& c : kCases) {
     EXPECT_EQ(failureWithStep(c.failure), c.words);

@@ -22,9 +22,9 @@
 // before the home is written, written a home at a time, synced before the
 // program waits, marked before each save, ended once a save holds its
 // homes, and recovered by the next run when a run ended without. Each step
-// says what went wrong in the report it is given; after a failure the
-// journal is off, the homes kept only at exit, until a new journal takes
-// its place.
+// tells what went wrong as events in the report it is given; after a
+// failure the journal is off, the homes kept only at exit, until a new
+// journal takes its place.
 class Journal {
  public:
   explicit Journal(FileSystem& files) : files(files) {}

@@ -54,7 +54,7 @@ class RunStorage {
 
   // Saves `homes` to save.dat and removes the journal once they are saved;
   // on failure, tries once more to keep the homes added in this run in the
-  // journal, and says where they are. The end status is 1 when the save
+  // journal, and tells where they are. The end status is 1 when the save
   // failed; the lock is kept, so that the save may be tried again.
   StorageReport saveAtExit(const HomeList& homes);
 
