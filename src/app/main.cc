@@ -13,7 +13,6 @@ int main(int argc, char** argv) {
   if (std::optional<int> status = answerCommandLine(console, argc, argv)) {
     return reportOutputFailure(console) ? 1 : *status;
   }
-  letFileSizeLimitFail();
   RunStorage storage;
   try {
     RunEnd end = runRegister(console, storage);

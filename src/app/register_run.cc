@@ -13,7 +13,7 @@
 #include "app/storage_messages.h"
 #include "create/kind_dialogs.h"
 #include "model/home_list.h"
-#include "storage/formats/text_lines.h"
+#include "model/wording.h"
 
 namespace {
 

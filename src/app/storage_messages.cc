@@ -4,8 +4,7 @@
 #include <string>
 
 #include "console/visible_controls.h"
-#include "storage/formats/text_lines.h"
-#include "storage/run/file_names.h"
+#include "model/wording.h"
 
 namespace {
 
@@ -13,7 +12,7 @@ using Event = StorageEvent;
 
 // "cannot OPERATION save.dat: REASON", for a failure of save.dat itself.
 std::string failureMessage(const char* operation, const std::string& reason) {
-  return joined({"habitats: cannot ", operation, " ", kSaveFileName, ": ", reason});
+  return std::string("habitats: cannot ") + operation + " save.dat: " + reason;
 }
 
 // "rename 'A' to 'B'": the step that failed, with its file.
@@ -39,7 +38,7 @@ std::string stepWords(const FileError& failure) {
     case FileError::kTruncate:
       return "truncate " + file;
     case FileError::kRename:
-      return joined({"rename ", file, " to ", quoted(failure.newName)});
+      return "rename " + file + " to " + quoted(failure.newName);
     case FileError::kSyncFolder:
       return "sync the folder of " + file;
     case FileError::kMarkSave:
@@ -51,7 +50,7 @@ std::string stepWords(const FileError& failure) {
 
 // "; HOMES kept in NAME.journal for the next start".
 std::string keptNote(const char* homes, const std::string& journal) {
-  return joined({"; ", homes, " kept in ", journal, " for the next start"});
+  return std::string("; ") + homes + " kept in " + journal + " for the next start";
 }
 
 // After a failed save at exit, where the homes added in this run are;
@@ -65,32 +64,31 @@ std::string whereTheHomesAre(const Event& event) {
   if (lost == 0) {
     return keptNote("the homes added in this run are", event.file);
   }
-  std::string which =
-      lost == added ? counted(lost, "home", "homes")
-                    : joined({std::to_string(lost), " of the ", counted(added, "home", "homes")});
-  return joined({"; ", which, " added in this run ", lost == 1 ? "is" : "are", " in no file"});
+  std::string which = lost == added
+                          ? counted(lost, "home", "homes")
+                          : std::to_string(lost) + " of the " + counted(added, "home", "homes");
+  return "; " + which + " added in this run " + (lost == 1 ? "is" : "are") + " in no file";
 }
 
 std::string loadWarning(int64_t line, const std::string& what) {
-  return joined({"habitats: warning: ", kSaveFileName, ":", std::to_string(line), ": ", what,
-                 "; the file will be kept as ", kBackupFileName, " when the register is saved"});
+  return "habitats: warning: save.dat:" + std::to_string(line) + ": " + what +
+         "; the file will be kept as save.dat.bak when the register is saved";
 }
 
 std::string recovered(const Event& event) {
-  std::string message = joined({"habitats: recovered ", counted(event.homes, "home", "homes"),
-                                " from ", event.file, ", left by an earlier run"});
+  std::string message = "habitats: recovered " + counted(event.homes, "home", "homes") + " from " +
+                        event.file + ", left by an earlier run";
   if (event.changed) {
-    message += joined({"; ", kSaveFileName,
-                       " had changed since, and they were added after its homes, which may "
-                       "already hold them"});
+    message +=
+        "; save.dat had changed since, and they were added after its homes, which may already "
+        "hold them";
   }
   if (event.leftOut > 0) {
-    message += joined({"; ", counted(event.leftOut, "record", "records"), " cut short or damaged ",
-                       event.leftOut == 1 ? "was" : "were", " left out, ",
-                       event.error.failed()
-                           ? joined({"and the journal's bytes could not be copied aside (",
-                                     event.error.reason, ")"})
-                           : "and the journal's bytes are kept in " + event.copy});
+    message += "; " + counted(event.leftOut, "record", "records") + " cut short or damaged " +
+               (event.leftOut == 1 ? "was" : "were") + " left out, ";
+    message += event.error.failed() ? "and the journal's bytes could not be copied aside (" +
+                                          event.error.reason + ")"
+                                    : "and the journal's bytes are kept in " + event.copy;
   }
   return message;
 }
@@ -110,57 +108,55 @@ const char* journalStepWords(Event::JournalStep step) {
 }
 
 std::string journalOff(const Event& event) {
-  return joined({"habitats: warning: cannot ", journalStepWords(event.step), " ", event.file, " (",
-                 event.error.reason, "); homes added from now on are kept only at exit"});
+  return std::string("habitats: warning: cannot ") + journalStepWords(event.step) + " " +
+         event.file + " (" + event.error.reason +
+         "); homes added from now on are kept only at exit";
 }
 
 std::string folderNotDurable(const Event& event) {
-  const char* const kNotDurable =
-      "); the journal and the save cannot be made durable in this folder, and a power cut may "
-      "lose what they keep";
-  return joined({"habitats: warning: cannot sync the folder of ", event.file, " (",
-                 event.error.reason, kNotDurable});
+  return "habitats: warning: cannot sync the folder of " + event.file + " (" + event.error.reason +
+         "); the journal and the save cannot be made durable in this folder, and a power cut may "
+         "lose what they keep";
 }
 
 std::string saveBoundToFail(const Event& event) {
-  return joined({"habitats: warning: ", kSaveFileName, " cannot be saved at exit (",
-                 failureWithStep(event.error), "); the homes added in this run will ",
-                 event.kept ? joined({"be kept in ", event.file, " for the next start"})
-                            : std::string("be lost")});
+  std::string homes = event.kept ? "be kept in " + event.file + " for the next start" : "be lost";
+  return "habitats: warning: save.dat cannot be saved at exit (" + failureWithStep(event.error) +
+         "); the homes added in this run will " + homes;
 }
 
 std::string inPlaceUnprotected(const Event& event) {
-  const char* const kMayDamage =
-      " cannot be made to keep its new content meanwhile: a kill or crash during the save at "
-      "exit can damage ";
-  return joined({"habitats: warning: ", kSaveFileName,
-                 " is rewritten in place in this folder, and ", event.file, kMayDamage,
-                 kSaveFileName});
+  return "habitats: warning: save.dat is rewritten in place in this folder, and " + event.file +
+         " cannot be made to keep its new content meanwhile: a kill or crash during the save at "
+         "exit can damage save.dat";
 }
 
 // A save replaces one name; the other names of a file with hard links go on
 // naming its old bytes.
 std::string otherNames(const Event& event) {
-  const char* const kReplacesOneName =
-      " (hard links); the save replaces this name only, and the other names keep the old register";
-  return joined({"habitats: warning: ", kSaveFileName, " has ",
-                 counted(event.otherNames, "other name", "other names"), kReplacesOneName});
+  return "habitats: warning: save.dat has " +
+         counted(event.otherNames, "other name", "other names") +
+         " (hard links); the save replaces this name only, and the other names keep the old "
+         "register";
 }
 
-const char* const kRegisterFromJournal =
-    ", and its last save was rewriting it in place: a crash may have cut that short, so the "
-    "register is read from the journal";
+std::string registerFromJournal(const Event& event) {
+  return loadWarning(1, "it matches no save of " + event.file +
+                            ", and its last save was rewriting it in place: a crash may have cut "
+                            "that short, so the register is read from the journal");
+}
+
+std::string journalUnreadable(const Event& event) {
+  return "habitats: cannot read " + event.file + ": " +
+         (event.error.failed() ? event.error.reason : "not a journal of habitats");
+}
 
 }  // namespace
 
 std::string failureWithStep(const FileError& failure) {
   std::string step = stepWords(failure);
-  std::string words =
-      step.empty() ? failure.reason : joined({"cannot ", step, ": ", failure.reason});
-  if (failure.keepingBackup) {
-    return joined({"keeping its old content as ", kBackupFileName, " failed: ", words});
-  }
-  return words;
+  std::string words = step.empty() ? failure.reason : "cannot " + step + ": " + failure.reason;
+  return failure.keepingBackup ? "keeping its old content as save.dat.bak failed: " + words : words;
 }
 
 std::string storageMessage(const StorageEvent& event) {
@@ -175,12 +171,11 @@ std::string storageMessage(const StorageEvent& event) {
     case Event::kLoadWarning:
       return loadWarning(event.warning.line, event.warning.what);
     case Event::kRegisterFromJournal:
-      return loadWarning(1, joined({"it matches no save of ", event.file, kRegisterFromJournal}));
+      return registerFromJournal(event);
     case Event::kFolderNotDurable:
       return folderNotDurable(event);
     case Event::kJournalUnreadable:
-      return joined({"habitats: cannot read ", event.file, ": ",
-                     event.error.failed() ? event.error.reason : "not a journal of habitats"});
+      return journalUnreadable(event);
     case Event::kJournalOff:
       return journalOff(event);
     case Event::kRecovered:
@@ -197,8 +192,8 @@ std::string storageMessage(const StorageEvent& event) {
       return failureMessage("save", failureWithStep(event.error)) +
              (event.kept ? keptNote("the homes recovered stay", event.file) : "");
     case Event::kKeptForNextStart:
-      return joined({"habitats: the homes added in this run are kept in ", event.file,
-                     " for the next start"});
+      return "habitats: the homes added in this run are kept in " + event.file +
+             " for the next start";
   }
   return "";
 }

@@ -195,7 +195,7 @@ TEST(RemoveLeftoverTemporariesTest, RemovesOnlyTheTemporaryFilesOfThatFile) {
     writeFile(name, "x");
   }
   fs::create_directory(".data.tmp-7-0");
-  ASSERT_FALSE(removeLeftoverTemporaries(files, "data").failed());
+  ASSERT_FALSE(removeLeftoverTemporaries(files, {"data"}).failed());
   std::set<std::string> left;
   for (const fs::directory_entry& entry : fs::directory_iterator(".")) {
     left.insert(entry.path().filename().string());

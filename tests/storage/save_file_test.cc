@@ -423,14 +423,4 @@ TEST_F(SaveFileTest, FolderSwappedInDuringTheRunIsNeverWrittenIn) {
                                                    "save.dat -> real/register"}));
 }
 
-TEST_F(SaveFileTest, LeftoversOfAKilledSaveAreRemovedAndNothingElse) {
-  writeFile(".save.dat.tmp-4242-0", "half a register");
-  writeFile(".save.dat.bak.tmp-4242-0", "half a backup");
-  writeFile(".save.dat.notes", "the user's");
-  ASSERT_FALSE(removeLeftoversOfKilledSaves(files).failed());
-  EXPECT_FALSE(std::filesystem::exists(".save.dat.tmp-4242-0"));
-  EXPECT_FALSE(std::filesystem::exists(".save.dat.bak.tmp-4242-0"));
-  EXPECT_EQ(readFile(".save.dat.notes"), "the user's");
-}
-
 }  // namespace

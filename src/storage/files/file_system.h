@@ -244,7 +244,9 @@ class FileSystem {
       const std::function<bool(const std::filesystem::path&, const FileStatus&)>& visit);
 };
 
-// The file system of the platform that the program runs on.
+// The file system of the platform that the program runs on. From the first
+// call on, a write beyond the process's file size limit fails as kNoSpace,
+// whatever the file, and never ends the process.
 FileSystem& platformFileSystem();
 
 // The folder that holds `path`, "." for a bare name.

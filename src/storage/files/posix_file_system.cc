@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <map>
 #include <string>
@@ -549,5 +550,9 @@ LockHolder PosixFileSystem::lockHolder(const FileIdentity& locked) {
 
 FileSystem& platformFileSystem() {
   static PosixFileSystem files;
+  // A write beyond the file size limit fails with EFBIG, which is kNoSpace,
+  // as a full disk does, rather than killing the process in the middle of a
+  // save; SIGXFSZ is ignored, for the whole process, before the first write.
+  ::signal(SIGXFSZ, SIG_IGN);
   return files;
 }

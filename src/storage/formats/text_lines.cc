@@ -26,10 +26,6 @@ std::string joined(std::initializer_list<std::string_view> parts) {
   return text;
 }
 
-std::string counted(size_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
 std::string inTextLineEnds(std::string_view lines) {
   std::string bytes;
   bytes.reserve(lines.size() + lines.size() / 8);

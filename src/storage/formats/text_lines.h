@@ -18,9 +18,6 @@ std::string_view cutLine(std::string_view& text, bool* whole = nullptr);
 // and warns with -Wrestrict.)
 std::string joined(std::initializer_list<std::string_view> parts);
 
-// "1 ONE" or "COUNT MANY".
-std::string counted(size_t count, const char* one, const char* many);
-
 // The platform's text line end, which each line feed of a text file becomes
 // on disk.
 #ifdef _WIN32

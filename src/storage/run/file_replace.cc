@@ -1,6 +1,9 @@
 #include "storage/run/file_replace.h"
 
+#include <algorithm>
+#include <map>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -30,6 +33,28 @@ FileError createTemporary(FileSystem& files, const fs::path& target, fs::path& c
     }
   }
   return during(failure, FileError::kCreate, candidate);
+}
+
+// Removes from `folder` the temporaries of `targets`, which are in it. A
+// name is examined only once it is a temporary's, so that a folder of many
+// other files costs one listing.
+FileError removeTemporariesIn(FileSystem& files, const fs::path& folder,
+                              const std::vector<fs::path>& targets) {
+  std::vector<std::string> names;
+  FileError failure = files.namesIn(folder, names);
+  for (const std::string& name : names) {
+    if (std::none_of(targets.begin(), targets.end(), [&name](const fs::path& target) {
+          return isTemporaryNameFor(name, target);
+        })) {
+      continue;
+    }
+    std::optional<FileStatus> status = files.linkStatusOf(folder / name);
+    if (status && status->kind == FileKind::kRegular) {
+      FileError removal = files.removeIfPresent(folder / name);
+      failure = failure.failed() ? failure : removal;
+    }
+  }
+  return failure;
 }
 
 // Writes what `nextChunk` gives to `file`, the new file `name`.
@@ -300,17 +325,16 @@ FileError checkReplaceable(FileSystem& files, const fs::path& target, bool* inPl
   return rewritten ? FileError() : failure;
 }
 
-FileError removeLeftoverTemporaries(FileSystem& files, const fs::path& path) {
-  fs::path target = files.resolveLinks(path);
-  std::vector<std::string> names;
-  FileError failure = files.namesIn(folderOf(target), names);
-  for (const std::string& name : names) {
-    fs::path leftover = folderOf(target) / name;
-    std::optional<FileStatus> status = files.linkStatusOf(leftover);
-    if (!failure.failed() && isTemporaryNameFor(name, target) && status &&
-        status->kind == FileKind::kRegular) {
-      failure = files.removeIfPresent(leftover);
-    }
+FileError removeLeftoverTemporaries(FileSystem& files, const std::vector<fs::path>& paths) {
+  std::map<fs::path, std::vector<fs::path>> targetsIn;
+  for (const fs::path& path : paths) {
+    fs::path target = files.resolveLinks(path);
+    targetsIn[folderOf(target)].push_back(target);
+  }
+  FileError failure;
+  for (const auto& [folder, targets] : targetsIn) {
+    FileError removal = removeTemporariesIn(files, folder, targets);
+    failure = failure.failed() ? failure : removal;
   }
   return failure;
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "storage/files/file_error.h"
 #include "storage/files/file_system.h"
@@ -76,8 +77,10 @@ FileError checkCreatable(FileSystem& files, const std::filesystem::path& path);
 FileError checkReplaceable(FileSystem& files, const std::filesystem::path& target,
                            bool* inPlace = nullptr);
 
-// Removes the temporary files beside `path` that a replace cut short by a
-// crash or a kill left behind; no other file.
-FileError removeLeftoverTemporaries(FileSystem& files, const std::filesystem::path& path);
+// Removes the temporary files beside each of `paths` that a replace cut
+// short by a crash or a kill left behind; no other file. Each folder is
+// listed once, and only the names of temporaries are examined.
+FileError removeLeftoverTemporaries(FileSystem& files,
+                                    const std::vector<std::filesystem::path>& paths);
 
 #endif  // HABITATS_STORAGE_RUN_FILE_REPLACE_H_

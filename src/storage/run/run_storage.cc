@@ -61,8 +61,8 @@ StorageReport RunStorage::open(HomeList& homes) {
   if (isHeld(runLock)) {
     // A leftover that cannot be removed does no harm: each save makes a
     // temporary name of its own.
-    static_cast<void>(removeLeftoversOfKilledSaves(files));
-    static_cast<void>(removeLeftoverTemporaries(files, journal->path()));
+    static_cast<void>(
+        removeLeftoverTemporaries(files, {kSaveFileName, kBackupFileName, journal->path()}));
     // Said after the load's warnings, of save.dat as it is once mended.
     recovery = journal->recover(homes, loaded, recovered);
   }

@@ -143,11 +143,6 @@ std::optional<uint32_t> crcOfSaveFile(FileSystem& files) {
   return failure.failed() ? std::nullopt : std::optional<uint32_t>(crc);
 }
 
-FileError removeLeftoversOfKilledSaves(FileSystem& files) {
-  FileError failure = removeLeftoverTemporaries(files, kSaveFileName);
-  return failure.failed() ? failure : removeLeftoverTemporaries(files, kBackupFileName);
-}
-
 FileError holdSaveFile(FileSystem& files, HeldSaveFile& held) {
   held = HeldSaveFile();
   FileError failure = files.followLinks(kSaveFileName, held.target);

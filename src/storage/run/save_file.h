@@ -18,10 +18,6 @@
 // "save.dat.bak". Nothing here says anything: each function returns what it
 // found.
 
-// Removes the temporary files that a run killed during its save left beside
-// "save.dat" or "save.dat.bak". Only for the holder of the lock.
-FileError removeLeftoversOfKilledSaves(FileSystem& files);
-
 // save.dat as a run finds it at start-up, its links followed once: the
 // file that they finally name, its folder, and that file, held open for the
 // run, where it exists. Every later look at save.dat's bytes or its owner is
