@@ -211,7 +211,7 @@ bool RunStorage::holdForTheRun(LoadOutcome& loaded, StorageReport& report) {
 
 // Loads the held save.dat into `homes`; false, said in `report`, when it
 // exists but cannot be read.
-bool RunStorage::load(HomeList& homes, LoadOutcome& loaded, StorageReport& report) {
+bool RunStorage::load(HomeList& homes, LoadOutcome& loaded, StorageReport& report) const {
   if (!loaded.readFailure.failed()) {
     loaded = loadHomes(*saveFile.file, homes);
   }

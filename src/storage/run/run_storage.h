@@ -71,7 +71,7 @@ class RunStorage {
 
  private:
   bool holdForTheRun(LoadOutcome& loaded, StorageReport& report);
-  bool load(HomeList& homes, LoadOutcome& loaded, StorageReport& report);
+  bool load(HomeList& homes, LoadOutcome& loaded, StorageReport& report) const;
   Journal::Recovery recoverEarlierRun(HomeList& homes, LoadOutcome& loaded, StorageReport& report);
   void saveRecovered(const HomeList& homes, HomeList::const_iterator recovered,
                      StorageReport& report);
