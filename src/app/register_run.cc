@@ -12,6 +12,7 @@
 #include "app/listing.h"
 #include "app/storage_messages.h"
 #include "create/kind_dialogs.h"
+#include "model/field_text.h"
 #include "model/home_list.h"
 #include "model/wording.h"
 
@@ -61,6 +62,7 @@ class RegisterRun : public BeforeWaiting {
 
  private:
   void runMenu();
+  void sayNoOption(const std::string& answer);
   void runOption(int32_t option);
   void addHome(Habitat* home);
   RunEnd close();
@@ -93,11 +95,22 @@ RunEnd RegisterRun::run() {
 void RegisterRun::runMenu() {
   while (console.interruption() == 0 && !console.inputCutShort()) {
     writeMenu(console);
-    int32_t option = console.readInt("Option: ");
+    std::string answer = console.readLine("Option: ");
+    int32_t option = parseInt(answer);
     if (option == 0 || console.inputCutShort()) {
+      sayNoOption(answer);
       return;
     }
     runOption(option);
+  }
+}
+
+// At a terminal, where a newcomer may type a word at the menu, an answer
+// without a number is said before it ends the run as 0 does; from a script
+// it ends the run without a word, as it always has.
+void RegisterRun::sayNoOption(const std::string& answer) {
+  if (console.inputIsTerminal() && !console.inputCutShort() && !beginsWithInteger(answer)) {
+    console.writeError("habitats: " + inQuotes(answer) + " is no option; the run ends as 0 does");
   }
 }
 
