@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <regex>
 #include <string>
 
 #include "program_session.h"
@@ -220,16 +221,20 @@ class FullDiskTest : public testing::Test {
     }
     ASSERT_TRUE(session.waitForOutput("Option: "));
     session.type("0\r");
-    ASSERT_TRUE(session.waitForOutput(kSaveFailed));
+    ASSERT_TRUE(session.waitForOutput(saveFailed(session.processId())));
     ASSERT_TRUE(session.waitForOutput(kQuestion)) << session.output();
   }
 
   static constexpr char kJournalFailed[] =
       "habitats: warning: cannot make save.dat.journal (No space left on device); homes added "
       "from now on are kept only at exit";
-  static constexpr char kSaveFailed[] =
-      "habitats: cannot save save.dat: No space left on device; 1 home added in this run is in "
-      "no file";
+  // The failure of the save by the process `processId`, which names the
+  // new file that could not be written.
+  static std::string saveFailed(long processId) {
+    return "habitats: cannot save save.dat: cannot write '.save.dat.tmp-" +
+           std::to_string(processId) +
+           "-0': No space left on device; 1 home added in this run is in no file";
+  }
   static constexpr char kQuestion[] =
       "habitats: 1 home in no file; Enter saves again, Ctrl-D leaves: ";
 
@@ -285,7 +290,10 @@ TEST_F(FullDiskTest, CtrlCAtTheQuestionLeaves) {
 TEST_F(FullDiskTest, ThroughPipesTheFailureCountsTheHomesInNoFile) {
   ProgramRun run = runProgram(disk, kCoopSession);
   EXPECT_EQ(endOf(run.status), exitedWith(1));
-  EXPECT_EQ(run.errors, std::string(kJournalFailed) + "\n" + kSaveFailed + "\n");
+  // The process id in the new file's name, which a run through pipes does
+  // not give, is the only digit run of the line.
+  std::string errors = std::regex_replace(run.errors, std::regex("tmp-[0-9]+-0"), "tmp-1-0");
+  EXPECT_EQ(errors, std::string(kJournalFailed) + "\n" + saveFailed(1) + "\n");
   EXPECT_EQ(readFile(disk / "save.dat"), kOneKennel);
 }
 
