@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <tuple>
 
@@ -44,6 +45,7 @@ struct Keystrokes {
   std::string typed;   // the keys typed as a kennel's name, before Enter
   std::string edited;  // the name that line editing makes of them
   std::string raw;     // the name at a terminal without it: erase is DEL
+  friend void PrintTo(const Keystrokes& k, std::ostream* os) { *os << k.what; }
 };
 
 const Keystrokes kKeystrokes[] = {
@@ -82,6 +84,8 @@ const char* nameOf(Lang lang) {
   }
   return "";
 }
+
+void PrintTo(Lang lang, std::ostream* os) { *os << "LANG " << nameOf(lang); }
 
 // Run in the child: the character type from LANG alone, on a terminal that
 // libedit knows.
@@ -248,6 +252,7 @@ struct Ending {
   std::string end;
   std::string saved;  // save.dat after the end
   bool settingsLeft;  // false where the terminal is gone
+  friend void PrintTo(const Ending& e, std::ostream* os) { *os << e.what; }
 };
 
 const char kCoop[] = "1\nCOOP\n3\n4\nHen house\nBehind the barn\n12\n";

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "case_names.h"
 #include "model/acquarium.h"
 #include "model/coop.h"
 #include "model/kennel.h"
@@ -40,8 +41,8 @@ const char kEmpty[] = "Name: \nDescription: \nCapacity: 0\n";
 
 // A real number shows at most six significant digits, in exponent notation
 // when very large or very small.
-HomeCase volumeCase(double volume, const std::string& shown) {
-  return {"a volume", std::make_shared<Acquarium>("", "", 0, volume, false),
+HomeCase volumeCase(const char* what, double volume, const std::string& shown) {
+  return {what, std::make_shared<Acquarium>("", "", 0, volume, false),
           "Type: Acquarium\n" + std::string(kEmpty) + "Water Volume: " + shown +
               " cubic meters\nWith Ozonizer: No"};
 }
@@ -68,9 +69,12 @@ INSTANTIATE_TEST_SUITE_P(
                  std::make_shared<Acquarium>("Reef tank", "Salt water", 30, 2.5, true),
                  "Type: Acquarium\nName: Reef tank\nDescription: Salt water\nCapacity: 30\n"
                  "Water Volume: 2.5 cubic meters\nWith Ozonizer: Yes"},
-        volumeCase(123.4567, "123.457"), volumeCase(100.0, "100"), volumeCase(0.0, "0"),
-        volumeCase(1e6, "1e+06"), volumeCase(0.00001, "1e-05"), volumeCase(999999.5, "1e+06"),
-        volumeCase(-0.0001, "-0.0001"),
+        volumeCase("a volume rounded to six digits", 123.4567, "123.457"),
+        volumeCase("a whole volume without a point", 100.0, "100"),
+        volumeCase("a zero volume", 0.0, "0"), volumeCase("a million volume", 1e6, "1e+06"),
+        volumeCase("a tiny volume", 0.00001, "1e-05"),
+        volumeCase("a volume rounded up to a million", 999999.5, "1e+06"),
+        volumeCase("a small negative volume", -0.0001, "-0.0001"),
         HomeCase{"a coop's divisions and chickens without units",
                  std::make_shared<Coop>("Hen house", "Behind the barn", 12, 3, 4),
                  "Type: Coop\nName: Hen house\nDescription: Behind the barn\nCapacity: 12\n"
@@ -84,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
         HomeCase{"a web keeps a negative radius, rounded to six digits",
                  std::make_shared<Web>("", "", 0, 2.3456789e6, -3.14159265),
                  "Type: Web\n" + std::string(kEmpty) +
-                     "Space Area: 2.34568e+06 square meters\nRadius: -3.14159"}));
+                     "Space Area: 2.34568e+06 square meters\nRadius: -3.14159"}),
+    NamedByWhat());
 
 class RecordTest : public testing::TestWithParam<HomeCase> {};
 
@@ -131,7 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
         HomeCase{"a coop", std::make_shared<Coop>("Hen house", "Behind the barn", 12, 3, 4),
                  "COOP\n3\n4\nHen house\nBehind the barn\n12\n"},
         HomeCase{"a web", std::make_shared<Web>("Corner", "Above the door", 1, 2.5e+06, 0.1),
-                 "WEB\n2.5e+06\n0.1\nCorner\nAbove the door\n1\n"}));
+                 "WEB\n2.5e+06\n0.1\nCorner\nAbove the door\n1\n"}),
+    NamedByWhat());
 
 // Each kind's tag names it alone, and a new empty home of it saves that tag.
 TEST(HomeKindsTest, EachTagNamesItsOwnKind) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "storage/posix_file_system.h"
 #include "working_directory.h"
 
@@ -153,7 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "data",
                     [] { return writing("x"); },
                     "not a regular file",
-                    {"data/"}}));
+                    {"data/"}}),
+    NamedByWhat());
 
 TEST(ReplaceFilePermissionsTest, MissingFileGetsTheDefaultPermissions) {
   ScratchWorkingDirectory directory;

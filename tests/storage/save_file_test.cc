@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "model/acquarium.h"
 #include "model/coop.h"
 #include "model/home_list.h"
@@ -232,7 +233,8 @@ INSTANTIATE_TEST_SUITE_P(
         BackupCase{"save.dat a hard link of the backup",
                    [] { std::filesystem::create_hard_link("save.dat", "save.dat.bak"); },
                    false,
-                   {"save.dat: " + kDamaged, "save.dat.bak: " + kDamaged}}));
+                   {"save.dat: " + kDamaged, "save.dat.bak: " + kDamaged}}),
+    NamedByWhat());
 
 // Two damaged starts in a row: the first backup is not replaced by the second.
 TEST_F(SaveFileTest, SecondBackupMovesTheFirstAside) {
@@ -321,7 +323,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "differently",
                       "1\nKENNEL\nno\nno\nRex\nDogs\n2\n"},
         RewrittenCase{"CR LF line ends", "1\r\nKENNEL\r\nYes\r\nno\r\nRex\r\nDogs\r\n2\r\n",
-                      "3: \"Yes\" will be saved as \"no\"", "1\nKENNEL\nno\nno\nRex\nDogs\n2\n"}));
+                      "3: \"Yes\" will be saved as \"no\"", "1\nKENNEL\nno\nno\nRex\nDogs\n2\n"}),
+    NamedByWhat());
 
 // What is not a regular file is never read: a folder, a FIFO (which would
 // block), a link to either. The load says why and loads nothing.
