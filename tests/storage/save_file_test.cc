@@ -15,6 +15,7 @@
 #include "model/kennel.h"
 #include "model/stable.h"
 #include "model/web.h"
+#include "storage/checksum.h"
 #include "storage/posix_file_system.h"
 #include "storage/register_text.h"
 #include "working_directory.h"
@@ -431,6 +432,26 @@ TEST_F(SaveFileTest, LeftoversOfAKilledSaveAreRemovedAndNothingElse) {
   EXPECT_FALSE(std::filesystem::exists(".save.dat.tmp-4242-0"));
   EXPECT_FALSE(std::filesystem::exists(".save.dat.bak.tmp-4242-0"));
   EXPECT_EQ(readFile(".save.dat.notes"), "the user's");
+}
+
+// The load names the file by the id of its very bytes, however many reads
+// they take and whatever lies after the records: the journal's marks are
+// matched against it, and a wrong id would recover homes twice.
+TEST_F(SaveFileTest, ContentIdIsThatOfTheFilesBytes) {
+  std::string coop = "COOP\n3\n4\nHen house\nBehind the barn\n12\n";
+  std::string big = "6000\n";
+  for (int i = 0; i < 6000; ++i) {
+    big += coop;
+  }
+  ASSERT_GT(big.size(), size_t{3} << 16) << "over several reads";
+  for (const std::string& content : {big, big + "left over\n" + std::string(70000, 'x'),
+                                     "1\n" + coop + "left over\n"}) {
+    load(content);
+    EXPECT_EQ(loaded.content.size, content.size());
+    EXPECT_EQ(loaded.content.hash, contentIdOf(content).hash) << content.size() << " bytes";
+    releaseHomes(homes);
+    homes.clear();
+  }
 }
 
 }  // namespace
