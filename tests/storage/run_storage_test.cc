@@ -224,7 +224,8 @@ TEST_F(RunStorageOnDiskTest, FailedSaveSaysWhereTheHomesAddedAre) {
     run.sync();
     files.limitSpace(files.disk().bytesUsed() + row.spaceBeforeExit);
     if (row.secondHome) {
-      added.push_back(new Coop("Second coop", "Barn", 1, 2, 3));
+      // More than the room that the journal holds ahead of its records.
+      added.push_back(new Coop("Second coop", std::string(size_t{64} << 10, 'x'), 1, 2, 3));
       run.homeAdded(*added.back());
     }
     StorageReport closed = run.close(added);
@@ -245,6 +246,22 @@ TEST_F(RunStorageOnDiskTest, FullDiskFromTheStartCountsEveryHomeAdded) {
   EXPECT_EQ(closed.messages, Messages{"habitats: cannot save save.dat: No space left on device; 2 "
                                       "homes added in this run are in no file"});
   EXPECT_EQ(closed.endStatus, 1);
+}
+
+// The journal holds room for the save's mark from its first home on: a disk
+// that fills up after it, with room left for the new save.dat alone, lets
+// the exit save mark itself and succeed.
+TEST_F(RunStorageOnDiskTest, DiskFullButForTheNewSaveDatStillLetsTheExitSaveSucceed) {
+  files.limitSpace(4096);  // room for the journal, not for much held ahead
+  start();
+  addCoop("First coop");
+  ASSERT_TRUE(journalHolds("First coop"));
+  std::string saved = saveFileText(homes);
+  files.limitSpace(files.disk().bytesUsed() + saved.size());
+  StorageReport closed = storage.close(homes);
+  EXPECT_EQ(closed.messages, Messages{});
+  EXPECT_EQ(closed.endStatus, 0);
+  EXPECT_EQ(files.disk().inode(*files.disk().find("save.dat")).bytes, saved);
 }
 
 class ReadOnlyFolderTest : public RunStorageOnDiskTest {

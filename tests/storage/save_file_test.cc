@@ -444,8 +444,8 @@ TEST_F(SaveFileTest, ContentIdIsThatOfTheFilesBytes) {
     big += coop;
   }
   ASSERT_GT(big.size(), size_t{3} << 16) << "over several reads";
-  for (const std::string& content : {big, big + "left over\n" + std::string(70000, 'x'),
-                                     "1\n" + coop + "left over\n"}) {
+  for (const std::string& content :
+       {big, big + "left over\n" + std::string(70000, 'x'), "1\n" + coop + "left over\n"}) {
     load(content);
     EXPECT_EQ(loaded.content.size, content.size());
     EXPECT_EQ(loaded.content.hash, contentIdOf(content).hash) << content.size() << " bytes";
