@@ -289,15 +289,17 @@ class JournaledRunTest : public testing::Test {
   JournaledRunTest() : disk(kRunUser, 0755) {}
   ~JournaledRunTest() override { releaseHomes(homes); }
 
-  // A run over `files` that adds the coop "Hen house" and exits; what the
-  // exit said.
+  // A run over `files` that adds the coop "Hen house", unless `addsAHome`
+  // is false, and exits; what the exit said.
   StorageReport addAndClose(CrashFileSystem& files) {
     RunStorage storage(files);
     EXPECT_FALSE(storage.lock().endStatus);
-    EXPECT_EQ(storage.open(homes).messages, Messages{});
-    homes.push_back(new Coop("Hen house", "Behind the barn", 12, 3, 4));
-    EXPECT_EQ(storage.homeAdded(*homes.back()).messages, Messages{});
-    EXPECT_EQ(storage.sync().messages, Messages{});
+    EXPECT_EQ(storage.open(homes).messages, saidAtOpen);
+    if (addsAHome) {
+      homes.push_back(new Coop("Hen house", "Behind the barn", 12, 3, 4));
+      EXPECT_EQ(storage.homeAdded(*homes.back()).messages, Messages{});
+      EXPECT_EQ(storage.sync().messages, Messages{});
+    }
     StorageReport closed = storage.close(homes);
     releaseHomes(homes);
     homes.clear();
@@ -311,9 +313,11 @@ class JournaledRunTest : public testing::Test {
     RunStorage storage(dry);
     EXPECT_FALSE(storage.lock().endStatus);
     storage.open(homes);
-    homes.push_back(new Coop("Hen house", "Behind the barn", 12, 3, 4));
-    storage.homeAdded(*homes.back());
-    storage.sync();
+    if (addsAHome) {
+      homes.push_back(new Coop("Hen house", "Behind the barn", 12, 3, 4));
+      storage.homeAdded(*homes.back());
+      storage.sync();
+    }
     size_t first = dry.calls().size();
     storage.close(homes);
     releaseHomes(homes);
@@ -339,6 +343,8 @@ class JournaledRunTest : public testing::Test {
 
   MemoryDisk disk;
   HomeList homes;
+  bool addsAHome = true;
+  Messages saidAtOpen;  // by the start of addAndClose's run
 };
 
 const char kHenHouse[] = "COOP\n3\n4\nHen house\nBehind the barn\n12\n";
@@ -364,13 +370,16 @@ TEST_F(JournaledRunTest, SaveWhoseMarkFailsFailsAndKeepsItsHomesInTheJournal) {
 }
 
 // The state of `cut`'s disk that a power cut leaves with save.dat torn: some
-// of the rewrite's bytes kept, not all.
-std::optional<MemoryDisk> tornSaveFile(const CrashFileSystem& cut) {
+// of the rewrite's bytes kept, not all, and save.dat unlike `before`.
+std::optional<MemoryDisk> tornSaveFile(const CrashFileSystem& cut, const std::string& before = "") {
   for (const CrashState& state : cut.disk().crashStates()) {
     const std::string& what = state.description;
     if (what.find("save.dat keeps ") != std::string::npos &&
         what.find("save.dat keeps 0 ") == std::string::npos) {
-      return cut.disk().afterCrash(state);
+      MemoryDisk after = cut.disk().afterCrash(state);
+      if (after.inode(*after.find("save.dat")).bytes != before) {
+        return after;
+      }
     }
   }
   return std::nullopt;
@@ -404,6 +413,35 @@ TEST_F(JournaledRunTest, SaveInPlaceCutShortIsMendedFromTheJournal) {
   EXPECT_EQ(after.inode(*after.find("save.dat")).bytes,
             inTextLineEnds("2\n" + kKennelRecord + kHenHouse));
   EXPECT_EQ(after.inode(*after.find("save.dat.bak")).bytes, tornBytes);
+  EXPECT_FALSE(after.find("save.dat.journal"));
+}
+
+// A save in place that adds no home still rewrites save.dat where a line is
+// saved otherwise than read ("002" as "2"), so it keeps its new content in a
+// journal first: the next start after a power cut in the rewrite restores
+// the register.
+TEST_F(JournaledRunTest, SaveInPlaceThatAddsNoHomeCutShortIsMendedFromTheJournal) {
+  addsAHome = false;
+  disk = MemoryDisk(kOtherUser, 01777);
+  InodeNumber saved = disk.makeInode(kOtherUser, kOtherUser, 0666);
+  const std::string before = "1\nKENNEL\nyes\nno\nRex\nDogs\n002\n";
+  ASSERT_EQ(kKennelRecord, "KENNEL\nyes\nno\nRex\nDogs\n2\n");
+  disk.write(saved, 0, before);
+  saidAtOpen = {
+      "habitats: warning: save.dat:7: \"002\" will be saved as \"2\"; the file will be "
+      "kept as save.dat.bak when the register is saved"};
+  disk.link("save.dat", saved);
+  disk.settle();
+  CrashFileSystem cut(disk);
+  cut.cutPowerAt(exitCall("ftruncate save.dat", true));
+  addAndClose(cut);
+  std::optional<MemoryDisk> torn = tornSaveFile(cut, before);
+  ASSERT_TRUE(torn);
+  CrashFileSystem next(*torn);
+  RunStorage storage(next);
+  nextStart(storage);
+  const MemoryDisk& after = next.disk();
+  EXPECT_EQ(after.inode(*after.find("save.dat")).bytes, inTextLineEnds("1\n" + kKennelRecord));
   EXPECT_FALSE(after.find("save.dat.journal"));
 }
 
