@@ -120,7 +120,7 @@ void createListAndExit(ProgramSession& session, const std::string& nameKeys) {
       answer(prompt, keys);
     }
   }
-  answer("Option: ", "6");
+  answer("Option: ", listingAnswer());
   answer("Option: ", "0");
 }
 
