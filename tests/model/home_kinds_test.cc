@@ -1,15 +1,22 @@
 // Every kind of home: its listing, its save-file record read back, and the
-// list of kinds that the save file and the menu follow.
+// list of kinds that the save file and the menu follow, and the files
+// outside the program that must name each kind.
 
 #include "model/home_kinds.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "case_names.h"
 #include "model/acquarium.h"
@@ -157,5 +164,62 @@ TEST(HomeKindsTest, NoKindForAnyOtherLine) {
     EXPECT_EQ(kindTagged(line), nullptr) << '"' << line << '"';
   }
 }
+
+#ifndef _WIN32
+// The files outside the program that hold every kind, each where a kind left
+// out would go unseen by the other tests: a listing, not code, follows it.
+struct KindList {
+  const char* place;
+  const char* what;  // what it must hold of each kind
+  std::string (*textOf)(std::string_view tag);
+};
+
+std::string tagLine(std::string_view tag) { return "\n" + std::string(tag) + "\n"; }
+std::string quotedTag(std::string_view tag) { return "\"" + std::string(tag) + "\""; }
+std::string taggedInCode(std::string_view tag) { return "`" + std::string(tag) + "`"; }
+// "ACQUARIUM" is the tag of the class Acquarium.
+std::string newOfClass(std::string_view tag) {
+  std::string name = "new " + std::string(tag.substr(0, 1));
+  for (char c : tag.substr(1)) {
+    name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return name + "(";
+}
+std::string manualTag(std::string_view tag) { return tagLine(tag).substr(1); }
+
+const KindList kKindLists[] = {
+    {"tests/e2e/every_option/save.dat.out", "a home of the kind, created in the session", tagLine},
+    {"fuzz/corpus/load", "a seed with a record of the kind", tagLine},
+    {"bench/design_floor.cc", "its copy of the kind, which writes the tag", quotedTag},
+    {"bench/register_generator.cc", "homes of the kind in the generated registers", newOfClass},
+    {"doc/habitats.1", "the kind's tag among the save file's", manualTag},
+    {"README.md", "the kind's tag among the save file's", taggedInCode},
+};
+
+// The text of the file at `place`, or of every file in the folder there.
+std::string textAt(const std::filesystem::path& place) {
+  std::string text;
+  std::vector<std::filesystem::path> files{place};
+  if (std::filesystem::is_directory(place)) {
+    files.assign(std::filesystem::directory_iterator(place), {});
+  }
+  for (const std::filesystem::path& file : files) {
+    std::ifstream in(file, std::ios::binary);
+    text += std::string(std::istreambuf_iterator<char>(in), {}) + "\n";
+  }
+  return text;
+}
+
+TEST(HomeKindsTest, EveryKindIsInEachListOutsideTheProgram) {
+  for (const KindList& list : kKindLists) {
+    std::string text = textAt(std::filesystem::path(HABITATS_SOURCE_DIR) / list.place);
+    ASSERT_FALSE(text.empty()) << list.place;
+    for (const HomeKind& kind : homeKinds()) {
+      EXPECT_NE(text.find(list.textOf(kind.tag)), std::string::npos)
+          << list.place << " lacks " << list.what << ": " << kind.tag;
+    }
+  }
+}
+#endif
 
 }  // namespace
