@@ -6,7 +6,7 @@
 
 #include "model/home_list.h"
 #include "register_generator.h"
-#include "storage/save_file.h"
+#include "storage/run/save_file.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

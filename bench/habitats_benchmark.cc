@@ -11,7 +11,7 @@
 #include "app/listing.h"
 #include "console/console.h"
 #include "register_generator.h"
-#include "storage/save_file.h"
+#include "storage/run/save_file.h"
 
 namespace {
 

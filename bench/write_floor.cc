@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "model/home_list.h"
-#include "storage/save_file.h"
+#include "storage/run/save_file.h"
 
 int main() {
   HomeList homes;

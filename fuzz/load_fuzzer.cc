@@ -8,7 +8,7 @@
 #include <string>
 
 #include "model/home_list.h"
-#include "storage/save_format.h"
+#include "storage/formats/save_format.h"
 
 namespace {
 

@@ -6,14 +6,13 @@
 #include "console/console.h"
 #include "console/interruptions.h"
 #include "console/standard_console.h"
-#include "storage/run_storage.h"
+#include "storage/run/run_storage.h"
 
 int main(int argc, char** argv) {
   Console& console = openStandardConsole();
   if (std::optional<int> status = answerCommandLine(console, argc, argv)) {
     return reportOutputFailure(console) ? 1 : *status;
   }
-  letFileSizeLimitFail();
   RunStorage storage;
   try {
     RunEnd end = runRegister(console, storage);

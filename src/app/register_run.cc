@@ -12,7 +12,7 @@
 #include "app/listing.h"
 #include "create/kind_dialogs.h"
 #include "model/home_list.h"
-#include "storage/text_lines.h"
+#include "model/wording.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "console/console.h"
-#include "storage/run_storage.h"
+#include "storage/run/run_storage.h"
 
 // A run of the register, from start-up to exit: the lock, the load, the
 // menu loop and its dialogs, each home journaled as it is added and made

@@ -44,8 +44,6 @@ void releaseInterruptionSignals() {
   ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
-void letFileSizeLimitFail() { ::signal(SIGXFSZ, SIG_IGN); }
-
 bool readerHasGone(int signal) { return signal == SIGPIPE; }
 
 void endBySignal(int signal) {

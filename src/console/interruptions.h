@@ -17,10 +17,6 @@ void catchInterruptionSignals(void (*handler)(int));
 void holdInterruptionSignals();
 void releaseInterruptionSignals();
 
-// Ignores SIGXFSZ, so that a write beyond the file size limit fails with
-// EFBIG, as a failed save, instead of killing the process.
-void letFileSizeLimitFail();
-
 // Whether `signal` says that the reader of standard output has gone, which
 // no user asked for (SIGPIPE; never on Windows, which sends no such signal).
 bool readerHasGone(int signal);

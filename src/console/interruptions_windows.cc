@@ -39,9 +39,6 @@ void catchInterruptionSignals(void (*handler)(int)) {
 void holdInterruptionSignals() {}
 void releaseInterruptionSignals() {}
 
-// A write beyond a size limit simply fails here.
-void letFileSizeLimitFail() {}
-
 bool readerHasGone(int /*signal*/) { return false; }
 
 void endBySignal(int /*signal*/) {

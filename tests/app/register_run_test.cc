@@ -16,7 +16,7 @@
 
 #include "scripted_console.h"
 #include "session_texts.h"
-#include "storage/text_lines.h"
+#include "storage/formats/text_lines.h"
 #include "working_directory.h"
 
 namespace {

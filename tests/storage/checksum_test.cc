@@ -1,4 +1,4 @@
-#include "storage/checksum.h"
+#include "storage/formats/checksum.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,27 @@ TEST(ChecksumTest, IsTheStandardCrc32) {
 
 TEST(ChecksumTest, UpdatesPieceByPieceAsOverTheWhole) {
   EXPECT_EQ(crc32Update(crc32Update(kEmptyCrc32, "12345"), "6789"), crc32Of("123456789"));
+}
+
+// Stretches short and long, at the text's start, its end, and across the
+// checkpoints that long ones are found from.
+TEST(ChecksumTest, RangesGiveTheCrc32OfEachStretch) {
+  std::string text;
+  for (int line = 0; text.size() < 20'000; ++line) {
+    text += "line " + std::to_string(line * 7919 % 1009) + "\n";
+  }
+  Crc32Ranges ranges(text);
+  struct Stretch {
+    size_t offset, length;
+  };
+  for (Stretch stretch :
+       {Stretch{0, 0}, Stretch{0, 1}, Stretch{0, 1024}, Stretch{0, 1025}, Stretch{0, text.size()},
+        Stretch{1, text.size() - 1}, Stretch{511, 513}, Stretch{512, 5000}, Stretch{513, 10'000},
+        Stretch{text.size() - 2000, 2000}, Stretch{text.size(), 0}}) {
+    EXPECT_EQ(ranges.of(stretch.offset, stretch.length),
+              crc32Of(std::string_view(text).substr(stretch.offset, stretch.length)))
+        << stretch.offset << "+" << stretch.length;
+  }
 }
 
 std::string hundredDigits() {

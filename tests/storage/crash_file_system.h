@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "storage/file_system.h"
+#include "storage/files/file_system.h"
 #include "storage/memory_disk.h"
 
 // A FileSystem over a MemoryDisk, for the storage of one run: one folder,

@@ -23,7 +23,6 @@
 #include <memory>
 #include <optional>
 #include <ostream>
-#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -34,7 +33,7 @@
 #include "storage/crash_file_system.h"
 #include "storage/memory_disk.h"
 #include "storage/register_text.h"
-#include "storage/run_storage.h"
+#include "storage/run/run_storage.h"
 
 namespace {
 
@@ -76,30 +75,6 @@ const Row kRows[] = {
     {"FolderThatCannotBeSynced", "add sync close", Start::kWriteOnlyFolder},
     {"DiskFullAtMark", "add sync close", Start::kSavedHomes, true},
 };
-
-const char kPowerCut[] = "power cut";
-const char kFailingCall[] = "failing call";
-
-// Faults of today's storage that these rows show, each mended by an item of
-// issue 29: a fault found in the test `test` (in both, where empty) of the
-// row `row`, at a call that `call` is part of, whose symptom `symptom` is
-// part of.
-struct KnownFault {
-  const char* test;
-  const char* row;
-  const char* call;
-  const char* symptom;
-  const char* fault;
-};
-
-const char kBothTests[] = "";
-
-const std::vector<KnownFault> kKnownFaults = {};
-
-bool concerns(const KnownFault& known, const char* test, const Row& row) {
-  return row.name == std::string(known.row) &&
-         (known.test == std::string(kBothTests) || test == std::string(known.test));
-}
 
 Habitat* newHome(const std::string& name, int number) {
   return new Kennel(name, "Kept in a crash table", number, number % 2 == 0, true);
@@ -504,40 +479,13 @@ class CrashTableTest : public testing::TestWithParam<Row> {
     return durable;
   }
 
-  // Adds the fault `symptom` found in `test` at `call`, unless it is a known
-  // one.
-  void found(const char* test, const std::string& call, const std::string& symptom,
-             const std::string& where) {
-    for (const KnownFault& known : kKnownFaults) {
-      if (concerns(known, test, GetParam()) && call.find(known.call) != std::string::npos &&
-          symptom.find(known.symptom) != std::string::npos) {
-        knownSeen.insert(known.fault);
-        return;
-      }
-    }
-    faults.push_back(where + ": " + symptom);
-  }
-
-  // Fails with the faults found, the first few in full; skips with the
-  // known ones.
-  void report(const char* test) {
-    for (const KnownFault& known : kKnownFaults) {
-      if (concerns(known, test, GetParam()) && !knownSeen.contains(known.fault)) {
-        ADD_FAILURE() << "the known fault no longer shows; drop it from the list: " << known.fault;
-      }
-    }
+  // Fails with the faults found, the first few in full.
+  void report() {
     for (size_t shown = 0; shown < std::min<size_t>(faults.size(), 8); ++shown) {
       ADD_FAILURE() << faults[shown];
     }
     if (faults.size() > 8) {
       ADD_FAILURE() << faults.size() - 8 << " more";
-    }
-    if (faults.empty() && !knownSeen.empty()) {
-      std::string skipped;
-      for (const std::string& fault : knownSeen) {
-        skipped += (skipped.empty() ? "" : "; ") + fault;
-      }
-      GTEST_SKIP() << "known faults: " << skipped;
     }
   }
 
@@ -545,7 +493,6 @@ class CrashTableTest : public testing::TestWithParam<Row> {
   std::vector<std::string> steps;
   std::optional<size_t> spaceLimit;
   std::vector<std::string> faults;
-  std::set<std::string> knownSeen;
   size_t damageFrom = 1;
   size_t damageTo = 0;
 };
@@ -565,11 +512,11 @@ TEST_P(CrashTableTest, EveryPowerCutKeepsEachDurableHomeOnce) {
       std::string fault = checkNextStarts(cutOff->disk().afterCrash(state), knownHomes(run),
                                           durableBefore(run, cut));
       if (!fault.empty()) {
-        found(kPowerCut, call, fault, at + state.description);
+        faults.push_back(at + state.description + ": " + fault);
       }
     }
   }
-  report(kPowerCut);
+  report();
 }
 
 TEST_P(CrashTableTest, EveryFailingCallIsSaidOrHarmless) {
@@ -589,12 +536,12 @@ TEST_P(CrashTableTest, EveryFailingCallIsSaidOrHarmless) {
         std::string fault = checkNextStarts(failed->disk().afterCrash(state), knownHomes(run),
                                             durableBefore(run, failed->calls().size()));
         if (!fault.empty()) {
-          found(kFailingCall, call, fault, at + "then a power cut: " + state.description);
+          faults.push_back(at + "then a power cut: " + state.description + ": " + fault);
         }
       }
     }
   }
-  report(kFailingCall);
+  report();
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, CrashTableTest, testing::ValuesIn(kRows),

@@ -1,4 +1,4 @@
-#include "storage/file_names.h"
+#include "storage/run/file_names.h"
 
 #include <fnmatch.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "storage/file_replace.h"
+#include "storage/run/file_replace.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "case_names.h"
-#include "storage/posix_file_system.h"
+#include "storage/files/posix_file_system.h"
 #include "working_directory.h"
 
 namespace fs = std::filesystem;
@@ -197,7 +197,7 @@ TEST(RemoveLeftoverTemporariesTest, RemovesOnlyTheTemporaryFilesOfThatFile) {
     writeFile(name, "x");
   }
   fs::create_directory(".data.tmp-7-0");
-  ASSERT_FALSE(removeLeftoverTemporaries(files, "data").failed());
+  ASSERT_FALSE(removeLeftoverTemporaries(files, {"data"}).failed());
   std::set<std::string> left;
   for (const fs::directory_entry& entry : fs::directory_iterator(".")) {
     left.insert(entry.path().filename().string());

@@ -1,4 +1,4 @@
-#include "storage/journal_format.h"
+#include "storage/formats/journal_format.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ TEST(JournalFormatTest, ReadsBackItsHeaderAndEveryRecord) {
   SampleJournal sample = sampleJournal();
   JournalText content = parseJournal(sample.text);
   EXPECT_TRUE(content.known);
-  EXPECT_FALSE(content.unfinished);
+  EXPECT_FALSE(content.holdsNothing);
   EXPECT_EQ(content.nonce, kNonce);
   EXPECT_EQ(content.header, kHeader);
   EXPECT_EQ(content.headerSize, journalStart(kNonce, kHeader).size());
@@ -79,26 +79,42 @@ TEST(JournalFormatTest, HeaderOnlyHoldsNoRecord) {
 }
 
 // The journal is made at its own name and its first two lines synced before
-// any home: a crash may leave any start of them, and nothing else.
-TEST(JournalFormatTest, StartCutBeforeItsHeaderEndsIsUnfinished) {
+// any home: a crash may leave any start of them, or, where a file's length
+// reaches the disk before its bytes, zeros in their place. Either holds
+// nothing, as does any text with no whole header and no frame.
+TEST(JournalFormatTest, TextWithoutHeaderOrFrameHoldsNothing) {
   std::string start = journalStart(kNonce, kHeader);
   for (size_t kept = 0; kept < start.size(); ++kept) {
     JournalText content = parseJournal(start.substr(0, kept));
-    EXPECT_TRUE(content.unfinished) << kept;
+    EXPECT_TRUE(content.holdsNothing) << kept;
     EXPECT_FALSE(content.known) << kept;
     EXPECT_TRUE(mayBeAJournal(start.substr(0, std::min(kept, kJournalStartBytes)))) << kept;
+    std::string zeroed = start.substr(0, kept) + std::string(start.size() - kept, '\0');
+    EXPECT_TRUE(parseJournal(zeroed).holdsNothing) << kept;
   }
-  EXPECT_FALSE(parseJournal(start).unfinished);
-}
-
-TEST(JournalFormatTest, WhatIsNotAJournalIsUnknown) {
+  EXPECT_FALSE(parseJournal(start).holdsNothing);
   for (const char* text :
        {"hello\n", "habitats journal 3\nextends 1 2\n", "habitats journal 1\n",
         "habitats journal 1\nheader without a line end", "habitats journal 2 nothex\nextends 1 2\n",
         "1\nKENNEL\nyes\nno\nRex\nDogs\n2\n"}) {
     JournalText content = parseJournal(text);
     EXPECT_FALSE(content.known) << text;
-    EXPECT_FALSE(content.unfinished) << text;
+    EXPECT_TRUE(content.holdsNothing) << text;
+  }
+  EXPECT_TRUE(parseJournal(std::string(4096, '\0')).holdsNothing);
+}
+
+// A text with a frame in it, whole or not, holds something, though no
+// header says whose: it is no journal, and is not taken for an empty one.
+TEST(JournalFormatTest, TextWithAFrameButNoHeaderIsUnknown) {
+  std::string zeroedHeader = std::string(journalStart(kNonce, kHeader).size(), '\0') +
+                             framedRecord(kNonce, "KENNEL\nyes\nno\nRex\nDogs\n2\n");
+  for (const std::string& text :
+       {zeroedHeader, "habitats journal 2 nothex\nextends 1 2\n" + framedRecord("", "x"),
+        "notes\n" + framedRecord("", "x")}) {
+    JournalText content = parseJournal(text);
+    EXPECT_FALSE(content.known) << text;
+    EXPECT_FALSE(content.holdsNothing) << text;
   }
 }
 
@@ -141,6 +157,21 @@ TEST(JournalFormatTest, FrameTypedIntoARecordIsNoFrame) {
   EXPECT_EQ(content.records,
             (std::vector<std::string>{forgedWithOtherNonce,
                                       "COOP\n3\n4\nHen house\nBehind the barn\n12\n"}));
+  EXPECT_EQ(content.leftOut, 1U);
+}
+
+// A record much longer than a line is checked whole: one byte changed in its
+// middle leaves it out, and the records around it are still found.
+TEST(JournalFormatTest, LongRecordIsCheckedWhole) {
+  std::string longRecord = "WEB\n1\n2\nLong web\n" + std::string(20'000, 'w') + "\n3\n";
+  std::string shortRecord = "COOP\n3\n4\nHen house\nBehind the barn\n12\n";
+  std::string text = journalStart(kNonce, kHeader) + framedRecord(kNonce, shortRecord) +
+                     framedRecord(kNonce, longRecord) + framedRecord(kNonce, shortRecord);
+  EXPECT_EQ(parseJournal(text).records,
+            (std::vector<std::string>{shortRecord, longRecord, shortRecord}));
+  text[text.size() / 2] ^= 0x04;
+  JournalText content = parseJournal(text);
+  EXPECT_EQ(content.records, (std::vector<std::string>{shortRecord, shortRecord}));
   EXPECT_EQ(content.leftOut, 1U);
 }
 

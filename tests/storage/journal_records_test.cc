@@ -1,4 +1,4 @@
-#include "storage/journal_records.h"
+#include "storage/run/journal_records.h"
 
 #include <gtest/gtest.h>
 

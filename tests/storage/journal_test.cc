@@ -11,11 +11,11 @@
 
 #include "program_session.h"
 #include "session_texts.h"
-#include "storage/checksum.h"
-#include "storage/journal_format.h"
-#include "storage/journal_records.h"
-#include "storage/posix_file_system.h"
-#include "storage/save_file.h"
+#include "storage/files/posix_file_system.h"
+#include "storage/formats/checksum.h"
+#include "storage/formats/journal_format.h"
+#include "storage/run/journal_records.h"
+#include "storage/run/save_file.h"
 #include "working_directory.h"
 
 namespace fs = std::filesystem;
@@ -256,6 +256,23 @@ TEST_F(JournalTest, JournalOfAHeaderAloneIsRemovedWithoutAWord) {
   EXPECT_EQ(endOf(next.status), exitedWith(0));
   EXPECT_EQ(next.errors, "");
   EXPECT_EQ(filesIn(folder()), "save.dat");
+}
+
+// What a power cut leaves of a journal being made, where a file's length
+// reaches the disk before its bytes: empty, zeros, or a header's start then
+// zeros. Each holds nothing, and, being as this program makes a journal (its
+// user's, private), it is removed without a word.
+TEST_F(JournalTest, JournalThatHoldsNothingIsRemovedWithoutAWord) {
+  std::string start = journalStart("0123456789abcdef", "extends 0 0");
+  for (const std::string& left :
+       {std::string(), std::string(63, '\0'), start.substr(0, 10) + std::string(53, '\0')}) {
+    writeFile("save.dat.journal", left);
+    fs::permissions("save.dat.journal", fs::perms::owner_read | fs::perms::owner_write);
+    ProgramRun next = runProgram(folder(), "0\n");
+    EXPECT_EQ(endOf(next.status), exitedWith(0)) << left.size();
+    EXPECT_EQ(next.errors, "") << left.size();
+    EXPECT_EQ(filesIn(folder()), "save.dat") << left.size();
+  }
 }
 
 // One damaged record in the middle: the records on either side come back,

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "model/home_list.h"
-#include "storage/file_system.h"
+#include "storage/files/file_system.h"
+#include "storage/formats/text_lines.h"
 #include "storage/register_text.h"
-#include "storage/save_file.h"
-#include "storage/text_lines.h"
+#include "storage/run/save_file.h"
 #include "working_directory.h"
 
 // save.dat is a text file: on disk its lines end as the platform's do, so a

@@ -50,9 +50,25 @@ std::string keptBytes(std::string durable, const std::vector<Inode::Write>& writ
   return durable;
 }
 
-// The cut points tried: nothing kept, half, all but the last unit, all.
+// The bytes of `durable`, at the length that all of `writes` give it, zeros
+// past the shortest length it had meanwhile: what a power cut leaves where
+// the length reached the disk and the bytes did not.
+std::string zeroedBytes(const std::string& durable, const std::vector<Inode::Write>& writes) {
+  size_t kept = durable.size();
+  for (const Inode::Write& write : writes) {
+    if (write.truncation) {
+      kept = std::min(kept, write.offset);
+    }
+  }
+  std::string bytes(keptBytes(durable, writes, unitsOf(writes)).size(), '\0');
+  std::copy_n(durable.begin(), std::min(kept, bytes.size()), bytes.begin());
+  return bytes;
+}
+
+// The cut points tried: nothing kept, half, all but the last unit, all, and
+// the length kept with the bytes zeroed.
 std::vector<size_t> cutPoints(size_t units) {
-  std::set<size_t> points = {0, units / 2, units - 1, units};
+  std::set<size_t> points = {0, units / 2, units - 1, units, kZeroedUnsynced};
   return {points.begin(), points.end()};
 }
 
@@ -252,7 +268,8 @@ MemoryDisk MemoryDisk::afterCrash(const CrashState& state) const {
     Inode file = inodes.at(number);
     auto cut = state.bytesKept.find(number);
     size_t units = cut == state.bytesKept.end() ? unitsOf(file.unsynced) : cut->second;
-    file.bytes = keptBytes(file.durable, file.unsynced, units);
+    file.bytes = units == kZeroedUnsynced ? zeroedBytes(file.durable, file.unsynced)
+                                          : keptBytes(file.durable, file.unsynced, units);
     file.modified = units == 0 ? file.durableModified : file.modified;
     file.unsynced.clear();
     file.durable = file.bytes;
@@ -279,7 +296,9 @@ std::string MemoryDisk::describe(const std::vector<bool>& kept,
     auto name = std::find_if(named.begin(), named.end(), [number = number](const auto& entry) {
       return entry.second == number;
     });
-    if (units < all) {
+    if (units == kZeroedUnsynced) {
+      add(name->first + " keeps its length, its " + std::to_string(all) + " unsynced bytes zeroed");
+    } else if (units < all) {
       add(name->first + " keeps " + std::to_string(units) + " of its " + std::to_string(all) +
           " unsynced bytes");
     }

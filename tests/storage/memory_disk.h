@@ -16,7 +16,10 @@
 // others, and any prefix of a file's unsynced writes, so crashStates lists
 // the states that one may leave, in the manner of Pillai et al. (OSDI 2014):
 // each file's unsynced writes cut at a few points, the folder's unsynced
-// changes undone each independently.
+// changes undone each independently. A file system that orders metadata
+// before data, as ext4 mounted data=writeback does, may also keep a file's
+// new length without its new bytes: the cut kZeroedUnsynced keeps the
+// length that every write gave and reads zeros where no durable byte was.
 //
 // The disk only keeps bytes and names: permissions, descriptors and errors
 // are the file system's above it.
@@ -46,7 +49,9 @@ struct Inode {
 
 // What one power cut leaves: which of the folder's unsynced changes are
 // kept, in order, and where each file's unsynced writes are cut, as the
-// number of their bytes kept (absent: all kept).
+// number of their bytes kept (absent: all kept), or kZeroedUnsynced.
+inline constexpr size_t kZeroedUnsynced = static_cast<size_t>(-1);
+
 struct CrashState {
   std::vector<bool> changesKept;
   std::map<InodeNumber, size_t> bytesKept;

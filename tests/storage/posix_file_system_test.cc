@@ -1,8 +1,13 @@
-#include "storage/posix_file_system.h"
+#include "storage/files/posix_file_system.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <filesystem>
 #include <string>
@@ -109,15 +114,56 @@ TEST(PosixFileSystemTest, StatusIsThatOfTheFileOpenedAndRewindReadsItAgain) {
   EXPECT_EQ(bytes, "bytesbytes");
 }
 
-TEST(PosixFileSystemTest, GroupAloneIsGivenToAFileOfTheUsersOwn) {
+// What a user that is not root finds wrong in giving its own `file` an
+// owner: its group alone is given, another user is refused. Empty when
+// nothing is.
+std::string ownerFaultsOfThisUser(OpenFile& file) {
+  std::string faults;
+  if (file.setGroup({0, static_cast<uint64_t>(::getegid())}).failed()) {
+    faults += "the user's own group was refused; ";
+  }
+  if (file.setOwner({::geteuid() + 1, static_cast<uint64_t>(::getegid())}).kind !=
+      FileError::kPermission) {
+    faults += "another user was given the file, or refused for another reason; ";
+  }
+  return faults;
+}
+
+// Root gives a file to another user; that user, in a child that root makes
+// nobody, may give it its group alone. A user that is not root is checked
+// as itself.
+TEST(PosixFileSystemTest, OwnerIsGivenByRootAndOnlyTheGroupByAnotherUser) {
   ScratchWorkingDirectory directory;
   File file;
   ASSERT_FALSE(files.createExclusively("file", file).failed());
-  EXPECT_FALSE(file->setGroup({0, static_cast<uint64_t>(::getegid())}).failed());
   if (::geteuid() != 0) {
-    EXPECT_EQ(file->setOwner({::geteuid() + 1, static_cast<uint64_t>(::getegid())}).kind,
-              FileError::kPermission);
+    EXPECT_EQ(ownerFaultsOfThisUser(*file), "");
+    return;
   }
+  const struct passwd* nobody = ::getpwnam("nobody");
+  if (nobody == nullptr) {
+    GTEST_SKIP() << "no user nobody to give the file to";
+  }
+  ASSERT_FALSE(file->setOwner({nobody->pw_uid, nobody->pw_gid}).failed());
+  struct stat given;
+  ASSERT_EQ(::stat("file", &given), 0);
+  EXPECT_EQ(given.st_uid, nobody->pw_uid);
+  EXPECT_EQ(given.st_gid, nobody->pw_gid);
+  pid_t child = ::fork();
+  if (child == 0) {
+    // The child has no test to fail: it tells its faults on standard error.
+    bool isNobody = ::setgroups(0, nullptr) == 0 && ::setgid(nobody->pw_gid) == 0 &&
+                    ::setuid(nobody->pw_uid) == 0;
+    std::string faults = isNobody ? ownerFaultsOfThisUser(*file) : "cannot become nobody";
+    if (!faults.empty()) {
+      std::fprintf(stderr, "nobody: %s\n", faults.c_str());
+      ::_exit(1);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "nobody's part failed";
 }
 
 // While a folder is held, its names are found in it, not by its path; once

@@ -1,7 +1,7 @@
 // Who holds a lock, from Linux's /proc: the line of /proc/locks that names
 // the file, and the process behind it.
 
-#include "storage/proc_locks.h"
+#include "storage/files/proc_locks.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

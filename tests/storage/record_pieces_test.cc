@@ -1,4 +1,4 @@
-#include "storage/record_pieces.h"
+#include "storage/formats/record_pieces.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "storage/save_format.h"
+#include "storage/formats/save_format.h"
 
 std::string descriptionsOf(const HomeList& homes) {
   std::string text;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "model/home_list.h"
-#include "storage/record_pieces.h"
+#include "storage/formats/record_pieces.h"
 
 // The listing of `homes`: each description followed by an empty line.
 std::string descriptionsOf(const HomeList& homes);

@@ -2,7 +2,7 @@
 // where the folder can be opened; a lock that another process holds, or
 // that cannot be taken, ends the run, naming the holder where it can.
 
-#include "storage/run_lock.h"
+#include "storage/run/run_lock.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "storage/crash_file_system.h"
-#include "storage/run_storage.h"
+#include "storage/run/run_storage.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "model/home_list.h"
-#include "storage/run_storage.h"
+#include "storage/run/run_storage.h"
 #include "working_directory.h"
 
 namespace fs = std::filesystem;

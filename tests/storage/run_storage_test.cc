@@ -1,13 +1,15 @@
 // The storage of a run, step by step: what each step says, in order, and
 // when it ends the run.
 
-#include "storage/run_storage.h"
+#include "storage/run/run_storage.h"
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifndef _WIN32
@@ -18,9 +20,9 @@
 #include "model/home_list.h"
 #include "session_texts.h"
 #include "storage/crash_file_system.h"
+#include "storage/formats/text_lines.h"
 #include "storage/memory_disk.h"
 #include "storage/register_text.h"
-#include "storage/text_lines.h"
 #include "working_directory.h"
 
 namespace fs = std::filesystem;
@@ -145,6 +147,20 @@ TEST_F(RunStorageTest, HomeAddedIsJournaledAtTheSyncAndTheSaveRemovesTheJournal)
   EXPECT_FALSE(fs::exists("save.dat.journal"));
   EXPECT_EQ(readFile("save.dat"),
             inTextLineEnds("1\nCOOP\n3\n4\nHen house\nBehind the barn\n12\n"));
+}
+
+// The leftovers of saves and journals that a kill cut short are removed
+// at the start, and no other file.
+TEST_F(RunStorageTest, StartRemovesTheLeftoversOfKilledRunsAndNothingElse) {
+  for (const char* name : {".save.dat.tmp-4242-0", ".save.dat.bak.tmp-4242-0",
+                           ".save.dat.journal.tmp-4242-1", ".save.dat.notes"}) {
+    writeFile(name, "left over");
+  }
+  EXPECT_EQ(start().messages, Messages{});
+  EXPECT_FALSE(fs::exists(".save.dat.tmp-4242-0"));
+  EXPECT_FALSE(fs::exists(".save.dat.bak.tmp-4242-0"));
+  EXPECT_FALSE(fs::exists(".save.dat.journal.tmp-4242-1"));
+  EXPECT_EQ(readFile(".save.dat.notes"), "left over");
 }
 
 // The storage of a run over a disk in memory, whose space a test may limit.
@@ -284,6 +300,47 @@ TEST_F(ReadOnlyFolderTest, SaveAndJournalBoundToFailAreWarnedOfOnce) {
 
 // The journal's promises where only a file system in memory can show them:
 // a mark that fails, a save in place cut short.
+// What a start and an exit over `disk` cost: the calls that examine a
+// file's status, and the listings of the folder.
+struct FolderCosts {
+  size_t statusCalls = 0;
+  size_t listings = 0;
+};
+
+FolderCosts costsOfStartAndExit(MemoryDisk disk) {
+  CrashFileSystem files(std::move(disk));
+  RunStorage storage(files);
+  HomeList homes;
+  EXPECT_EQ(start(storage, homes).messages, Messages{});
+  EXPECT_EQ(storage.close(homes).endStatus, 0);
+  FolderCosts costs;
+  for (const std::string& call : files.calls()) {
+    bool status =
+        call.starts_with("stat ") || call.starts_with("lstat ") || call.starts_with("fstat ");
+    costs.statusCalls += status ? 1 : 0;
+    costs.listings += call.starts_with("list the folder ") ? 1 : 0;
+  }
+  return costs;
+}
+
+// Other files in the folder, some named like the run's own, cost no status
+// call each: the folder is listed once, and only a temporary's name is
+// examined.
+TEST(RunStorageFolderTest, OtherFilesInTheFolderCostNoStatusCall) {
+  MemoryDisk crowded(kRunUser, 0755);
+  for (int number = 0; number < 10000; ++number) {
+    std::string name = number % 2 == 0 ? "photo-" + std::to_string(number) + ".jpg"
+                                       : ".save.dat.tmp-" + std::to_string(number) + "-x";
+    crowded.link(name, crowded.makeInode(kRunUser, kRunUser, 0644));
+  }
+  crowded.settle();
+  FolderCosts empty = costsOfStartAndExit(MemoryDisk(kRunUser, 0755));
+  FolderCosts full = costsOfStartAndExit(crowded);
+  EXPECT_GT(empty.statusCalls, 0U);
+  EXPECT_EQ(full.statusCalls, empty.statusCalls);
+  EXPECT_EQ(full.listings, 1U);
+}
+
 class JournaledRunTest : public testing::Test {
  protected:
   JournaledRunTest() : disk(kRunUser, 0755) {}

@@ -1,4 +1,4 @@
-#include "storage/save_file.h"
+#include "storage/run/save_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,8 +15,8 @@
 #include "model/kennel.h"
 #include "model/stable.h"
 #include "model/web.h"
-#include "storage/checksum.h"
-#include "storage/posix_file_system.h"
+#include "storage/files/posix_file_system.h"
+#include "storage/formats/checksum.h"
 #include "storage/register_text.h"
 #include "working_directory.h"
 
@@ -422,16 +422,6 @@ TEST_F(SaveFileTest, FolderSwappedInDuringTheRunIsNeverWrittenIn) {
   EXPECT_EQ(everyFile(), (std::vector<std::string>{"moved/", "moved/register: 0\n", "real/",
                                                    "real/register: the user's own",
                                                    "save.dat -> real/register"}));
-}
-
-TEST_F(SaveFileTest, LeftoversOfAKilledSaveAreRemovedAndNothingElse) {
-  writeFile(".save.dat.tmp-4242-0", "half a register");
-  writeFile(".save.dat.bak.tmp-4242-0", "half a backup");
-  writeFile(".save.dat.notes", "the user's");
-  ASSERT_FALSE(removeLeftoversOfKilledSaves(files).failed());
-  EXPECT_FALSE(std::filesystem::exists(".save.dat.tmp-4242-0"));
-  EXPECT_FALSE(std::filesystem::exists(".save.dat.bak.tmp-4242-0"));
-  EXPECT_EQ(readFile(".save.dat.notes"), "the user's");
 }
 
 // The load names the file by the id of its very bytes, however many reads

@@ -1,4 +1,4 @@
-#include "storage/save_format.h"
+#include "storage/formats/save_format.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "storage/windows_file_system.h"
+#include "storage/files/windows_file_system.h"
 
 #include <gtest/gtest.h>
 

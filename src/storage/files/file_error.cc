@@ -1,0 +1,14 @@
+#include "storage/files/file_error.h"
+
+FileError notRegularFile() { return {FileError::kNotRegularFile, "not a regular file"}; }
+
+FileError inUse() { return {FileError::kInUse, "another run of habitats is using it"}; }
+
+// The C library's own words for these failures, as a failed system call
+// would have given them.
+
+FileError outOfMemory() { return {FileError::kFailed, "Cannot allocate memory"}; }
+
+FileError lostTrack() { return {FileError::kFailed, "Bad file descriptor"}; }
+
+FileError keptChanging() { return {FileError::kFailed, "Resource temporarily unavailable"}; }

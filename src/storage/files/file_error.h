@@ -1,0 +1,43 @@
+#ifndef HABITATS_STORAGE_FILES_FILE_ERROR_H_
+#define HABITATS_STORAGE_FILES_FILE_ERROR_H_
+
+#include <string>
+
+// Why an operation on a file failed, or kNone when it did not. Every storage
+// function that touches the file system returns one; dropping it unread is a
+// decision that the caller must make, and say why.
+struct [[nodiscard]] FileError {
+  enum Kind {
+    kNone,
+    kMissing,         // the file does not exist, or is a dangling link
+    kUnreadable,      // it exists but cannot be opened or read
+    kNotRegularFile,  // after its links, a folder, a FIFO, a device...
+    kInUse,           // another process holds its lock
+    kExists,          // the name to be made is taken
+    kPermission,      // this user may not do it
+    kNoSpace,         // the file system, or the file's size limit, has no room for it
+    kFailed,          // any other failure
+  };
+
+  Kind kind = kNone;
+  std::string reason;  // the failed call's own words, or what was found
+
+  bool failed() const { return kind != kNone; }
+};
+
+// A file that, after its links, is a folder, a FIFO, a device...
+FileError notRegularFile();
+
+// The lock that another run of the program holds.
+FileError inUse();
+
+// Memory ran out while the content of a file was made.
+FileError outOfMemory();
+
+// A file open a moment ago that can no longer be examined.
+FileError lostTrack();
+
+// A name that kept changing under the caller, who gave up.
+FileError keptChanging();
+
+#endif  // HABITATS_STORAGE_FILES_FILE_ERROR_H_

@@ -1,0 +1,558 @@
+#include "storage/files/posix_file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "storage/files/proc_locks.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// No descriptor of storage's may outlive the program into one it starts, and
+// none may make a terminal the program's controlling one.
+const int kOpenFlags = O_CLOEXEC | O_NOCTTY;
+
+FileError::Kind kindOf(int error) {
+  switch (error) {
+    case ENOENT:
+      return FileError::kMissing;
+    case EEXIST:
+      return FileError::kExists;
+    case EACCES:
+    case EPERM:
+      return FileError::kPermission;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return FileError::kNoSpace;
+    default:
+      return FileError::kFailed;
+  }
+}
+
+FileError failureOf(int error) { return {kindOf(error), std::strerror(error)}; }
+
+FileError failureOf(int error, FileError::Kind kind) { return {kind, std::strerror(error)}; }
+
+FileError lastFailure() { return failureOf(errno); }
+
+FileError linkNotFollowed() { return {FileError::kNotRegularFile, "a link is not followed"}; }
+
+FileError checked(int result) { return result == 0 ? FileError() : lastFailure(); }
+
+// A name as the *at calls take it: the descriptor of the held folder that
+// holds it, else of the working folder, and the name from there.
+struct NameAt {
+  int folder = AT_FDCWD;
+  std::string name;
+};
+
+std::string folderKey(const fs::path& folder) { return folder.lexically_normal().string(); }
+
+// `path` in the held folder that it names or that holds it, if there is
+// one: found there, whatever its folder's path names now.
+NameAt nameAt(const std::map<std::string, int>& held, const fs::path& path) {
+  if (auto folder = held.find(folderKey(path)); folder != held.end()) {
+    return {folder->second, "."};
+  }
+  if (auto folder = held.find(folderKey(folderOf(path))); folder != held.end()) {
+    return {folder->second, path.filename().string()};
+  }
+  return {AT_FDCWD, path.string()};
+}
+
+std::optional<struct stat> systemStatusOf(const NameAt& at, int flags = 0) {
+  struct stat status;
+  if (at.name.empty() || ::fstatat(at.folder, at.name.c_str(), &status, flags) != 0) {
+    return std::nullopt;
+  }
+  return status;
+}
+
+FileOwner ownerOf(const struct stat& status, const std::optional<struct stat>& folder) {
+  if (status.st_uid == ::geteuid()) {
+    return FileOwner::kThisUser;
+  }
+  if (folder && folder->st_uid == status.st_uid) {
+    return FileOwner::kFolderOwner;
+  }
+  return FileOwner::kAnother;
+}
+
+FileKind kindOf(const struct stat& status) {
+  if (S_ISREG(status.st_mode)) return FileKind::kRegular;
+  if (S_ISDIR(status.st_mode)) return FileKind::kFolder;
+  if (S_ISLNK(status.st_mode)) return FileKind::kLink;
+  return FileKind::kOther;
+}
+
+// `folder` is the folder of the name by which the file was found; nothing
+// for an open file, whose folder is not known.
+FileStatus statusFrom(const struct stat& status, const std::optional<struct stat>& folder = {}) {
+  FileStatus neutral;
+  neutral.kind = kindOf(status);
+  neutral.identity = {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
+  neutral.size = status.st_size;
+  neutral.modifiedNanoseconds =
+      int64_t{status.st_mtim.tv_sec} * 1'000'000'000 + int64_t{status.st_mtim.tv_nsec};
+  neutral.links = status.st_nlink;
+  neutral.owner = ownerOf(status, folder);
+  neutral.ownerId = {status.st_uid, status.st_gid};
+  neutral.permissions = static_cast<fs::perms>(status.st_mode & 07777);
+  return neutral;
+}
+
+// An open file descriptor, closed when destroyed.
+class PosixFile : public OpenFile {
+ public:
+  explicit PosixFile(int fd) : fd(fd) {}
+  PosixFile(const PosixFile&) = delete;
+  PosixFile& operator=(const PosixFile&) = delete;
+
+  ~PosixFile() override {
+    // A failed close here loses nothing: whatever had to be durable was
+    // synced and its close checked by syncAndClose.
+    static_cast<void>(closeDescriptor());
+  }
+
+  FileError read(std::string& bytes, size_t size) override {
+    size_t before = bytes.size();
+    bytes.resize(before + size);
+    ssize_t count;
+    do {
+      count = ::read(fd, bytes.data() + before, size);
+    } while (count < 0 && errno == EINTR);
+    if (count < 0) {
+      FileError failure = failureOf(errno, FileError::kUnreadable);
+      bytes.resize(before);
+      return failure;
+    }
+    bytes.resize(before + static_cast<size_t>(count));
+    return {};
+  }
+
+  FileError write(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      ssize_t count = ::write(fd, bytes.data(), bytes.size());
+      if (count < 0) {
+        if (errno == EINTR) {
+          continue;
+        }
+        return lastFailure();
+      }
+      bytes.remove_prefix(static_cast<size_t>(count));
+    }
+    return {};
+  }
+
+  FileError syncData() override { return checked(::fdatasync(fd)); }
+
+  FileError sync() override { return checked(::fsync(fd)); }
+
+  FileError close() override { return closeDescriptor(); }
+
+  std::optional<FileStatus> status() override {
+    struct stat status;
+    if (::fstat(fd, &status) != 0) {
+      return std::nullopt;
+    }
+    return statusFrom(status);
+  }
+
+  FileError setOwner(const OwnerId& owner) override {
+    return checked(::fchown(fd, static_cast<uid_t>(owner.user), static_cast<gid_t>(owner.group)));
+  }
+
+  FileError setGroup(const OwnerId& owner) override {
+    return checked(::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(owner.group)));
+  }
+
+  FileError setPermissions(fs::perms permissions) override {
+    return checked(::fchmod(fd, static_cast<mode_t>(permissions)));
+  }
+
+  FileError reserveSpace(size_t size) override {
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        size > limit.rlim_cur) {
+      return failureOf(EFBIG);
+    }
+    if (size > 0 && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) != 0 &&
+        errno != EOPNOTSUPP && errno != ENOSYS) {
+      return lastFailure();
+    }
+    return {};
+  }
+
+  FileError truncate(size_t size) override {
+    return checked(::ftruncate(fd, static_cast<off_t>(size)));
+  }
+
+  FileError rewind() override {
+    return ::lseek(fd, 0, SEEK_SET) == 0 ? FileError() : lastFailure();
+  }
+
+ private:
+  FileError closeDescriptor() {
+    if (fd < 0) {
+      return {};
+    }
+    return checked(::close(std::exchange(fd, -1)));
+  }
+
+  int fd;
+};
+
+// Opens `path`; -1, with errno set, on failure. A file that storage makes
+// is its user's alone until it is given its final owner and mode, before it
+// holds a byte.
+int openDescriptor(const NameAt& at, int flags) {
+  return ::openat(at.folder, at.name.c_str(), flags | kOpenFlags, S_IRUSR | S_IWUSR);
+}
+
+FileError openInto(const NameAt& at, int flags, File& file) {
+  int fd = openDescriptor(at, flags);
+  if (fd < 0) {
+    return lastFailure();
+  }
+  file = std::make_unique<PosixFile>(fd);
+  return {};
+}
+
+// Opens `path` and takes its lock, for this process alone; kInUse when
+// another process holds it. `lock` is left as it was on failure; a link
+// that is not followed gives ELOOP in `error`.
+FileError openAndLock(const NameAt& at, int flags, File& lock, int& error) {
+  int fd = openDescriptor(at, flags);
+  if (fd < 0) {
+    error = errno;
+    return failureOf(error);
+  }
+  auto opened = std::make_unique<PosixFile>(fd);
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    return errno == EWOULDBLOCK ? inUse() : lastFailure();
+  }
+  lock = std::move(opened);
+  return {};
+}
+
+// Opens the regular file `at` itself, never through a link, with `flags`.
+// Its kind is checked before the open, since opening a device can itself act
+// on it, and again on what was opened, in case the name changed in between;
+// non-blocking, in case it was swapped for a FIFO.
+FileError openRegular(const NameAt& at, int flags, File& file) {
+  struct stat named;
+  if (::fstatat(at.folder, at.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+    return lastFailure();
+  }
+  if (S_ISLNK(named.st_mode)) {
+    return linkNotFollowed();
+  }
+  if (!S_ISREG(named.st_mode)) {
+    return notRegularFile();
+  }
+  int fd = openDescriptor(at, flags | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    return errno == ELOOP ? linkNotFollowed() : lastFailure();
+  }
+  File opened = std::make_unique<PosixFile>(fd);
+  std::optional<FileStatus> status = opened->status();
+  if (!status || status->kind != FileKind::kRegular) {
+    return notRegularFile();
+  }
+  file = std::move(opened);
+  return {};
+}
+
+bool isRegularOpen(const File& file) {
+  std::optional<FileStatus> status = file->status();
+  return status && status->kind == FileKind::kRegular;
+}
+
+// A folder held open, which names in it are found relative to until it is
+// destroyed; where the folder was held already, it leaves that hold alone.
+class HeldFolder : public PosixFile {
+ public:
+  HeldFolder(int fd, std::map<std::string, int>& held, std::string key)
+      : PosixFile(fd), held(held), key(std::move(key)) {}
+  HeldFolder(const HeldFolder&) = delete;
+  HeldFolder& operator=(const HeldFolder&) = delete;
+  ~HeldFolder() override {
+    if (!key.empty()) {
+      held.erase(key);
+    }
+  }
+
+ private:
+  std::map<std::string, int>& held;
+  std::string key;  // empty where another hold registered the folder
+};
+
+}  // namespace
+
+FileError PosixFileSystem::holdFolder(const fs::path& folder, File& held) {
+  // Its path followed once, links and all, as the shell would.
+  int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    return lastFailure();
+  }
+  std::string key = folderKey(folder);
+  bool first = heldFolders.emplace(key, fd).second;
+  held = std::make_unique<HeldFolder>(fd, heldFolders, first ? key : std::string());
+  return {};
+}
+
+FileError PosixFileSystem::openForReading(const fs::path& path, File& file) {
+  NameAt at = nameAt(heldFolders, path);
+  // Checked before the open, since opening a device can itself act on it.
+  struct stat status;
+  if (::fstatat(at.folder, at.name.c_str(), &status, 0) != 0) {
+    return failureOf(errno, errno == ENOENT ? FileError::kMissing : FileError::kUnreadable);
+  }
+  if (!S_ISREG(status.st_mode)) {
+    return notRegularFile();
+  }
+  // Non-blocking, in case the file was swapped for a FIFO since the check.
+  FileError opened = openInto(at, O_RDONLY | O_NONBLOCK, file);
+  if (opened.failed()) {
+    opened.kind = FileError::kUnreadable;
+    return opened;
+  }
+  if (!isRegularOpen(file)) {
+    file.reset();
+    return notRegularFile();
+  }
+  return {};
+}
+
+FileError PosixFileSystem::openWithoutFollowing(const fs::path& path, File& file,
+                                                FileStatus& status) {
+  FileError opened = openRegular(nameAt(heldFolders, path), O_RDONLY, file);
+  if (opened.kind == FileError::kPermission || opened.kind == FileError::kFailed) {
+    opened.kind = FileError::kUnreadable;
+  }
+  if (!opened.failed()) {
+    std::optional<FileStatus> found = file->status();
+    if (!found) {
+      file.reset();
+      return lostTrack();
+    }
+    status = *found;
+  }
+  return opened;
+}
+
+FileError PosixFileSystem::openForWriting(const fs::path& path, File& file) {
+  return openRegular(nameAt(heldFolders, path), O_WRONLY, file);
+}
+
+FileError PosixFileSystem::openForAppending(const fs::path& path, File& file) {
+  return openInto(nameAt(heldFolders, path), O_WRONLY | O_APPEND | O_NOFOLLOW, file);
+}
+
+FileError PosixFileSystem::createExclusively(const fs::path& path, File& file) {
+  return openInto(nameAt(heldFolders, path), O_WRONLY | O_CREAT | O_EXCL, file);
+}
+
+FileError PosixFileSystem::createForAppending(const fs::path& path, File& file) {
+  return openInto(nameAt(heldFolders, path), O_WRONLY | O_CREAT | O_EXCL | O_APPEND, file);
+}
+
+FileError PosixFileSystem::lockFolder(const fs::path& folder, File& lock) {
+  int error = 0;
+  return openAndLock(nameAt(heldFolders, folder), O_RDONLY | O_DIRECTORY, lock, error);
+}
+
+FileError PosixFileSystem::lockFile(const fs::path& path, File& lock) {
+  int error = 0;
+  FileError locked =
+      openAndLock(nameAt(heldFolders, path), O_RDONLY | O_NOFOLLOW | O_NONBLOCK, lock, error);
+  if (error == ELOOP) {
+    return {FileError::kFailed, "a link at " + path.filename().string() + " is not followed"};
+  }
+  return locked;
+}
+
+FileError PosixFileSystem::removeFile(const fs::path& path) {
+  NameAt at = nameAt(heldFolders, path);
+  return checked(::unlinkat(at.folder, at.name.c_str(), 0));
+}
+
+FileError PosixFileSystem::renameFile(const fs::path& from, const fs::path& to) {
+  NameAt source = nameAt(heldFolders, from);
+  NameAt target = nameAt(heldFolders, to);
+  return checked(
+      ::renameat(source.folder, source.name.c_str(), target.folder, target.name.c_str()));
+}
+
+FileError PosixFileSystem::renameWithoutReplacing(const fs::path& from, const fs::path& to) {
+  NameAt source = nameAt(heldFolders, from);
+  NameAt target = nameAt(heldFolders, to);
+  if (::renameat2(source.folder, source.name.c_str(), target.folder, target.name.c_str(),
+                  RENAME_NOREPLACE) == 0) {
+    return {};
+  }
+  if (errno != EINVAL && errno != ENOSYS) {
+    return lastFailure();
+  }
+  // A file system that cannot rename without replacing: a second name made
+  // with link(2), which never replaces either, then the first one removed.
+  if (::linkat(source.folder, source.name.c_str(), target.folder, target.name.c_str(), 0) != 0) {
+    return lastFailure();
+  }
+  return checked(::unlinkat(source.folder, source.name.c_str(), 0));
+}
+
+FileError PosixFileSystem::syncFolder(const fs::path& folder) {
+  File opened;
+  FileError failure = openInto(nameAt(heldFolders, folder), O_RDONLY | O_DIRECTORY, opened);
+  if (failure.failed()) {
+    failure.kind = FileError::kUnreadable;
+    return failure;
+  }
+  return syncAndClose(std::move(opened));
+}
+
+FileError PosixFileSystem::namesIn(const fs::path& folder, std::vector<std::string>& names) {
+  int fd = openDescriptor(nameAt(heldFolders, folder), O_RDONLY | O_DIRECTORY);
+  DIR* listing = fd < 0 ? nullptr : ::fdopendir(fd);
+  if (listing == nullptr) {
+    FileError failure = lastFailure();
+    if (fd >= 0) {
+      ::close(fd);
+    }
+    return failure;
+  }
+  errno = 0;
+  while (const struct dirent* entry = ::readdir(listing)) {
+    std::string_view name = entry->d_name;
+    if (name != "." && name != "..") {
+      names.emplace_back(name);
+    }
+  }
+  int error = errno;
+  ::closedir(listing);
+  return error == 0 ? FileError() : failureOf(error);
+}
+
+std::optional<FileStatus> PosixFileSystem::statusOf(const fs::path& path) {
+  std::optional<struct stat> status = systemStatusOf(nameAt(heldFolders, path));
+  if (!status) {
+    return std::nullopt;
+  }
+  return statusFrom(*status, systemStatusOf(nameAt(heldFolders, folderOf(path))));
+}
+
+std::optional<FileStatus> PosixFileSystem::linkStatusOf(const fs::path& path) {
+  std::optional<struct stat> status =
+      systemStatusOf(nameAt(heldFolders, path), AT_SYMLINK_NOFOLLOW);
+  if (!status) {
+    return std::nullopt;
+  }
+  return statusFrom(*status, systemStatusOf(nameAt(heldFolders, folderOf(path))));
+}
+
+std::optional<fs::path> PosixFileSystem::linkTarget(const fs::path& link) {
+  NameAt at = nameAt(heldFolders, link);
+  std::string target(PATH_MAX, '\0');
+  ssize_t size = ::readlinkat(at.folder, at.name.c_str(), target.data(), target.size());
+  if (size < 0 || static_cast<size_t>(size) == target.size()) {
+    return std::nullopt;
+  }
+  target.resize(static_cast<size_t>(size));
+  return target;
+}
+
+fs::perms PosixFileSystem::defaultPermissions() {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return static_cast<fs::perms>(0666 & ~mask);
+}
+
+OwnerId PosixFileSystem::thisUser() {
+  // The group left as it is.
+  return {::geteuid(), static_cast<gid_t>(-1)};
+}
+
+long PosixFileSystem::processId() { return static_cast<long>(::getpid()); }
+
+namespace {
+
+bool isSticky(unsigned mode) { return (mode & S_ISVTX) != 0; }
+
+// A sticky folder that all may write, as /tmp is: where the kernel guards
+// links and files planted by one user for another.
+bool isSharedSticky(unsigned mode) { return isSticky(mode) && (mode & S_IWOTH) != 0; }
+
+}  // namespace
+
+bool StickyFolder::mayFollowLinkOf(uint64_t linkOwner) const {
+  return !isSharedSticky(mode) || linkOwner == user || linkOwner == owner;
+}
+
+bool StickyFolder::mayUseFileOf(uint64_t fileOwner) const {
+  return !isSharedSticky(mode) || fileOwner == user || fileOwner == owner;
+}
+
+bool StickyFolder::forbidsReplacingFileOf(uint64_t fileOwner) const {
+  return isSticky(mode) && user != 0 && fileOwner != user && owner != user;
+}
+
+namespace {
+
+// The folder `at` as its rules for this user see it; nothing when it cannot
+// be examined.
+std::optional<StickyFolder> stickyFolderOf(const NameAt& at) {
+  std::optional<struct stat> folder = systemStatusOf(at);
+  if (!folder) {
+    return std::nullopt;
+  }
+  return StickyFolder{folder->st_mode, folder->st_uid, ::geteuid()};
+}
+
+}  // namespace
+
+// The kernel's rule for protected symlinks, whatever the machine's setting.
+bool PosixFileSystem::mayFollowLink(const fs::path& link, const FileStatus& status) {
+  std::optional<StickyFolder> folder = stickyFolderOf(nameAt(heldFolders, folderOf(link)));
+  return !folder || folder->mayFollowLinkOf(status.ownerId.user);
+}
+
+bool PosixFileSystem::forbidsReplacing(const fs::path& path, const FileStatus& file) {
+  std::optional<StickyFolder> folder = stickyFolderOf(nameAt(heldFolders, folderOf(path)));
+  return folder && folder->forbidsReplacingFileOf(file.ownerId.user);
+}
+
+// The kernel's rule for protected regular files, whatever the machine's
+// setting: it refuses them to an open that may create the file, root's
+// included.
+bool PosixFileSystem::mayUseFile(const fs::path& path, const FileStatus& file) {
+  std::optional<StickyFolder> folder = stickyFolderOf(nameAt(heldFolders, folderOf(path)));
+  return !folder || folder->mayUseFileOf(file.ownerId.user);
+}
+
+LockHolder PosixFileSystem::lockHolder(const FileIdentity& locked) {
+  return flockHolderOf(locked.device, locked.inode);
+}
+
+FileSystem& platformFileSystem() {
+  static PosixFileSystem files;
+  // A write beyond the file size limit fails with EFBIG, which is kNoSpace,
+  // as a full disk does, rather than killing the process in the middle of a
+  // save; SIGXFSZ is ignored, for the whole process, before the first write.
+  ::signal(SIGXFSZ, SIG_IGN);
+  return files;
+}

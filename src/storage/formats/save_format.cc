@@ -1,0 +1,313 @@
+#include "storage/formats/save_format.h"
+
+#include <algorithm>
+#include <istream>
+#include <new>
+#include <sstream>
+#include <streambuf>
+#include <string_view>
+#include <utility>
+
+#include "model/field_text.h"
+#include "model/home_kinds.h"
+#include "model/text_controls.h"
+#include "storage/formats/text_lines.h"
+
+namespace {
+
+// A register of a million homes is some 80 MB; written 256 records (some
+// 20 KB) at a time, the buffer stays small beside the homes while the
+// system calls stay few.
+const size_t kHomesPerChunk = 256;
+
+std::string homesText(int64_t count) {
+  return std::to_string(count) + (count == 1 ? " home" : " homes");
+}
+
+// Line number of the tag line of the record at `index`, counted from 0.
+int64_t recordLine(int64_t index) { return 2 + index * kLinesPerRecord; }
+
+// A quoted line is cut after this many bytes: a line can be megabytes long.
+const size_t kQuotedBytes = 60;
+
+// `text` between double quotes, every byte of its controls as \xHH (C1 ones
+// included, so that none reaches a terminal through standard error), cut
+// after kQuotedBytes with a mark that says so.
+std::string inQuotes(std::string_view text) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string_view quoted = text.substr(0, kQuotedBytes);
+  std::string result = "\"";
+  for (size_t at = 0; at < quoted.size();) {
+    TextPiece piece = pieceAt(quoted.substr(at));
+    std::string_view bytes = quoted.substr(at, piece.length);
+    at += piece.length;
+    if (!piece.isControl) {
+      result.append(bytes);
+      continue;
+    }
+    for (char c : bytes) {
+      auto byte = static_cast<unsigned char>(c);
+      result.append("\\x").push_back(kHex[byte >> 4]);
+      result.push_back(kHex[byte & 0xf]);
+    }
+  }
+  result.append("\"");
+  if (text.size() > kQuotedBytes) {
+    result.append("... (cut; the line has ").append(std::to_string(text.size())).append(" bytes)");
+  }
+  return result;
+}
+
+// "; N of the M homes that the first line counts were not loaded".
+std::string notLoaded(int64_t missing, int64_t counted) {
+  return "; " + std::to_string(missing) + " of the " + homesText(counted) +
+         " that the first line counts " + (missing == 1 ? "was" : "were") + " not loaded";
+}
+
+// Whether `line` begins with a number, as the count line must.
+bool beginsWithNumber(std::string_view line) {
+  size_t at = line.find_first_not_of(" \t\n\v\f\r");
+  if (at != std::string_view::npos && (line[at] == '+' || line[at] == '-')) {
+    ++at;
+  }
+  return at < line.size() && line[at] >= '0' && line[at] <= '9';
+}
+
+// The piece being read, as a stream buffer that tells where reading stands
+// in it, which a string stream tells only through a virtual seek.
+class PieceBuffer : public std::streambuf {
+ public:
+  // Reading starts again, at the start of `piece`.
+  void reset(std::string piece) {
+    text = std::move(piece);
+    setg(text.data(), text.data(), text.data() + text.size());
+  }
+
+  std::string_view piece() const { return text; }
+
+  size_t position() const { return static_cast<size_t>(gptr() - eback()); }
+
+ private:
+  std::string text;
+};
+
+// A load in progress: the piece being read, and what has been found so far.
+struct Parse {
+  const PieceSource& pieces;
+  HomeList& homes;
+  PieceBuffer piece{};
+  std::istream in{&piece};
+  std::ostringstream saved{};  // reused for each record that the save would write
+  std::string savedText{};     // its buffer between two records
+  LoadOutcome outcome{};
+  int64_t rewrittenLines = 0;
+  LoadWarning firstRewrite{};
+};
+
+// Gives `parse.in` the next piece once it has used up the one it holds;
+// false when the input could not be read.
+bool refill(Parse& parse) {
+  if (parse.in.rdbuf()->in_avail() > 0) {
+    return true;
+  }
+  std::string piece;
+  parse.outcome.readFailure = parse.pieces(piece);
+  parse.piece.reset(std::move(piece));
+  parse.in.clear();
+  return !parse.outcome.readFailure.failed();
+}
+
+// Compares `read`, lines of the file from line `firstLine` on, with `saved`,
+// the same lines as the save writes them, line ends aside. Each line that
+// differs is counted, and the first of all kept.
+void compareLines(Parse& parse, std::string_view read, std::string_view saved, int64_t firstLine) {
+  for (int64_t lineNumber = firstLine; !read.empty() || !saved.empty(); ++lineNumber) {
+    std::string_view readLine = cutLine(read);
+    std::string_view savedLine = cutLine(saved);
+    if (readLine != savedLine && parse.rewrittenLines++ == 0) {
+      parse.firstRewrite = {lineNumber,
+                            inQuotes(readLine) + " will be saved as " + inQuotes(savedLine)};
+    }
+  }
+}
+
+// The one warning for every rewritten line found so far.
+void warnOfRewrites(Parse& parse) {
+  int64_t count = parse.rewrittenLines;
+  if (count == 0) {
+    return;
+  }
+  LoadWarning warning = parse.firstRewrite;
+  if (count > 1) {
+    warning.what += ", and " + std::to_string(count - 1) +
+                    (count == 2 ? " more line" : " more lines") + " will be saved differently";
+  }
+  parse.outcome.warnings.push_back(std::move(warning));
+  if (parse.outcome.damage == LoadOutcome::kNone) {
+    parse.outcome.damage = LoadOutcome::kRewritten;
+  }
+}
+
+// Ends the load at damage found at `line`, after the rewrites before it.
+void stopAtDamage(Parse& parse, LoadOutcome::Damage damage, int64_t line, std::string what) {
+  warnOfRewrites(parse);
+  parse.outcome.warnings.push_back({line, std::move(what)});
+  parse.outcome.damage = damage;
+}
+
+// Compares the record of `home` as read, `read`, with the record that the
+// save would write for it, from line `firstLine` of the file on.
+void compareRecord(Parse& parse, std::string_view read, const Habitat& home, int64_t firstLine) {
+  parse.savedText.clear();
+  parse.saved.str(std::move(parse.savedText));
+  home.save(parse.saved);
+  parse.savedText = std::move(parse.saved).str();
+  if (read != parse.savedText) {
+    compareLines(parse, read, parse.savedText, firstLine);
+  }
+}
+
+// Loads the record at `index` of the `numberOfHomes` counted; false when the
+// load must stop there.
+bool loadRecord(Parse& parse, int32_t index, int32_t numberOfHomes) {
+  if (!refill(parse)) {
+    return false;
+  }
+  size_t start = parse.piece.position();
+  std::string tag;
+  if (!std::getline(parse.in, tag)) {
+    stopAtDamage(parse, LoadOutcome::kPartlyWritten, recordLine(index),
+                 "the file ends here, after " + homesText(index) +
+                     notLoaded(numberOfHomes - index, numberOfHomes));
+    return false;
+  }
+  Habitat* home = newHomeOfKind(tag);
+  if (home == nullptr) {
+    stopAtDamage(
+        parse, LoadOutcome::kDamaged, recordLine(index),
+        "unknown kind of home " + inQuotes(tag) + notLoaded(numberOfHomes - index, numberOfHomes));
+    return false;
+  }
+  bool savedAsRead = home->load(parse.in);
+  if (parse.in.fail()) {
+    delete home;
+    stopAtDamage(
+        parse, LoadOutcome::kPartlyWritten, recordLine(index),
+        "the file ends inside this record" + notLoaded(numberOfHomes - index, numberOfHomes));
+    return false;
+  }
+  parse.homes.push_back(home);
+  // Only a record whose lines the model cannot vouch for is saved again to
+  // be compared, for formatting every record again is much of the work.
+  if (!savedAsRead) {
+    std::string_view read = parse.piece.piece().substr(start, parse.piece.position() - start);
+    compareRecord(parse, read, *home, recordLine(index));
+  }
+  return true;
+}
+
+// Whether the file ends after the `loaded` homes that `countLine` counts,
+// as it must to be whole.
+bool endsAfterTheRecords(Parse& parse, const std::string& countLine, int32_t loaded) {
+  if (!refill(parse)) {
+    return false;
+  }
+  std::string line;
+  if (!std::getline(parse.in, line)) {
+    return true;
+  }
+  std::string count = beginsWithNumber(countLine)
+                          ? "the first line counts " + homesText(loaded)
+                          : "the first line, " + inQuotes(countLine) + ", holds no number of homes";
+  stopAtDamage(parse, LoadOutcome::kDamaged, recordLine(loaded),
+               count + "; the lines from here on were not loaded");
+  return false;
+}
+
+// The save writes the count of the homes loaded, known only once they are,
+// so the count line is compared last; being the file's first line, its
+// rewrite is the first to name. A byte-order mark before it is not saved.
+void compareCountLine(Parse& parse, const std::string& countLine, bool byteOrderMark,
+                      int32_t loaded) {
+  int64_t recordRewrites = std::exchange(parse.rewrittenLines, 0);
+  LoadWarning firstRecordRewrite = parse.firstRewrite;
+  compareLines(parse, countLine, std::to_string(loaded), 1);
+  if (byteOrderMark && parse.rewrittenLines == 0) {
+    parse.rewrittenLines = 1;
+    parse.firstRewrite = {
+        1, "the byte-order mark before " + inQuotes(countLine) + " will not be saved"};
+  }
+  if (parse.rewrittenLines == 0) {
+    parse.firstRewrite = firstRecordRewrite;
+  }
+  parse.rewrittenLines += recordRewrites;
+}
+
+// Skips the UTF-8 byte-order mark that some editors put before the first
+// line; false when there is none.
+bool skipByteOrderMark(Parse& parse) {
+  if (!parse.piece.piece().starts_with("\xef\xbb\xbf")) {
+    return false;
+  }
+  parse.in.ignore(3);
+  return true;
+}
+
+}  // namespace
+
+Habitat* newHomeOfKind(const std::string& tag) {
+  const HomeKind* kind = kindTagged(tag);
+  return kind != nullptr ? kind->newEmptyHome() : nullptr;
+}
+
+LoadOutcome parseSaveFile(const PieceSource& pieces, HomeList& homes) {
+  Parse parse{pieces, homes};
+  // A stream swallows a failed allocation as a failed read, which would pass
+  // for a file cut short; let it out instead.
+  parse.in.exceptions(std::ios::badbit);
+  parse.saved.exceptions(std::ios::badbit);
+  if (!refill(parse)) {
+    return std::move(parse.outcome);
+  }
+  bool byteOrderMark = skipByteOrderMark(parse);
+  std::string countLine;
+  bool hasCountLine = static_cast<bool>(std::getline(parse.in, countLine));
+  int32_t numberOfHomes = parseInt(countLine);
+  for (int32_t index = 0; index < numberOfHomes; ++index) {
+    if (!loadRecord(parse, index, numberOfHomes)) {
+      return std::move(parse.outcome);
+    }
+  }
+  int32_t loaded = std::max(numberOfHomes, 0);
+  if (!endsAfterTheRecords(parse, countLine, loaded)) {
+    return std::move(parse.outcome);
+  }
+  if (hasCountLine) {
+    compareCountLine(parse, countLine, byteOrderMark, loaded);
+  }
+  warnOfRewrites(parse);
+  return std::move(parse.outcome);
+}
+
+ContentSource saveFileOf(const HomeList& homes) {
+  return [&homes, countWritten = false, next = homes.begin()](std::string& chunk) mutable {
+    // Written into the empty chunk's own buffer, which the previous chunk grew.
+    std::ostringstream outFile(std::move(chunk));
+    // A stream swallows a failed allocation and writes on, cut short; the
+    // save must fail instead.
+    outFile.exceptions(std::ios::badbit);
+    try {
+      if (!countWritten) {
+        outFile << homes.size() << '\n';
+        countWritten = true;
+      }
+      for (size_t written = 0; written < kHomesPerChunk && next != homes.end(); ++written, ++next) {
+        (*next)->save(outFile);
+      }
+    } catch (const std::bad_alloc&) {
+      return outOfMemory();
+    }
+    chunk = std::move(outFile).str();
+    return FileError();
+  };
+}

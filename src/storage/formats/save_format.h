@@ -1,0 +1,52 @@
+#ifndef HABITATS_STORAGE_FORMATS_SAVE_FORMAT_H_
+#define HABITATS_STORAGE_FORMATS_SAVE_FORMAT_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/home_list.h"
+#include "storage/files/file_error.h"
+#include "storage/formats/byte_source.h"
+#include "storage/formats/checksum.h"
+#include "storage/formats/record_pieces.h"
+
+// The text of a save file: a line with the number of homes, then a record
+// for each, starting with its kind's tag. Nothing here touches a file or
+// says anything; what a load finds comes back as values, among them each
+// line that the next save would write back differently.
+
+// Something that a load found which the next save would not give back, at
+// `line` of the file (counted from 1).
+struct LoadWarning {
+  int64_t line;
+  std::string what;
+};
+
+// What a load did.
+struct LoadOutcome {
+  enum Damage {
+    kNone,
+    kRewritten,      // every home loaded, but some lines would be saved differently
+    kDamaged,        // lines that are no home's: an unknown kind, lines past the count
+    kPartlyWritten,  // the file ends before the homes that it counts
+  };
+
+  FileError readFailure;              // the input could not be read to its end
+  Damage damage = kNone;              // kRewritten gives way to the other two
+  std::vector<LoadWarning> warnings;  // in line order
+  ContentId content;                  // of the bytes read; set by the load of a file
+};
+
+// A new, empty home of the kind that `tag` names, or null for no kind.
+Habitat* newHomeOfKind(const std::string& tag);
+
+// Appends the homes that the save file given by `pieces` holds to `homes`,
+// up to the first line that is no part of a home.
+LoadOutcome parseSaveFile(const PieceSource& pieces, HomeList& homes);
+
+// The content of the save file for `homes`, some hundred records a chunk.
+// `homes` must outlive the source.
+ContentSource saveFileOf(const HomeList& homes);
+
+#endif  // HABITATS_STORAGE_FORMATS_SAVE_FORMAT_H_

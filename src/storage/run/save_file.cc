@@ -1,0 +1,269 @@
+#include "storage/run/save_file.h"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "storage/formats/checksum.h"
+#include "storage/formats/record_pieces.h"
+#include "storage/formats/text_lines.h"
+#include "storage/run/file_replace.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const int64_t kNanosecondsPerSecond = 1'000'000'000;
+
+void keptAsBackup(FileError& failure) {
+  if (failure.failed()) {
+    failure.reason =
+        joined({"keeping its old content as ", kBackupFileName, " failed: ", failure.reason});
+  }
+}
+
+// Why the backup cannot be kept whatever the folder allows: save.dat.bak is
+// save.dat's own file, or is neither a file nor a link that can be moved
+// aside.
+FileError checkBackupName(FileSystem& files) {
+  std::optional<FileStatus> backup = files.linkStatusOf(kBackupFileName);
+  if (!backup) {
+    return {};
+  }
+  if (files.linkChainReaches(kSaveFileName, backup->identity)) {
+    return {FileError::kFailed, joined({kBackupFileName, " is ", kSaveFileName, "'s own file"})};
+  }
+  if (backup->kind != FileKind::kRegular && backup->kind != FileKind::kLink) {
+    return notRegularFile();
+  }
+  return {};
+}
+
+// Whether save.dat.bak, a regular file not reached through a link, already
+// holds exactly the bytes of the held file.
+bool backupHoldsTheSameBytes(FileSystem& files, OpenFile& saved) {
+  File backup;
+  FileStatus status;
+  return !files.openWithoutFollowing(kBackupFileName, backup, status).failed() &&
+         holdSameBytes(*backup, saved);
+}
+
+// The highest N of the save.dat.bak.N in the folder, 0 for none.
+unsigned long highestBackupNumber(FileSystem& files) {
+  std::vector<std::string> names;
+  static_cast<void>(files.namesIn(".", names));  // an unreadable folder has no number to avoid
+  unsigned long highest = 0;
+  for (const std::string& name : names) {
+    highest = std::max(highest, numberOfBackup(name).value_or(0));
+  }
+  return highest;
+}
+
+// Moves save.dat.bak aside to the next free save.dat.bak.N.
+FileError moveOldBackupAside(FileSystem& files) {
+  FileError failure;
+  for (unsigned long number = highestBackupNumber(files) + 1;; ++number) {
+    failure = files.renameWithoutReplacing(kBackupFileName, numberedBackupName(number));
+    if (failure.kind != FileError::kExists) {
+      return failure;
+    }
+  }
+}
+
+// Keeps the bytes of the held file as a new save.dat.bak, read from what is
+// held, whatever save.dat names now; an older backup with other bytes is
+// first moved aside, so that no backup is ever lost. A file given up by an
+// earlier save of the run has its bytes kept already.
+FileError keepBackup(FileSystem& files, const HeldSaveFile& held) {
+  FileError failure = checkBackupName(files);
+  if (failure.failed() || !held.file || backupHoldsTheSameBytes(files, *held.file)) {
+    return failure;
+  }
+  if (files.linkStatusOf(kBackupFileName)) {
+    failure = moveOldBackupAside(files);
+  }
+  std::optional<FileStatus> now = held.file->status();
+  if (!failure.failed() && !now) {
+    failure = lostTrack();
+  }
+  return failure.failed() ? failure : copyToNewFile(files, *held.file, *now, kBackupFileName);
+}
+
+// The whole seconds of `nanoseconds`, rounded down, and the nanoseconds past them.
+void splitTime(int64_t nanoseconds, SavedFile& saved) {
+  saved.seconds = nanoseconds / kNanosecondsPerSecond;
+  saved.nanoseconds = nanoseconds % kNanosecondsPerSecond;
+  if (saved.nanoseconds < 0) {
+    saved.seconds -= 1;
+    saved.nanoseconds += kNanosecondsPerSecond;
+  }
+}
+
+// Reads `file` and parses it into `homes`, hashing every byte on the way;
+// the bytes that the parse leaves unread, after damage, are hashed too, so
+// that the id is the whole file's.
+LoadOutcome parseHashed(OpenFile& file, HomeList& homes) {
+  ContentHash hash;
+  auto readFile = [&file, &hash](std::string& bytes, size_t size) {
+    size_t before = bytes.size();
+    FileError failure = file.read(bytes, size);
+    hash.update(std::string_view(bytes).substr(before));
+    return failure;
+  };
+  LoadOutcome loaded = parseSaveFile(recordPiecesOf(readFile, kReadSize), homes);
+  if (!loaded.readFailure.failed()) {
+    loaded.readFailure = readChunks(file, std::numeric_limits<size_t>::max(),
+                                    [&hash](std::string_view chunk) { hash.update(chunk); });
+  }
+  loaded.content = hash.id();
+  return loaded;
+}
+
+}  // namespace
+
+SavedFile currentSaveFile(FileSystem& files) {
+  SavedFile current;
+  if (std::optional<FileStatus> status = files.statusOf(kSaveFileName)) {
+    current.device = status->identity.device;
+    current.inode = status->identity.inode;
+    current.size = status->size;
+    splitTime(status->modifiedNanoseconds, current);
+  }
+  return current;
+}
+
+std::optional<uint32_t> crcOfSaveFile(FileSystem& files) {
+  File file;
+  uint32_t crc = kEmptyCrc32;
+  FileError failure = files.openForReading(kSaveFileName, file);
+  if (!failure.failed()) {
+    failure = readChunks(*file, std::numeric_limits<size_t>::max(),
+                         [&crc](std::string_view chunk) { crc = crc32Update(crc, chunk); });
+  }
+  return failure.failed() ? std::nullopt : std::optional<uint32_t>(crc);
+}
+
+FileError holdSaveFile(FileSystem& files, HeldSaveFile& held) {
+  held = HeldSaveFile();
+  FileError failure = files.followLinks(kSaveFileName, held.target);
+  if (failure.failed()) {
+    return failure;
+  }
+  // A folder that cannot be held, a missing one say, is found by its path,
+  // as every name in it; the open or the save then says why it fails.
+  static_cast<void>(files.holdFolder(folderOf(held.target), held.folder));
+  FileStatus status;
+  failure = files.openWithoutFollowing(held.target, held.file, status);
+  if (!failure.failed()) {
+    held.status = status;
+  }
+  return failure;
+}
+
+FileError checkUsable(FileSystem& files, const HeldSaveFile& held) {
+  if (held.status && !files.mayUseFile(held.target, *held.status)) {
+    return {FileError::kPermission, "it is another user's file in a folder that all may write"};
+  }
+  return {};
+}
+
+LoadOutcome loadHomes(OpenFile& file, HomeList& homes) { return parseHashed(file, homes); }
+
+LoadOutcome loadHomes(FileSystem& files, HomeList& homes) {
+  HeldSaveFile held;
+  LoadOutcome loaded;
+  loaded.readFailure = holdSaveFile(files, held);
+  return loaded.readFailure.failed() ? loaded : loadHomes(*held.file, homes);
+}
+
+bool mustNotUse(const LoadOutcome& loaded) {
+  return loaded.readFailure.failed() && loaded.readFailure.kind != FileError::kMissing;
+}
+
+bool mustKeepOldFile(const LoadOutcome& loaded) { return loaded.damage != LoadOutcome::kNone; }
+
+FileError checkSaveHomes(FileSystem& files, const HeldSaveFile& held, bool keepOldFile,
+                         bool* inPlace) {
+  FileError failure;
+  if (keepOldFile) {
+    failure = checkBackupName(files);
+    if (!failure.failed()) {
+      failure = checkCreatable(files, kBackupFileName);
+    }
+    keptAsBackup(failure);
+  }
+  return failure.failed() ? failure : checkReplaceable(files, held.target, inPlace);
+}
+
+uint64_t otherNamesOfSaveFile(const HeldSaveFile& held) {
+  return held.status ? held.status->links - 1 : 0;
+}
+
+FileError saveHomes(FileSystem& files, HeldSaveFile& held, HomeList homes, bool keepOldFile,
+                    const BeforeSaving& beforeSaving) {
+  FileError failure;
+  if (keepOldFile) {
+    failure = keepBackup(files, held);
+    keptAsBackup(failure);
+  }
+  if (failure.failed()) {
+    return failure;
+  }
+  // The register is a text file: its lines end as the platform's do.
+  ContentSource content = inTextLineEnds(saveFileOf(homes));
+  ContentHash written;
+  auto hashed = [&content, &written](std::string& chunk) {
+    FileError failure = content(chunk);
+    written.update(chunk);
+    return failure;
+  };
+  std::optional<FileIdentity> rewritable;
+  if (held.status) {
+    rewritable = held.status->identity;
+  }
+  BeforeReplacing beforeReplacing = [&beforeSaving, &written,
+                                     &held](const Replacement& replacement) {
+    FileError failure;
+    if (beforeSaving) {
+      failure = beforeSaving({written.id(), replacement.inPlaceContent});
+    }
+    if (!failure.failed() && !replacement.inPlaceContent) {
+      // The new file is about to take the held one's name, over which
+      // Windows renames nothing while it is open: it has served its turn.
+      held.file.reset();
+    }
+    return failure;
+  };
+  return replaceFile(files, held.target, hashed, rewritable, beforeReplacing);
+}
+
+namespace {
+
+// save.dat held for one call; a missing file is no failure, as a new one is
+// then made.
+FileError holdForACall(FileSystem& files, HeldSaveFile& held) {
+  FileError failure = holdSaveFile(files, held);
+  return failure.kind == FileError::kMissing ? FileError() : failure;
+}
+
+}  // namespace
+
+FileError saveHomes(FileSystem& files, HomeList homes, bool keepOldFile) {
+  HeldSaveFile held;
+  FileError failure = holdForACall(files, held);
+  return failure.failed() ? failure : saveHomes(files, held, std::move(homes), keepOldFile);
+}
+
+FileError checkSaveHomes(FileSystem& files, bool keepOldFile) {
+  HeldSaveFile held;
+  FileError failure = holdForACall(files, held);
+  return failure.failed() ? failure : checkSaveHomes(files, held, keepOldFile);
+}
+
+uint64_t otherNamesOfSaveFile(FileSystem& files) {
+  HeldSaveFile held;
+  return holdForACall(files, held).failed() ? 0 : otherNamesOfSaveFile(held);
+}
