@@ -166,7 +166,7 @@ bool RegisterRun::askToSaveAgain() {
   }
   console.releaseInterruptions();
   std::optional<std::string> answer =
-      console.askOnError(saveAgainQuestion(storage.homesInNoFile()));
+      console.askOnError(saveAgainQuestion(storage.homesOnlyInMemory()));
   console.holdInterruptions();
   if (!answer) {
     // What follows starts on a line of its own.

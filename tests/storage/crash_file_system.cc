@@ -258,7 +258,7 @@ FileError CrashFileSystem::openAs(const std::string& how, const fs::path& path, 
 
 // The only folder is found by no path but its own, so holding it changes
 // nothing.
-FileError CrashFileSystem::holdFolder(const fs::path& folder, File& held) {
+FileError CrashFileSystem::pinFolder(const fs::path& folder, File& held) {
   if (std::optional<FileError> failed = startCall("hold the folder " + folder.string())) {
     return *failed;
   }

@@ -58,7 +58,7 @@ class CrashFileSystem : public FileSystem {
   // The bytes of every file, just before each call made so far.
   const std::vector<size_t>& bytesUsedBeforeCalls() const { return usedBefore; }
 
-  FileError holdFolder(const std::filesystem::path& folder, File& held) override;
+  FileError pinFolder(const std::filesystem::path& folder, File& held) override;
   FileError openForReading(const std::filesystem::path& path, File& file) override;
   FileError openWithoutFollowing(const std::filesystem::path& path, File& file,
                                  FileStatus& status) override;

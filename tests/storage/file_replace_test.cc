@@ -176,18 +176,19 @@ TEST(ReplaceFilePermissionsTest, KeepsThePermissionBitsOfTheFileItReplaces) {
 TEST(CheckReplaceableTest, AcceptsAWritableFileAndAMissingOneInAWritableFolder) {
   ScratchWorkingDirectory directory;
   writeFile("data", "old");
-  EXPECT_EQ(reasonOf(checkReplaceable(files, "data")), "ok");
-  EXPECT_EQ(reasonOf(checkReplaceable(files, "missing")), "ok");
+  EXPECT_EQ(reasonOf(probeReplaceByMakingAFile(files, "data")), "ok");
+  EXPECT_EQ(reasonOf(probeReplaceByMakingAFile(files, "missing")), "ok");
   EXPECT_EQ(entriesIn("."), 1U) << "nothing is created";
 }
 
 TEST(CheckReplaceableTest, NamesWhatStandsInTheWay) {
   ScratchWorkingDirectory directory;
   fs::create_directory("folder");
-  EXPECT_EQ(reasonOf(checkReplaceable(files, "folder")), "not a regular file");
+  EXPECT_EQ(reasonOf(probeReplaceByMakingAFile(files, "folder")), "not a regular file");
   fs::create_symlink("elsewhere", "dangling");
-  EXPECT_EQ(reasonOf(checkReplaceable(files, "dangling")), "a link is not followed");
-  EXPECT_EQ(reasonOf(checkReplaceable(files, "missing/data")), "No such file or directory");
+  EXPECT_EQ(reasonOf(probeReplaceByMakingAFile(files, "dangling")), "a link is not followed");
+  EXPECT_EQ(reasonOf(probeReplaceByMakingAFile(files, "missing/data")),
+            "No such file or directory");
 }
 
 TEST(RemoveLeftoverTemporariesTest, RemovesOnlyTheTemporaryFilesOfThatFile) {

@@ -174,7 +174,7 @@ TEST(PosixFileSystemTest, NamesInAHeldFolderAreFoundInItWhateverItsPath) {
   writeFile("folder/file", "held");
   {
     File held;
-    ASSERT_FALSE(files.holdFolder("folder", held).failed());
+    ASSERT_FALSE(files.pinFolder("folder", held).failed());
     fs::rename("folder", "moved");
     fs::create_directory("folder");
     writeFile("folder/file", "decoy");

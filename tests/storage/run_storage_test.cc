@@ -204,10 +204,10 @@ TEST_F(RunStorageOnDiskTest, JournalThatCouldNotBeMadeIsMadeAtALaterHomeOnceSpac
   EXPECT_EQ(start().messages, Messages{});
   EXPECT_EQ(addCoop("First coop"), Messages{kNoJournal});
   EXPECT_EQ(addCoop("Second coop"), Messages{});
-  EXPECT_EQ(storage.homesInNoFile(), 2U);
+  EXPECT_EQ(storage.homesOnlyInMemory(), 2U);
   files.limitSpace(1 << 20);
   EXPECT_EQ(addCoop("Third coop"), Messages{});
-  EXPECT_EQ(storage.homesInNoFile(), 0U);
+  EXPECT_EQ(storage.homesOnlyInMemory(), 0U);
   EXPECT_TRUE(journalHolds("First coop"));
   EXPECT_TRUE(journalHolds("Second coop"));
   EXPECT_TRUE(journalHolds("Third coop"));
@@ -342,7 +342,7 @@ TEST(RunStorageFolderTest, OtherFilesInTheFolderCostNoStatusCall) {
 }
 
 class JournaledRunTest : public testing::Test {
- protected:
+ public:
   JournaledRunTest() : disk(kRunUser, 0755) {}
   ~JournaledRunTest() override { releaseHomes(homes); }
 
@@ -442,24 +442,32 @@ std::optional<MemoryDisk> tornSaveFile(const CrashFileSystem& cut, const std::st
   return std::nullopt;
 }
 
+// A disk on which a power cut in the middle of a save in place, in a sticky
+// folder over another user's save.dat, has left save.dat torn, its bytes in
+// `tornBytes`, and the save's whole new content in the journal.
+MemoryDisk tornSaveInPlace(JournaledRunTest& run, std::string& tornBytes) {
+  run.disk = MemoryDisk(kOtherUser, 01777);
+  InodeNumber saved = run.disk.makeInode(kOtherUser, kOtherUser, 0666);
+  run.disk.write(saved, 0, "1\n" + kKennelRecord);
+  run.disk.link("save.dat", saved);
+  run.disk.settle();
+  CrashFileSystem cut(run.disk);
+  cut.cutPowerAt(run.exitCall("ftruncate save.dat", true));
+  run.addAndClose(cut);
+  std::optional<MemoryDisk> torn = tornSaveFile(cut);
+  EXPECT_TRUE(torn);
+  tornBytes = torn ? torn->inode(*torn->find("save.dat")).bytes : "";
+  return torn.value_or(run.disk);
+}
+
 // A save in place first keeps its whole new content in the journal; a power
 // cut in the middle of the rewrite leaves save.dat torn, and the next start
 // takes the register from the journal, keeps the torn bytes as
 // save.dat.bak, and saves at once.
 TEST_F(JournaledRunTest, SaveInPlaceCutShortIsMendedFromTheJournal) {
-  disk = MemoryDisk(kOtherUser, 01777);
-  InodeNumber saved = disk.makeInode(kOtherUser, kOtherUser, 0666);
-  disk.write(saved, 0, "1\n" + kKennelRecord);
-  disk.link("save.dat", saved);
-  disk.settle();
-  CrashFileSystem cut(disk);
-  cut.cutPowerAt(exitCall("ftruncate save.dat", true));
-  addAndClose(cut);
-  std::optional<MemoryDisk> torn = tornSaveFile(cut);
-  ASSERT_TRUE(torn);
-  std::string tornBytes = torn->inode(*torn->find("save.dat")).bytes;
+  std::string tornBytes;
+  CrashFileSystem next(tornSaveInPlace(*this, tornBytes));
   ASSERT_NE(tornBytes, "1\n" + kKennelRecord);
-  CrashFileSystem next(*torn);
   RunStorage storage(next);
   StorageReport opened = nextStart(storage);
   EXPECT_TRUE(opened.messages.at(0).starts_with(
@@ -500,6 +508,28 @@ TEST_F(JournaledRunTest, SaveInPlaceThatAddsNoHomeCutShortIsMendedFromTheJournal
   const MemoryDisk& after = next.disk();
   EXPECT_EQ(after.inode(*after.find("save.dat")).bytes, inTextLineEnds("1\n" + kKennelRecord));
   EXPECT_FALSE(after.find("save.dat.journal"));
+}
+
+// The journal kept whole for the register that it mended goes with the save
+// that holds it: the run's next journal is one like any other, which, where
+// it could not be made, is made at a later home once space is back.
+TEST_F(JournaledRunTest, JournalAfterAMendedSaveInPlaceIsMadeAnewAfterAFailure) {
+  std::string tornBytes;
+  CrashFileSystem next(tornSaveInPlace(*this, tornBytes));
+  RunStorage storage(next);
+  nextStart(storage);
+  next.limitSpace(next.disk().bytesUsed());
+  homes.push_back(new Coop("First coop", "Barn", 1, 2, 3));
+  EXPECT_EQ(storage.homeAdded(*homes.back()).messages.size(), 1U);
+  next.limitSpace(1 << 20);
+  homes.push_back(new Coop("Second coop", "Barn", 1, 2, 3));
+  storage.homeAdded(*homes.back());
+  storage.sync();
+  EXPECT_EQ(storage.homesOnlyInMemory(), 0U);
+  std::optional<InodeNumber> journal = next.disk().find("save.dat.journal");
+  ASSERT_TRUE(journal);
+  EXPECT_NE(next.disk().inode(*journal).bytes.find("\nFirst coop\n"), std::string::npos);
+  EXPECT_EQ(storage.close(homes).endStatus, 0);
 }
 
 }  // namespace

@@ -254,7 +254,7 @@ TEST_F(SaveFileTest, SecondBackupMovesTheFirstAside) {
 TEST_F(SaveFileTest, BackupThatIsSaveDatItselfIsBoundToFail) {
   writeFile("save.dat.bak", kDamaged);
   std::filesystem::create_symlink("save.dat.bak", "save.dat");
-  EXPECT_EQ(checkSaveHomes(files, true).reason,
+  EXPECT_EQ(probeSaveByMakingAFile(files, true).reason,
             "keeping its old content as save.dat.bak failed: save.dat.bak is save.dat's own file");
 }
 
@@ -263,7 +263,7 @@ TEST_F(SaveFileTest, OtherNamesOfSaveDatAreWarnedOf) {
   std::filesystem::create_directory("elsewhere");
   EXPECT_EQ(otherNamesOfSaveFile(files), 0U);
   std::filesystem::create_hard_link("save.dat", "elsewhere/register");
-  EXPECT_FALSE(checkSaveHomes(files, false).failed());
+  EXPECT_FALSE(probeSaveByMakingAFile(files, false).failed());
   EXPECT_EQ(otherNamesOfSaveFile(files), 1U);
 }
 
@@ -350,12 +350,12 @@ TEST_F(SaveFileTest, DanglingLinkIsAMissingFile) {
 }
 
 TEST_F(SaveFileTest, SaveBoundToFailIsFoundBeforehand) {
-  EXPECT_FALSE(checkSaveHomes(files, false).failed());
+  EXPECT_FALSE(probeSaveByMakingAFile(files, false).failed());
   std::filesystem::create_directory("save.dat.bak");
-  EXPECT_EQ(checkSaveHomes(files, true).reason,
+  EXPECT_EQ(probeSaveByMakingAFile(files, true).reason,
             "keeping its old content as save.dat.bak failed: not a regular file");
   std::filesystem::create_directory("save.dat");
-  EXPECT_EQ(checkSaveHomes(files, false).reason, "not a regular file");
+  EXPECT_EQ(probeSaveByMakingAFile(files, false).reason, "not a regular file");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 2)
       << "the check leaves no file behind";
 }
@@ -366,11 +366,11 @@ TEST_F(SaveFileTest, SaveThroughALinkReplacesItsTargetAndKeepsTheLink) {
   std::filesystem::create_directory("real");
   writeFile("real/register", kSaved);
   std::filesystem::create_symlink("real/register", "save.dat");
-  EXPECT_FALSE(checkSaveHomes(files, false).failed());
+  EXPECT_FALSE(probeSaveByMakingAFile(files, false).failed());
   ASSERT_FALSE(saveHomes(files, homes, false).failed());
   std::filesystem::remove("save.dat");
   std::filesystem::create_symlink("elsewhere", "save.dat");
-  EXPECT_FALSE(checkSaveHomes(files, false).failed());
+  EXPECT_FALSE(probeSaveByMakingAFile(files, false).failed());
   ASSERT_FALSE(saveHomes(files, homes, false).failed());
   EXPECT_EQ(everyFile(), (std::vector<std::string>{"elsewhere: 0\n", "real/", "real/register: 0\n",
                                                    "save.dat -> elsewhere"}));

@@ -145,11 +145,11 @@ TEST_F(WindowsFileSystemTest, FileIsReadAgainFromItsFirstByte) {
 TEST_F(WindowsFileSystemTest, FolderIsHeldWhereItExists) {
   std::filesystem::create_directory("folder");
   File held;
-  ASSERT_FALSE(files.holdFolder("folder", held).failed());
+  ASSERT_FALSE(files.pinFolder("folder", held).failed());
   make("folder/save.dat", "held");
   EXPECT_EQ(contentOf("folder/save.dat"), "held");
   File missing;
-  EXPECT_EQ(files.holdFolder("missing", missing).kind, FileError::kMissing);
+  EXPECT_EQ(files.pinFolder("missing", missing).kind, FileError::kMissing);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@ FileError notRegularFile() { return {FileError::kNotRegularFile, "not a regular 
 
 FileError inUse() { return {FileError::kInUse, "another run of habitats is using it"}; }
 
+FileError changedWhileRead() { return {FileError::kFailed, "it changed while it was read"}; }
+
 // The C library's own words for these failures, as a failed system call
 // would have given them.
 

@@ -37,6 +37,9 @@ FileError outOfMemory();
 // A file open a moment ago that can no longer be examined.
 FileError lostTrack();
 
+// A file that is not the one that an earlier look found at its name.
+FileError changedWhileRead();
+
 // A name that kept changing under the caller, who gave up.
 FileError keptChanging();
 

@@ -120,10 +120,11 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // Holds the folder that `folder` names now: until `held` is destroyed,
-  // every name in it, and the folder itself, is found relative to the folder
-  // opened now, never by its path again, whatever the path comes to name.
-  virtual FileError holdFolder(const std::filesystem::path& folder, File& held) = 0;
+  // Pins the folder that `folder` names now (it takes no lock, unlike
+  // lockFolder): until `held` is destroyed, every name in it, and the folder
+  // itself, is found relative to the folder opened now, never by its path
+  // again, whatever the path comes to name.
+  virtual FileError pinFolder(const std::filesystem::path& folder, File& held) = 0;
 
   // Opens the regular file that `path` names for reading. Nothing else is
   // opened, so a FIFO or a device can neither block nor be read: they give

@@ -303,7 +303,7 @@ class HeldFolder : public PosixFile {
 
 }  // namespace
 
-FileError PosixFileSystem::holdFolder(const fs::path& folder, File& held) {
+FileError PosixFileSystem::pinFolder(const fs::path& folder, File& held) {
   // Its path followed once, links and all, as the shell would.
   int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {

@@ -15,7 +15,7 @@
 // storage code that sees system types, mode bits or errno values.
 class PosixFileSystem : public FileSystem {
  public:
-  FileError holdFolder(const std::filesystem::path& folder, File& held) override;
+  FileError pinFolder(const std::filesystem::path& folder, File& held) override;
   FileError openForReading(const std::filesystem::path& path, File& file) override;
   FileError openWithoutFollowing(const std::filesystem::path& path, File& file,
                                  FileStatus& status) override;

@@ -295,7 +295,7 @@ std::wstring nameIn(const char* names, USHORT offset, USHORT length) {
 // Windows finds a name by its path alone; but a folder held open without
 // leave to be deleted cannot be renamed or removed meanwhile, so that its
 // path names it for as long as it is held.
-FileError WindowsFileSystem::holdFolder(const fs::path& folder, File& held) {
+FileError WindowsFileSystem::pinFolder(const fs::path& folder, File& held) {
   HANDLE handle =
       CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);

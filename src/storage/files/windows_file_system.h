@@ -20,7 +20,7 @@
 // do what.
 class WindowsFileSystem : public FileSystem {
  public:
-  FileError holdFolder(const std::filesystem::path& folder, File& held) override;
+  FileError pinFolder(const std::filesystem::path& folder, File& held) override;
   FileError openForReading(const std::filesystem::path& path, File& file) override;
   FileError openWithoutFollowing(const std::filesystem::path& path, File& file,
                                  FileStatus& status) override;

@@ -103,35 +103,19 @@ FileError fillTemporary(FileSystem& files, OpenFile& file, const std::optional<F
   return failure;
 }
 
-using Naming = FileError (FileSystem::*)(const fs::path& from, const fs::path& to);
-
-// What the new file is to be.
-struct NewFile {
-  const fs::path& temporary;
-  const fs::path& target;
-  const std::optional<FileStatus>& like;
-};
-
-// Fills the new file `made.temporary` and gives it the name `made.target`
-// with `name`, once `beforeNaming` has been told of it; on failure removes
-// it.
-FileError fillAndName(FileSystem& files, File file, const NewFile& made,
-                      const ContentSource& nextChunk, Naming name,
-                      const BeforeReplacing& beforeNaming) {
-  FileError failure = fillTemporary(files, *file, made.like, nextChunk);
+// Gives the new file `file`, made at `temporary`, the owner and permission
+// bits of `like` and the content that `nextChunk` gives, then syncs and
+// closes it; on failure removes it.
+FileError fillNewFile(FileSystem& files, File file, const fs::path& temporary,
+                      const std::optional<FileStatus>& like, const ContentSource& nextChunk) {
+  FileError failure = fillTemporary(files, *file, like, nextChunk);
   std::optional<FileStatus> filled = file->status();
   if (!failure.failed()) {
     failure = filled ? syncAndClose(std::move(file)) : lostTrack();
   }
-  if (!failure.failed() && beforeNaming) {
-    failure = beforeNaming({*filled, std::nullopt});
-  }
-  if (!failure.failed()) {
-    failure = (files.*name)(made.temporary, made.target);
-  }
   if (failure.failed()) {
     // The failure already found is the one that matters.
-    static_cast<void>(files.removeIfPresent(made.temporary));
+    static_cast<void>(files.removeIfPresent(temporary));
   }
   return failure;
 }
@@ -158,31 +142,32 @@ struct Replaced {
 
 FileError notTheFileRead() { return {FileError::kFailed, "it is not the file that was read"}; }
 
-// Rewrites `replaced` itself, for a folder that refuses new files, where it
-// is the file `rewritable`: nothing else, which may have taken the name
-// since, is ever written over. The whole new content is made first, so that
-// nothing of the old changes unless it fits; a crash during the writes can
-// still leave the file torn, which only a copy of the content kept
-// elsewhere (by `beforeWriting`) can mend.
-FileError writeInPlace(Replaced replaced, const std::optional<FileIdentity>& rewritable,
-                       const ContentSource& nextChunk, const BeforeReplacing& beforeWriting) {
+// Makes ready the rewrite of `replaced` itself, for a folder that refuses
+// new files, where it is the file `rewritable`: nothing else, which may have
+// taken the name since, is ever written over. The whole new content is made
+// first, and room for it, so that nothing of the old changes unless it fits.
+FileError prepareInPlace(Replaced replaced, const std::optional<FileIdentity>& rewritable,
+                         const ContentSource& nextChunk, ReadyReplace& ready) {
   if (!rewritable || replaced.status.identity != *rewritable) {
     return notTheFileRead();
   }
-  std::string content;
-  FileError failure = wholeContent(nextChunk, content);
-  File& file = replaced.file;
+  FileError failure = wholeContent(nextChunk, ready.content);
   if (!failure.failed()) {
-    failure = file->reserveSpace(content.size());
-  }
-  if (!failure.failed() && beforeWriting) {
-    failure = beforeWriting({replaced.status, content});
+    failure = replaced.file->reserveSpace(ready.content.size());
   }
   if (!failure.failed()) {
-    failure = file->write(content);
+    ready.inPlace = std::move(replaced.file);
   }
+  return failure;
+}
+
+// Rewrites the file of `ready` in place. A crash during the writes can
+// leave it torn, which only a copy of the content kept elsewhere can mend.
+FileError rewriteInPlace(ReadyReplace& ready) {
+  File file = std::move(ready.inPlace);
+  FileError failure = file->write(ready.content);
   if (!failure.failed()) {
-    failure = file->truncate(content.size());
+    failure = file->truncate(ready.content.size());
   }
   return failure.failed() ? failure : syncAndClose(std::move(file));
 }
@@ -222,23 +207,24 @@ bool mayRewriteInPlace(const FileError& creation, const Replaced& replaced) {
 
 }  // namespace
 
-FileError replaceFile(FileSystem& files, const fs::path& target, const ContentSource& nextChunk,
-                      const std::optional<FileIdentity>& rewritable,
-                      const BeforeReplacing& beforeReplacing) {
+FileError prepareReplace(FileSystem& files, const fs::path& target, const ContentSource& nextChunk,
+                         const std::optional<FileIdentity>& rewritable, ReadyReplace& ready) {
+  ready = ReadyReplace();
+  ready.target = target;
   Replaced replaced;
   FileError failure = findReplaced(files, target, replaced);
   if (failure.failed()) {
     return failure;
   }
   if (forbidsReplacing(files, target, replaced)) {
-    return writeInPlace(std::move(replaced), rewritable, nextChunk, beforeReplacing);
+    return prepareInPlace(std::move(replaced), rewritable, nextChunk, ready);
   }
   fs::path temporary;
   File file;
   failure = createTemporary(files, target, temporary, file);
   if (failure.failed()) {
     if (mayRewriteInPlace(failure, replaced)) {
-      return writeInPlace(std::move(replaced), rewritable, nextChunk, beforeReplacing);
+      return prepareInPlace(std::move(replaced), rewritable, nextChunk, ready);
     }
     return failure;
   }
@@ -248,16 +234,54 @@ FileError replaceFile(FileSystem& files, const fs::path& target, const ContentSo
   }
   // Windows renames nothing over a file that is open.
   replaced.file.reset();
-  failure = fillAndName(files, std::move(file), {temporary, target, like}, nextChunk,
-                        &FileSystem::renameFile, beforeReplacing);
+  failure = fillNewFile(files, std::move(file), temporary, like, nextChunk);
+  if (!failure.failed()) {
+    ready.temporary = temporary;
+  }
+  return failure;
+}
+
+FileError commitReplace(FileSystem& files, ReadyReplace& ready) {
+  if (ready.inPlace) {
+    return rewriteInPlace(ready);
+  }
+  FileError failure = files.renameFile(ready.temporary, ready.target);
+  if (!failure.failed()) {
+    ready.temporary.clear();
+    ready.renamed = true;
+  }
+  return failure;
+}
+
+FileError syncReplacedName(FileSystem& files, const ReadyReplace& ready) {
+  if (!ready.renamed) {
+    return {};
+  }
+  // A folder that may not be read cannot be synced at all, which is no
+  // failure of this replace.
+  FileError synced = files.syncFolder(folderOf(ready.target));
+  return synced.kind == FileError::kUnreadable ? FileError() : synced;
+}
+
+void abandonReplace(FileSystem& files, ReadyReplace& ready) {
+  if (!ready.temporary.empty()) {
+    static_cast<void>(files.removeIfPresent(ready.temporary));
+    ready.temporary.clear();
+  }
+}
+
+FileError replaceFile(FileSystem& files, const fs::path& target, const ContentSource& nextChunk,
+                      const std::optional<FileIdentity>& rewritable) {
+  ReadyReplace ready;
+  FileError failure = prepareReplace(files, target, nextChunk, rewritable, ready);
+  if (!failure.failed()) {
+    failure = commitReplace(files, ready);
+  }
   if (failure.failed()) {
+    abandonReplace(files, ready);
     return failure;
   }
-  // Until the folder is synced, a power cut may undo the rename. A folder
-  // that may not be read cannot be synced at all, which is no failure of
-  // this save.
-  FileError synced = files.syncFolder(folderOf(target));
-  return synced.kind == FileError::kUnreadable ? FileError() : synced;
+  return syncReplacedName(files, ready);
 }
 
 FileError writeNewFile(FileSystem& files, const fs::path& path, const ContentSource& nextChunk,
@@ -268,8 +292,13 @@ FileError writeNewFile(FileSystem& files, const fs::path& path, const ContentSou
   if (failure.failed()) {
     return failure;
   }
-  failure = fillAndName(files, std::move(file), {temporary, path, like}, nextChunk,
-                        &FileSystem::renameWithoutReplacing, {});
+  failure = fillNewFile(files, std::move(file), temporary, like, nextChunk);
+  if (!failure.failed()) {
+    failure = files.renameWithoutReplacing(temporary, path);
+    if (failure.failed()) {
+      static_cast<void>(files.removeIfPresent(temporary));
+    }
+  }
   if (!failure.failed()) {
     // The name is given: a folder that cannot be synced does not undo it,
     // and the content is already durable, so the file stands.
@@ -292,7 +321,7 @@ fs::perms newFilePermissions(fs::perms like, bool groupKept) {
   return groupKept ? like : like & ~(fs::perms::group_all | fs::perms::set_gid);
 }
 
-FileError checkCreatable(FileSystem& files, const fs::path& path) {
+FileError makeAndRemoveFileBeside(FileSystem& files, const fs::path& path) {
   fs::path temporary;
   File file;
   FileError failure = createTemporary(files, path, temporary, file);
@@ -303,12 +332,12 @@ FileError checkCreatable(FileSystem& files, const fs::path& path) {
   return failure;
 }
 
-FileError checkReplaceable(FileSystem& files, const fs::path& target, bool* inPlace) {
+FileError probeReplaceByMakingAFile(FileSystem& files, const fs::path& target, bool* inPlace) {
   Replaced replaced;
   FileError failure = findReplaced(files, target, replaced);
   bool rewritten = !failure.failed() && forbidsReplacing(files, target, replaced);
   if (!failure.failed() && !rewritten) {
-    failure = checkCreatable(files, target);
+    failure = makeAndRemoveFileBeside(files, target);
     rewritten = mayRewriteInPlace(failure, replaced);
   }
   if (inPlace != nullptr) {

@@ -2,8 +2,8 @@
 #define HABITATS_STORAGE_RUN_FILE_REPLACE_H_
 
 #include <filesystem>
-#include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -11,40 +11,60 @@
 #include "storage/files/file_system.h"
 #include "storage/formats/byte_source.h"
 
-// What a replace is about to put at its path: the new file, its content
-// written and synced, or, for a rewrite in place, the existing file and the
-// content that it is about to hold.
-struct Replacement {
-  FileStatus file;
-  std::optional<std::string_view> inPlaceContent;
-};
-
-// Called once a replace knows what it will put at its path, and before it
-// does; a failure stops the replace, which fails with it.
-using BeforeReplacing = std::function<FileError(const Replacement& replacement)>;
-
 // Writes the content that `nextChunk` gives to a new file beside `target`,
 // syncs it, renames it over `target` and syncs the folder, so that after any
 // interruption `target` holds either its old bytes or the complete new ones.
 // `target` is the file itself, its links already followed: the file found
 // there is opened once, never through a link (a link gives kNotRegularFile),
 // and every check is made on what was opened: a regular file that this user
-// may write. The new file, its user's alone until then, takes that file's
-// owner and group where this user may give them, else its group alone where
-// it may, else no permission for any group; and that file's permission bits,
-// else the default ones, before it holds a byte. Where the folder refuses a
-// new file for lack of permission, or its sticky bit keeps this user from
-// replacing another user's file, the file found is rewritten in place, once
-// the new content is known to fit; but only where it is the file
-// `rewritable`, the one that was read, so that nothing that took the name
-// since is ever written over. On failure `target` is as it was, and no
-// temporary file is left behind; but for a failed sync of the folder after
-// the rename, when the new file may or may not keep the name after a power
-// cut. `beforeReplacing` is told what will replace `target`.
+// may write. On failure `target` is as it was, and no temporary file is left
+// behind; but for a failed sync of the folder after the rename, when the new
+// file may or may not keep the name after a power cut.
 FileError replaceFile(FileSystem& files, const std::filesystem::path& target,
                       const ContentSource& nextChunk,
-                      const std::optional<FileIdentity>& rewritable = {},
-                      const BeforeReplacing& beforeReplacing = {});
+                      const std::optional<FileIdentity>& rewritable = {});
+
+// replaceFile in its three steps, for a caller that must act between the
+// first and the second: prepareReplace, then commitReplace, then
+// syncReplacedName; abandonReplace after a failure before the name is given.
+struct ReadyReplace {
+  std::filesystem::path target;
+  std::filesystem::path temporary;  // the new file, while it waits for the name
+  File inPlace;                     // the file found, to be rewritten in place
+  std::string content;              // the whole new content of a rewrite in place
+  bool renamed = false;             // the new file has the name: the folder is to be synced
+
+  // The content that a rewrite in place is about to write; nothing for a
+  // new file.
+  std::optional<std::string_view> inPlaceContent() const {
+    return inPlace ? std::optional<std::string_view>(content) : std::nullopt;
+  }
+};
+
+// Makes ready a replace of `target`: the new file, its user's alone until
+// then, takes the found file's owner and group where this user may give
+// them, else its group alone where it may, else no permission for any group;
+// and that file's permission bits, else the default ones, before it holds a
+// byte; it is then filled and synced. Where the folder refuses a new file
+// for lack of permission, or its sticky bit keeps this user from replacing
+// another user's file, the file found is to be rewritten in place, once the
+// new content is known to fit; but only where it is the file `rewritable`,
+// the one that was read, so that nothing that took the name since is ever
+// written over. On failure nothing is left behind.
+FileError prepareReplace(FileSystem& files, const std::filesystem::path& target,
+                         const ContentSource& nextChunk,
+                         const std::optional<FileIdentity>& rewritable, ReadyReplace& ready);
+
+// Renames the new file over the target, or rewrites the file found in place
+// and syncs it.
+FileError commitReplace(FileSystem& files, ReadyReplace& ready);
+
+// Syncs the folder after the rename, so that a power cut cannot undo it;
+// nothing after a rewrite in place.
+FileError syncReplacedName(FileSystem& files, const ReadyReplace& ready);
+
+// Removes the new file of a replace given up before it took the name.
+void abandonReplace(FileSystem& files, ReadyReplace& ready);
 
 // Writes the content that `nextChunk` gives to a new regular file `path`,
 // made and synced beside it, then named without replacing anything at
@@ -67,15 +87,15 @@ std::filesystem::perms newFilePermissions(std::filesystem::perms like, bool grou
 
 // Why a new file cannot be made beside `path`, proved by making one and
 // removing it.
-FileError checkCreatable(FileSystem& files, const std::filesystem::path& path);
+FileError makeAndRemoveFileBeside(FileSystem& files, const std::filesystem::path& path);
 
 // Why replacing `target` is bound to fail: it is not a regular file, or may
 // not be written, or no new file can be made beside it (proved as
-// checkCreatable proves it) and it does not exist to be written in place;
+// makeAndRemoveFileBeside proves it) and it does not exist to be written in place;
 // checked as replaceFile checks it. `inPlace`, when given, says whether it
 // will be rewritten in place.
-FileError checkReplaceable(FileSystem& files, const std::filesystem::path& target,
-                           bool* inPlace = nullptr);
+FileError probeReplaceByMakingAFile(FileSystem& files, const std::filesystem::path& target,
+                                    bool* inPlace = nullptr);
 
 // Removes the temporary files beside each of `paths` that a replace cut
 // short by a crash or a kill left behind; no other file. Each folder is

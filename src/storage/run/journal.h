@@ -2,17 +2,17 @@
 #define HABITATS_STORAGE_RUN_JOURNAL_H_
 
 #include <cstddef>
-#include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
+#include <vector>
 
 #include "model/habitat.h"
 #include "model/home_list.h"
 #include "storage/files/file_system.h"
 #include "storage/formats/save_format.h"
+#include "storage/run/earlier_journal.h"
+#include "storage/run/journal_file.h"
 #include "storage/run/journal_records.h"
 #include "storage/run/save_file.h"
 #include "storage/run/storage_report.h"
@@ -35,10 +35,6 @@ class Journal {
   void placeBeside(const std::filesystem::path& target, const std::optional<FileStatus>& saveFile);
 
   const std::filesystem::path& path() const { return journalPath; }
-
-  // Puts a journal that has no file yet at `path` itself, or names the one
-  // whose file has just been renamed to `path`.
-  void placeAt(const std::filesystem::path& path) { journalPath = path; }
 
   // Lets this run make the journal, once it holds the lock: without the
   // lock, a journal there may be another run's.
@@ -79,69 +75,75 @@ class Journal {
   // How many homes the last recover appended.
   size_t homesRecovered() const { return recoveredCount; }
 
-  // A journal with no file yet at `path`, to take this one's place: made,
-  // its header names the same save.dat.
-  std::unique_ptr<Journal> successorAt(const std::filesystem::path& path) const;
+  // Whether it is off because a make, write or sync failed, so that a new
+  // journal may take its place.
+  bool canBeRemade() const { return state == State::kFailed; }
 
-  // Whether it holds homes that no save has made durable.
-  bool holdsUnsavedHomes() const;
+  // Puts a new journal in place of the one that failed: made under a
+  // temporary name with `homes`, every home that save.dat lacks, then
+  // renamed over this run's own journal, so that the homes that one held are
+  // in a file all along, or to the name where none is; true once done.
+  bool remakeWith(const std::vector<const Habitat*>& homes);
 
   // Whether homes go to it: it holds every home given to it since it was
   // made or ended.
-  bool keepsHomes() const { return state == State::kOpen; }
-
-  // Whether it is off because a make, write or sync failed, so that a new
-  // journal may take its place.
-  bool mayMakeAgain() const { return state == State::kOff && broken && !keepWhole; }
-
-  // Whether the file at its name is the one that this run writes to.
-  bool ownsItsName() { return isAtItsName().value_or(false); }
+  bool keepsHomes() const;
 
   // Whether the homes added from now on can be kept in it for the next
-  // start, should the save at exit fail.
-  bool canKeepHomes();
+  // start, should the save at exit fail; where it is still to be made,
+  // proved by making a file beside its name and removing it.
+  bool probeKeepingHomes();
 
   // "; HOMES kept in NAME.journal for the next start", where the journal is
   // still there to keep them; else nothing.
-  std::string keptNote(const char* homes);
+  std::string keptForTheNextStart(const char* homes);
 
  private:
+  // The journal's life in a run; each method below moves it on. A lock
+  // taken makes kUnlocked kUnmade; the first home makes it kSynced, a write
+  // kUnsynced, a sync kSynced again; a failure makes it kFailed, until
+  // remakeWith puts a new one in its place, kSynced; the end of a journal
+  // that a save holds makes it kUnmade.
+  //
+  // A journal kept whole is never emptied, and no new one takes its place:
+  // it may hold what no other file holds (damaged records not copied aside,
+  // the register of a save in place cut short), or its name may no longer
+  // give the file open.
   enum class State {
-    kForbidden,  // the run does not hold the lock
-    kNone,       // no journal of this run's yet
-    kOpen,       // homes go to it
-    kOff,        // no more homes go to it; still open, if it was, for a mark
+    kUnlocked,       // the run does not hold the lock: no journal is made
+    kUnmade,         // no file of this run's: one is made at the next home
+    kSynced,         // homes go to it, and every byte written is durable
+    kUnsynced,       // homes go to it; bytes written wait for a sync
+    kWholeSynced,    // kSynced, kept whole
+    kWholeUnsynced,  // kUnsynced, kept whole
+    kFailed,         // off since a make, write or sync failed, until a new one is made
+    kOff,            // off for the rest of the run
   };
+  // A journal that is off keeps its file open, if it was open, for the
+  // marks of the saves; one off for the rest of the run has a file only if
+  // it was kept whole.
 
-  bool trust(const FileStatus& found, StorageReport& report);
-  FileError readEarlier(const FileStatus& found, FileStatus& read, std::string& text);
-  FileError reopen(const FileStatus& read, const JournalText& content);
-  void takeInPlaceContent(const std::string& content, HomeList& homes, LoadOutcome& loaded);
-  void finishRecovery(JournalRecords& records, const std::string& bytes, HomeList& homes,
-                      StorageReport& report, bool mustSave);
-  FileError keepDamagedCopy(const std::string& bytes, std::string& keptAs);
-  bool make(StorageReport& report);
-  FileError startFile();
-  FileError reserveFor(size_t bytes);
-  FileError write(std::string_view bytes);
-  FileError syncFile();
-  std::optional<bool> isAtItsName();
-  void close();
+  bool isOpen() const;
+  bool isWhole() const;
+  void wrote();
+  void synced();
+  void keepWhole();
+  void closeFile();
+  void fail(const char* what, const std::string& reason, StorageReport& report);
   void turnOff(const char* what, const std::string& reason, StorageReport& report);
+
+  Recovery finishRecovery(EarlierJournal& earlier, HomeList& homes, LoadOutcome& loaded,
+                          StorageReport& report);
+  bool make(StorageReport& report);
+  FileError syncMark();
+  FileError renameOverItsName(const std::filesystem::path& made);
 
   FileSystem& files;
   std::filesystem::path journalPath;
   std::optional<OwnerId> saveOwner;  // of save.dat, as the run opened it
-  State state = State::kForbidden;
-  File file;                // open to append, while this run has a journal
-  std::string nonce;        // of its frames
-  uint64_t headerSize = 0;  // where its records begin
-  uint64_t size = 0;        // its bytes, as far as they were written whole
-  uint64_t reserved = 0;    // the bytes that the file system holds for it
-  bool unsyncedRecords = false;
-  bool holdsHomes = false;  // homes that no save has made durable yet
-  bool keepWhole = false;   // damaged records that no copy keeps, or a file that may not be it
-  bool broken = false;      // off since a make, write or sync failed
+  State state = State::kUnlocked;
+  JournalFile file;  // open while this run has a journal
+  int remakes = 0;   // the journals made in place of one that failed
   size_t recoveredCount = 0;
   ContentId saveFileContent;  // what save.dat holds: what a new journal extends
   ContentId pendingContent;   // what the save under way makes it hold

@@ -37,8 +37,7 @@ bool isHeld(const RunLock& lock) { return lock.folder || lock.file; }
 
 RunStorage::RunStorage() : RunStorage(platformFileSystem()) {}
 
-RunStorage::RunStorage(FileSystem& files)
-    : files(files), journal(std::make_unique<Journal>(files)) {}
+RunStorage::RunStorage(FileSystem& files) : files(files), journal(files) {}
 
 StorageReport RunStorage::lock() {
   StorageReport report;
@@ -50,80 +49,53 @@ StorageReport RunStorage::lock() {
     report.endStatus = 1;
     return report;
   }
-  journal->allowMaking();
+  journal.allowMaking();
   return report;
 }
 
 StorageReport RunStorage::open(HomeList& homes) {
   StorageReport report;
-  FileError held = holdSaveFile(files, saveFile);
-  FileError unusable = checkUsable(files, saveFile);
-  if (unusable.failed()) {
-    report.messages.push_back(failureMessage("use", unusable.reason));
-    report.endStatus = endRun(1);
-    return report;
-  }
-  journal->placeBeside(saveFile.target, saveFile.status);
   LoadOutcome loaded;
-  loaded.readFailure = held;
-  if (!held.failed()) {
-    loaded = loadHomes(*saveFile.file, homes);
-  }
-  if (mustNotUse(loaded)) {
-    report.messages.push_back(failureMessage("read", loaded.readFailure.reason));
-    report.endStatus = endRun(1);
-    return report;
-  }
-  checkDurable(report);
-  StorageReport recovered;
+  bool usable = holdForTheRun(loaded, report) && load(homes, loaded, report);
   Journal::Recovery recovery = Journal::Recovery::kNothing;
-  if (isHeld(runLock)) {
-    // A leftover that cannot be removed does no harm: each save makes a
-    // temporary name of its own.
-    static_cast<void>(
-        removeLeftoverTemporaries(files, {kSaveFileName, kBackupFileName, journal->path()}));
-    // Said after the load's warnings, of save.dat as it is once mended.
-    recovery = journal->recover(homes, loaded, recovered);
+  if (usable) {
+    warnIfNotDurable(report);
+    recovery = recoverEarlierRun(homes, loaded, report);
   }
-  for (const LoadWarning& warning : loaded.warnings) {
-    report.messages.push_back(loadWarning(warning));
-  }
-  report.messages.insert(report.messages.end(), recovered.messages.begin(),
-                         recovered.messages.end());
-  if (recovery == Journal::Recovery::kRefused) {
+  if (!usable || recovery == Journal::Recovery::kRefused) {
     report.endStatus = endRun(1);
     return report;
   }
   keepOldFile = mustKeepOldFile(loaded);
   if (recovery == Journal::Recovery::kRecovered) {
     saveRecovered(homes,
-                  std::prev(homes.end(), static_cast<std::ptrdiff_t>(journal->homesRecovered())),
+                  std::prev(homes.end(), static_cast<std::ptrdiff_t>(journal.homesRecovered())),
                   report);
   }
-  checkSave(report);
+  probeSaveAtExit(report);
   return report;
 }
 
 StorageReport RunStorage::homeAdded(const Habitat& home) {
   unsaved.push_back(&home);
   StorageReport report;
-  if (!journal->mayMakeAgain()) {
-    journal->add(home, report);
+  if (!journal.canBeRemade()) {
+    journal.add(home, report);
   }
   noteJournaled(report);
   return report;
 }
 
 bool RunStorage::unsynced() const {
-  return journal->unsynced() || (journal->mayMakeAgain() && homesInNoFile() > 0);
+  return journal.unsynced() || (journal.canBeRemade() && homesOnlyInMemory() > 0);
 }
 
 // A journal that failed is made anew here, before the program waits, rather
 // than at each home: homes piped in by the thousand share one attempt.
 StorageReport RunStorage::sync() {
   StorageReport report;
-  if (!keepInJournal()) {
-    journal->sync(report);
+  if (!remakeFailedJournal()) {
+    journal.sync(report);
   }
   noteJournaled(report);
   return report;
@@ -134,10 +106,10 @@ StorageReport RunStorage::saveAtExit(const HomeList& homes) {
   FileError failure = save(homes);
   lastSaveFailed = failure.failed();
   if (failure.failed()) {
-    keepInJournal();
+    remakeFailedJournal();
     report.messages.push_back(failureMessage("save", failure.reason) + whereTheHomesAre());
   } else {
-    journal->end();
+    journal.end();
     unsaved.clear();
     recoveredUnsaved = 0;
     journaled = 0;
@@ -148,9 +120,9 @@ StorageReport RunStorage::saveAtExit(const HomeList& homes) {
 
 StorageReport RunStorage::leave() {
   StorageReport report;
-  if (lastSaveFailed && keepInJournal()) {
+  if (lastSaveFailed && remakeFailedJournal()) {
     report.messages.push_back(joined({"habitats: the homes added in this run are kept in ",
-                                      journal->path().string(), " for the next start"}));
+                                      journal.path().string(), " for the next start"}));
   }
   report.endStatus = endRun(lastSaveFailed ? 1 : 0);
   return report;
@@ -171,52 +143,22 @@ void RunStorage::saveRecovered(const HomeList& homes, HomeList::const_iterator r
   FileError failure = save(homes);
   if (failure.failed()) {
     report.messages.push_back(failureMessage("save", failure.reason) +
-                              journal->keptNote("the homes recovered stay"));
+                              journal.keptForTheNextStart("the homes recovered stay"));
     unsaved.assign(recovered, homes.end());
     recoveredUnsaved = unsaved.size();
     journaled = unsaved.size();
     return;
   }
-  journal->end();
+  journal.end();
   keepOldFile = false;
 }
 
-// Puts a new journal in place of the one that failed, where some home is in
-// no file: made under a temporary name with every home that save.dat lacks,
-// then renamed over this run's own journal, so that the homes that one held
-// are in a file all along, or to the name where none is; true once done.
-bool RunStorage::keepInJournal() {
-  if (homesInNoFile() == 0 || !journal->mayMakeAgain()) {
+// Makes anew, with every home that save.dat lacks, the journal that
+// failed, where some home is in no file; true once done.
+bool RunStorage::remakeFailedJournal() {
+  if (homesOnlyInMemory() == 0 || !journal.remakeWith(unsaved)) {
     return false;
   }
-  // Made, its header synced, at a name that no later start reads as a
-  // journal: one that a crash leaves there is removed as a leftover, the
-  // old journal, or none, still at the journal's name.
-  std::unique_ptr<Journal> made =
-      journal->successorAt(temporaryNameFor(journal->path(), files.processId(), ++journalsMade));
-  StorageReport failures;  // the old journal's warning has said it already
-  for (const Habitat* home : unsaved) {
-    made->add(*home, failures);
-  }
-  made->sync(failures);
-  FileError failure;
-  if (!failures.messages.empty() || !made->keepsHomes()) {
-    failure.kind = FileError::kFailed;
-  } else if (journal->ownsItsName()) {
-    // The file at the name is this run's own, as checked by its identity.
-    failure = files.renameFile(made->path(), journal->path());
-  } else {
-    // Another's file at the name is never replaced.
-    failure = files.renameWithoutReplacing(made->path(), journal->path());
-  }
-  if (failure.failed()) {
-    static_cast<void>(files.removeIfPresent(made->path()));  // a leftover goes at the next start
-    return false;
-  }
-  // A power cut may undo the rename; the old journal, or none, is back then.
-  static_cast<void>(files.syncFolder(folderOf(journal->path())));
-  made->placeAt(journal->path());
-  journal = std::move(made);
   journaled = unsaved.size();
   return true;
 }
@@ -226,7 +168,7 @@ bool RunStorage::keepInJournal() {
 // start-up said that it cannot be made: the failure of the save at exit
 // says where the homes are.
 void RunStorage::noteJournaled(StorageReport& report) {
-  if (journal->keepsHomes()) {
+  if (journal.keepsHomes()) {
     journaled = unsaved.size();
   }
   if (journalFailureTold) {
@@ -240,14 +182,14 @@ void RunStorage::noteJournaled(StorageReport& report) {
 // nothing when the run added none.
 std::string RunStorage::whereTheHomesAre() {
   size_t added = unsaved.size() - recoveredUnsaved;
-  std::string keptNote = journal->keptNote("the homes added in this run are");
+  std::string kept = journal.keptForTheNextStart("the homes added in this run are");
   if (added == 0) {
     return "";
   }
   // A journal that has lost its name is not where the next start looks.
-  size_t lost = keptNote.empty() ? added : homesInNoFile();
+  size_t lost = kept.empty() ? added : homesOnlyInMemory();
   if (lost == 0) {
-    return keptNote;
+    return kept;
   }
   std::string which =
       lost == added ? counted(lost, "home", "homes")
@@ -255,46 +197,109 @@ std::string RunStorage::whereTheHomesAre() {
   return joined({"; ", which, " added in this run ", lost == 1 ? "is" : "are", " in no file"});
 }
 
+// The order that a crash must find: the journal's mark of what save.dat is
+// about to hold made durable, then save.dat given it (the new file renamed
+// over it), then the folder synced; so the next run knows which homes
+// save.dat holds whatever the crash undid.
 FileError RunStorage::save(const HomeList& homes) {
-  return saveHomes(files, saveFile, homes, keepOldFile,
-                   [this](const PendingSave& pending) { return journal->markSave(pending); });
+  ReadySave ready;
+  FileError failure = prepareSave(files, saveFile, homes, keepOldFile, ready);
+  if (!failure.failed()) {
+    failure = journal.markSave(ready.pending());
+  }
+  if (!failure.failed()) {
+    failure = commitSave(files, saveFile, ready);
+  }
+  if (failure.failed()) {
+    abandonReplace(files, ready.replace);
+    return failure;
+  }
+  return syncReplacedName(files, ready.replace);
+}
+
+// Holds save.dat for the run, its links followed once; false, said in
+// `report`, when the run must not use it. Why it could not be opened, if
+// it could not, is the load's `readFailure`.
+bool RunStorage::holdForTheRun(LoadOutcome& loaded, StorageReport& report) {
+  loaded.readFailure = holdSaveFile(files, saveFile);
+  FileError unusable = checkUsable(files, saveFile);
+  if (unusable.failed()) {
+    report.messages.push_back(failureMessage("use", unusable.reason));
+    return false;
+  }
+  journal.placeBeside(saveFile.target, saveFile.status);
+  return true;
+}
+
+// Loads the held save.dat into `homes`; false, said in `report`, when it
+// exists but cannot be read.
+bool RunStorage::load(HomeList& homes, LoadOutcome& loaded, StorageReport& report) {
+  if (!loaded.readFailure.failed()) {
+    loaded = loadHomes(*saveFile.file, homes);
+  }
+  if (mustNotUse(loaded)) {
+    report.messages.push_back(failureMessage("read", loaded.readFailure.reason));
+    return false;
+  }
+  return true;
+}
+
+// Removes what killed runs left, and recovers the homes of an earlier run's
+// journal, once the run holds the lock; the load's warnings are said first,
+// of save.dat as it is once mended.
+Journal::Recovery RunStorage::recoverEarlierRun(HomeList& homes, LoadOutcome& loaded,
+                                                StorageReport& report) {
+  StorageReport recovered;
+  Journal::Recovery recovery = Journal::Recovery::kNothing;
+  if (isHeld(runLock)) {
+    // A leftover that cannot be removed does no harm: each save makes a
+    // temporary name of its own.
+    static_cast<void>(
+        removeLeftoverTemporaries(files, {kSaveFileName, kBackupFileName, journal.path()}));
+    recovery = journal.recover(homes, loaded, recovered);
+  }
+  for (const LoadWarning& warning : loaded.warnings) {
+    report.messages.push_back(loadWarning(warning));
+  }
+  report.messages.insert(report.messages.end(), recovered.messages.begin(),
+                         recovered.messages.end());
+  return recovery;
 }
 
 // A folder that cannot be synced keeps no new name durable, the journal's
 // and the save's alike: said once, at start.
-void RunStorage::checkDurable(StorageReport& report) {
-  FileError failure = files.syncFolder(folderOf(journal->path()));
+void RunStorage::warnIfNotDurable(StorageReport& report) {
+  FileError failure = files.syncFolder(folderOf(journal.path()));
   if (failure.failed()) {
     const char* const kNotDurable =
         "); the journal and the save cannot be made durable in this folder, and a power cut may "
         "lose what they keep";
-    report.messages.push_back(
-        joined({"habitats: warning: cannot sync the folder of ", journal->path().string(), " (",
-                failure.reason, kNotDurable}));
+    report.messages.push_back(joined({"habitats: warning: cannot sync the folder of ",
+                                      journal.path().string(), " (", failure.reason, kNotDurable}));
   }
 }
 
 // Only a warning: the user may still list homes, and the save at exit
 // reports its own failure.
-void RunStorage::checkSave(StorageReport& report) {
+void RunStorage::probeSaveAtExit(StorageReport& report) {
   bool inPlace = false;
-  FileError failure = checkSaveHomes(files, saveFile, keepOldFile, &inPlace);
+  FileError failure = probeSaveByMakingAFile(files, saveFile, keepOldFile, &inPlace);
   if (failure.failed()) {
     // The journal's own failure, when a home comes, would say the same again.
-    journalFailureTold = !journal->canKeepHomes();
+    journalFailureTold = !journal.probeKeepingHomes();
     report.messages.push_back(
         joined({"habitats: warning: ", kSaveFileName, " cannot be saved at exit (", failure.reason,
                 "); the homes added in this run will ",
                 !journalFailureTold
-                    ? joined({"be kept in ", journal->path().string(), " for the next start"})
+                    ? joined({"be kept in ", journal.path().string(), " for the next start"})
                     : std::string("be lost")}));
-  } else if (inPlace && !journal->canKeepHomes()) {
+  } else if (inPlace && !journal.probeKeepingHomes()) {
     const char* const kMayDamage =
         " cannot be made to keep its new content meanwhile: a kill or crash during the save at "
         "exit can damage ";
     report.messages.push_back(
         joined({"habitats: warning: ", kSaveFileName, " is rewritten in place in this folder, and ",
-                journal->path().string(), kMayDamage, kSaveFileName}));
+                journal.path().string(), kMayDamage, kSaveFileName}));
   } else if (uint64_t others = otherNamesOfSaveFile(saveFile); others > 0) {
     report.messages.push_back(otherNamesWarning(others));
   }

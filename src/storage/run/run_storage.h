@@ -2,7 +2,6 @@
 #define HABITATS_STORAGE_RUN_RUN_STORAGE_H_
 
 #include <cstddef>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,8 +57,9 @@ class RunStorage {
   // failed; the lock is kept, so that the save may be tried again.
   StorageReport saveAtExit(const HomeList& homes);
 
-  // How many homes added in this run no file holds, should the run end now.
-  size_t homesInNoFile() const { return unsaved.size() - journaled; }
+  // How many homes added in this run are in memory alone, in no file,
+  // should the run end now.
+  size_t homesOnlyInMemory() const { return unsaved.size() - journaled; }
 
   // Gives the lock up, once a last attempt has kept in the journal the
   // homes that no file holds, where it can; the end status is 1 when the
@@ -70,22 +70,24 @@ class RunStorage {
   StorageReport close(const HomeList& homes);
 
  private:
+  bool holdForTheRun(LoadOutcome& loaded, StorageReport& report);
+  bool load(HomeList& homes, LoadOutcome& loaded, StorageReport& report);
+  Journal::Recovery recoverEarlierRun(HomeList& homes, LoadOutcome& loaded, StorageReport& report);
   void saveRecovered(const HomeList& homes, HomeList::const_iterator recovered,
                      StorageReport& report);
-  bool keepInJournal();
+  bool remakeFailedJournal();
   void noteJournaled(StorageReport& report);
   std::string whereTheHomesAre();
   FileError save(const HomeList& homes);
-  void checkDurable(StorageReport& report);
-  void checkSave(StorageReport& report);
+  void warnIfNotDurable(StorageReport& report);
+  void probeSaveAtExit(StorageReport& report);
   std::optional<int> endRun(int status);
 
   FileSystem& files;
   RunLock runLock;
-  HeldSaveFile saveFile;             // save.dat as the run opened it
-  bool keepOldFile = false;          // save.dat's bytes are to be kept as save.dat.bak first
-  std::unique_ptr<Journal> journal;  // replaced by a new one where it failed
-  int journalsMade = 0;
+  HeldSaveFile saveFile;     // save.dat as the run opened it
+  bool keepOldFile = false;  // save.dat's bytes are to be kept as save.dat.bak first
+  Journal journal;
   // The homes that save.dat lacks: those recovered, while no save holds
   // them, then those added in this run; the first `journaled` of them are
   // in the journal.

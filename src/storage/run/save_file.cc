@@ -154,7 +154,7 @@ FileError holdSaveFile(FileSystem& files, HeldSaveFile& held) {
   }
   // A folder that cannot be held, a missing one say, is found by its path,
   // as every name in it; the open or the save then says why it fails.
-  static_cast<void>(files.holdFolder(folderOf(held.target), held.folder));
+  static_cast<void>(files.pinFolder(folderOf(held.target), held.folder));
   FileStatus status;
   failure = files.openWithoutFollowing(held.target, held.file, status);
   if (!failure.failed()) {
@@ -185,25 +185,25 @@ bool mustNotUse(const LoadOutcome& loaded) {
 
 bool mustKeepOldFile(const LoadOutcome& loaded) { return loaded.damage != LoadOutcome::kNone; }
 
-FileError checkSaveHomes(FileSystem& files, const HeldSaveFile& held, bool keepOldFile,
-                         bool* inPlace) {
+FileError probeSaveByMakingAFile(FileSystem& files, const HeldSaveFile& held, bool keepOldFile,
+                                 bool* inPlace) {
   FileError failure;
   if (keepOldFile) {
     failure = checkBackupName(files);
     if (!failure.failed()) {
-      failure = checkCreatable(files, kBackupFileName);
+      failure = makeAndRemoveFileBeside(files, kBackupFileName);
     }
     keptAsBackup(failure);
   }
-  return failure.failed() ? failure : checkReplaceable(files, held.target, inPlace);
+  return failure.failed() ? failure : probeReplaceByMakingAFile(files, held.target, inPlace);
 }
 
 uint64_t otherNamesOfSaveFile(const HeldSaveFile& held) {
   return held.status ? held.status->links - 1 : 0;
 }
 
-FileError saveHomes(FileSystem& files, HeldSaveFile& held, HomeList homes, bool keepOldFile,
-                    const BeforeSaving& beforeSaving) {
+FileError prepareSave(FileSystem& files, HeldSaveFile& held, HomeList homes, bool keepOldFile,
+                      ReadySave& ready) {
   FileError failure;
   if (keepOldFile) {
     failure = keepBackup(files, held);
@@ -224,20 +224,31 @@ FileError saveHomes(FileSystem& files, HeldSaveFile& held, HomeList homes, bool 
   if (held.status) {
     rewritable = held.status->identity;
   }
-  BeforeReplacing beforeReplacing = [&beforeSaving, &written,
-                                     &held](const Replacement& replacement) {
-    FileError failure;
-    if (beforeSaving) {
-      failure = beforeSaving({written.id(), replacement.inPlaceContent});
-    }
-    if (!failure.failed() && !replacement.inPlaceContent) {
-      // The new file is about to take the held one's name, over which
-      // Windows renames nothing while it is open: it has served its turn.
-      held.file.reset();
-    }
+  failure = prepareReplace(files, held.target, hashed, rewritable, ready.replace);
+  ready.content = written.id();
+  return failure;
+}
+
+FileError commitSave(FileSystem& files, HeldSaveFile& held, ReadySave& ready) {
+  if (!ready.replace.inPlaceContent()) {
+    // The new file is about to take the held one's name, over which
+    // Windows renames nothing while it is open: it has served its turn.
+    held.file.reset();
+  }
+  return commitReplace(files, ready.replace);
+}
+
+FileError saveHomes(FileSystem& files, HeldSaveFile& held, HomeList homes, bool keepOldFile) {
+  ReadySave ready;
+  FileError failure = prepareSave(files, held, std::move(homes), keepOldFile, ready);
+  if (!failure.failed()) {
+    failure = commitSave(files, held, ready);
+  }
+  if (failure.failed()) {
+    abandonReplace(files, ready.replace);
     return failure;
-  };
-  return replaceFile(files, held.target, hashed, rewritable, beforeReplacing);
+  }
+  return syncReplacedName(files, ready.replace);
 }
 
 namespace {
@@ -257,10 +268,10 @@ FileError saveHomes(FileSystem& files, HomeList homes, bool keepOldFile) {
   return failure.failed() ? failure : saveHomes(files, held, std::move(homes), keepOldFile);
 }
 
-FileError checkSaveHomes(FileSystem& files, bool keepOldFile) {
+FileError probeSaveByMakingAFile(FileSystem& files, bool keepOldFile) {
   HeldSaveFile held;
   FileError failure = holdForACall(files, held);
-  return failure.failed() ? failure : checkSaveHomes(files, held, keepOldFile);
+  return failure.failed() ? failure : probeSaveByMakingAFile(files, held, keepOldFile);
 }
 
 uint64_t otherNamesOfSaveFile(FileSystem& files) {

@@ -2,7 +2,6 @@
 #define HABITATS_STORAGE_RUN_SAVE_FILE_H_
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -12,6 +11,7 @@
 #include "storage/formats/checksum.h"
 #include "storage/formats/save_format.h"
 #include "storage/run/file_names.h"
+#include "storage/run/file_replace.h"
 
 // The register is kept between runs in "save.dat" in the working directory;
 // a file whose bytes a save would not give back is first kept as
@@ -59,8 +59,8 @@ bool mustKeepOldFile(const LoadOutcome& loaded);
 // it can be, by making and removing a new file where the save will make one.
 // `keepOldFile` as for saveHomes. `inPlace`, when given, says whether the
 // save will rewrite save.dat in place.
-FileError checkSaveHomes(FileSystem& files, const HeldSaveFile& held, bool keepOldFile,
-                         bool* inPlace = nullptr);
+FileError probeSaveByMakingAFile(FileSystem& files, const HeldSaveFile& held, bool keepOldFile,
+                                 bool* inPlace = nullptr);
 
 // How many other names (hard links) the held file has, which a save does
 // not replace.
@@ -94,28 +94,38 @@ struct PendingSave {
   std::optional<std::string_view> inPlaceContent;
 };
 
-// Called once a save knows what it is about to make save.dat, and before it
-// does; a failure stops the save, which fails with it.
-using BeforeSaving = std::function<FileError(const PendingSave& save)>;
+// A save made ready to give save.dat its new content.
+struct ReadySave {
+  ReadyReplace replace;
+  ContentId content;  // of the new content
 
-// Replaces the held file, at its target, with the records of every home in
-// `homes`, whole or not at all; only the held file is ever rewritten in
-// place. The file is given up once its bytes are kept, or need no keeping,
-// before the replace, which some systems refuse over an open file. With
-// `keepOldFile`, the held file's bytes are first kept as a new
-// "save.dat.bak", an older one with other bytes being moved aside to
-// "save.dat.bak.N", N one more than the highest there. On failure the file
-// is as it was, unless the folder could not be synced after the new file
-// took its name. `beforeSaving` is told what save.dat will hold.
-FileError saveHomes(FileSystem& files, HeldSaveFile& held, HomeList homes, bool keepOldFile,
-                    const BeforeSaving& beforeSaving = {});
+  PendingSave pending() const { return {content, replace.inPlaceContent()}; }
+};
+
+// Makes ready the replace of the held file, at its target, with the records
+// of every home in `homes`, as prepareReplace does; only the held file is
+// ever rewritten in place. With `keepOldFile`, the held file's bytes are
+// first kept as a new "save.dat.bak", an older one with other bytes being
+// moved aside to "save.dat.bak.N", N one more than the highest there.
+FileError prepareSave(FileSystem& files, HeldSaveFile& held, HomeList homes, bool keepOldFile,
+                      ReadySave& ready);
+
+// Gives save.dat its new content, as commitReplace does. Where a new file
+// takes the name, the held file is given up first, since some systems
+// refuse a rename over an open file; its bytes are kept, or need no keeping.
+FileError commitSave(FileSystem& files, HeldSaveFile& held, ReadySave& ready);
+
+// prepareSave, commitSave, then syncReplacedName, for a save that marks
+// nothing: whole or not at all. On failure the file is as it was, unless
+// the folder could not be synced after the new file took its name.
+FileError saveHomes(FileSystem& files, HeldSaveFile& held, HomeList homes, bool keepOldFile);
 
 // saveHomes over "save.dat", held for this call alone.
 FileError saveHomes(FileSystem& files, HomeList homes, bool keepOldFile);
 
-// checkSaveHomes and otherNamesOfSaveFile of "save.dat", held for this call
+// probeSaveByMakingAFile and otherNamesOfSaveFile of "save.dat", held for this call
 // alone.
-FileError checkSaveHomes(FileSystem& files, bool keepOldFile);
+FileError probeSaveByMakingAFile(FileSystem& files, bool keepOldFile);
 uint64_t otherNamesOfSaveFile(FileSystem& files);
 
 #endif  // HABITATS_STORAGE_RUN_SAVE_FILE_H_

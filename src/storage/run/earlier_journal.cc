@@ -1,0 +1,190 @@
+#include "storage/run/earlier_journal.h"
+
+#include <limits>
+#include <utility>
+
+#include "model/wording.h"
+#include "storage/formats/record_pieces.h"
+#include "storage/formats/text_lines.h"
+#include "storage/run/file_names.h"
+#include "storage/run/file_replace.h"
+#include "storage/run/save_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Why a journal of status `found` may not be read, "" when it may: only a
+// regular file of this user's, or of the owner of save.dat (`saveOwner`),
+// is.
+std::string whyUnsafeToRead(FileSystem& files, const FileStatus& found,
+                            const std::optional<OwnerId>& saveOwner) {
+  if (found.kind == FileKind::kLink) {
+    return "a link is not followed";
+  }
+  if (found.kind != FileKind::kRegular) {
+    return "not a regular file";
+  }
+  uint64_t owner = found.ownerId.user;
+  if (owner != files.thisUser().user && !(saveOwner && owner == saveOwner->user)) {
+    return "it is another user's file";
+  }
+  return "";
+}
+
+// A file that only its user may open, as every journal is.
+FileStatus privateFile(FileSystem& files) {
+  FileStatus status;
+  status.ownerId = files.thisUser();
+  status.permissions = fs::perms::owner_read | fs::perms::owner_write;
+  return status;
+}
+
+// Gives `bytes`, then nothing.
+ContentSource giving(std::string bytes) {
+  return [content = std::move(bytes)](std::string& chunk) mutable {
+    chunk = std::exchange(content, std::string());
+    return FileError();
+  };
+}
+
+// Whether `file` is as this run makes every journal: this user's, and only
+// this user's to read and write.
+bool isOwnPrivateFile(FileSystem& files, const FileStatus& file) {
+  return file.ownerId.user == files.thisUser().user &&
+         file.permissions == privateFile(files).permissions;
+}
+
+// Reads the open journal `file`: only its first bytes, when they cannot
+// begin a journal and the file is not `private`, else all of it; a private
+// file is read whole to tell whether it holds anything.
+FileError readJournal(OpenFile& file, std::string& text, bool isPrivate) {
+  FileError failure = readToEnd(file, text, kJournalStartBytes);
+  if (failure.failed() || (!mayBeAJournal(text) && !isPrivate)) {
+    return failure;
+  }
+  return readToEnd(file, text, std::numeric_limits<size_t>::max() - text.size());
+}
+
+// save.dat as the journal's marks are to be compared with it: the content
+// that the load read; and, for a journal of an older version's, the file,
+// whose bytes are read again only where a mark of a save in place may name
+// it.
+SaveFileNow saveFileNow(FileSystem& files, const JournalText& text, const LoadOutcome& loaded) {
+  SaveFileNow now;
+  now.content = loaded.content;
+  if (text.nonce.empty()) {
+    now.exists = files.statusOf(kSaveFileName).has_value();
+    now.file = currentSaveFile(files);
+    if (now.exists && needsSaveFileCrc(text, now.file)) {
+      now.crc = crcOfSaveFile(files);
+    }
+  }
+  return now;
+}
+
+// Reads the journal that `found` is, never through a link; `read` is the
+// file as it was read.
+FileError readFound(FileSystem& files, const fs::path& path, const FileStatus& found,
+                    FileStatus& read, std::string& bytes) {
+  File opened;
+  FileError failure = files.openWithoutFollowing(path, opened, read);
+  if (!failure.failed() && read.identity != found.identity) {
+    failure = changedWhileRead();
+  }
+  if (!failure.failed()) {
+    failure = readJournal(*opened, bytes, isOwnPrivateFile(files, read));
+  }
+  return failure;
+}
+
+EarlierJournal unreadable(const std::string& reason) {
+  EarlierJournal earlier;
+  earlier.kind = EarlierJournal::kUnreadable;
+  earlier.reason = reason;
+  return earlier;
+}
+
+}  // namespace
+
+EarlierJournal readEarlierJournal(FileSystem& files, const fs::path& path,
+                                  const std::optional<OwnerId>& saveOwner,
+                                  const LoadOutcome& loaded) {
+  EarlierJournal earlier;
+  std::optional<FileStatus> found = files.linkStatusOf(path);
+  if (!found) {
+    return earlier;
+  }
+  earlier.reason = whyUnsafeToRead(files, *found, saveOwner);
+  FileError failure;
+  if (earlier.reason.empty()) {
+    failure = readFound(files, path, *found, earlier.read, earlier.bytes);
+  }
+  if (earlier.reason.empty() && !failure.failed()) {
+    earlier.reason = whyUnsafeToRead(files, earlier.read, saveOwner);
+  }
+  if (!earlier.reason.empty()) {
+    earlier.kind = EarlierJournal::kUnsafe;
+    return earlier;
+  }
+  if (failure.failed()) {
+    return unreadable(failure.reason);
+  }
+  earlier.text = parseJournal(earlier.bytes);
+  if (earlier.text.holdsNothing && isOwnPrivateFile(files, earlier.read)) {
+    earlier.kind = EarlierJournal::kHoldsNothing;
+    return earlier;
+  }
+  earlier.records = readJournalRecords(earlier.text, saveFileNow(files, earlier.text, loaded));
+  earlier.kind = earlier.records.known ? EarlierJournal::kRead : EarlierJournal::kUnreadable;
+  earlier.reason = earlier.records.known ? "" : "not a journal of habitats";
+  return earlier;
+}
+
+FileError keepDamagedCopy(FileSystem& files, const fs::path& path, const std::string& bytes,
+                          std::string& keptAs) {
+  FileError failure;
+  for (int number = 0; number < 1000; ++number) {
+    keptAs = damagedCopyName(path, number).string();
+    failure = writeNewFile(files, keptAs, giving(bytes), privateFile(files));
+    if (failure.kind != FileError::kExists) {
+      break;
+    }
+  }
+  return failure;
+}
+
+void takeInPlaceContent(const fs::path& path, const std::string& content, HomeList& homes,
+                        LoadOutcome& loaded) {
+  releaseHomes(homes);
+  homes.clear();
+  ContentId now = loaded.content;
+  loaded = parseSaveFile(recordPiecesOf(content), homes);
+  loaded.content = now;
+  loaded.damage = LoadOutcome::kDamaged;
+  loaded.warnings = {
+      {1, joined({"it matches no save of ", path.string(),
+                  ", and its last save was rewriting it in place: a crash may "
+                  "have cut that short, so the register is read from the journal"})}};
+}
+
+std::string recoveredMessage(const fs::path& path, const JournalRecords& records, size_t count,
+                             const std::string& keptAs, const FileError& notKept) {
+  std::string message = joined({"habitats: recovered ", counted(count, "home", "homes"), " from ",
+                                path.string(), ", left by an earlier run"});
+  if (records.changed) {
+    message += joined({"; ", kSaveFileName,
+                       " had changed since, and they were added after its homes, which may "
+                       "already hold them"});
+  }
+  size_t leftOut = records.leftOut;
+  if (leftOut > 0) {
+    message += joined(
+        {"; ", counted(leftOut, "record", "records"), " cut short or damaged ",
+         leftOut == 1 ? "was" : "were", " left out, ",
+         notKept.failed()
+             ? joined({"and the journal's bytes could not be copied aside (", notKept.reason, ")"})
+             : "and the journal's bytes are kept in " + keptAs});
+  }
+  return message;
+}
