@@ -125,7 +125,9 @@ ProgramSession::ProgramSession(const std::filesystem::path& folder, Console cons
 }
 
 ProgramSession::~ProgramSession() {
-  if (status == -1 && pid > 0) {
+  // A program killed at a time-out is reaped already, and its process id
+  // may be another's by now.
+  if (status == -1 && pid > 0 && !killedAtTimeOut) {
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
   }
@@ -257,7 +259,7 @@ void ProgramSession::resume() { ::kill(pid, SIGCONT); }
 
 int ProgramSession::wait() {
   auto deadline = std::chrono::steady_clock::now() + kPatience;
-  while (status == -1) {
+  while (status == -1 && !killedAtTimeOut) {
     int waitStatus = 0;
     if (::waitpid(pid, &waitStatus, WNOHANG) == pid) {
       status = waitStatus;
@@ -266,6 +268,7 @@ int ProgramSession::wait() {
     if (std::chrono::steady_clock::now() > deadline) {
       ::kill(pid, SIGKILL);
       ::waitpid(pid, nullptr, 0);
+      killedAtTimeOut = true;
       return -1;
     }
     if (outputFd >= 0 || errorFd >= 0) {

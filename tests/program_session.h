@@ -85,6 +85,7 @@ class ProgramSession {
   size_t outSeen = 0;
   size_t errSeen = 0;
   int status = -1;
+  bool killedAtTimeOut = false;
 };
 
 // The outcome of a whole run of the program with pipes.
