@@ -272,11 +272,12 @@ TEST_F(RunStorageOnDiskTest, DiskFullButForTheNewSaveDatStillLetsTheExitSaveSucc
   start();
   addCoop("First coop");
   ASSERT_TRUE(journalHolds("First coop"));
-  std::string saved = saveFileText(homes);
+  std::string saved = inTextLineEnds(saveFileText(homes));
   files.limitSpace(files.disk().bytesUsed() + saved.size());
   StorageReport closed = storage.close(homes);
   EXPECT_EQ(closed.messages, Messages{});
   EXPECT_EQ(closed.endStatus, 0);
+  ASSERT_TRUE(files.disk().find("save.dat"));
   EXPECT_EQ(files.disk().inode(*files.disk().find("save.dat")).bytes, saved);
 }
 
