@@ -50,7 +50,6 @@ struct Keystrokes {
   std::string typed;   // the keys typed as a kennel's name, before Enter
   std::string edited;  // the name that line editing makes of them
   std::string raw;     // the name at a terminal without it: erase is DEL
-  friend void PrintTo(const Keystrokes& k, std::ostream* os) { *os << k.what; }
 };
 
 // Named by what they are, not by their bytes, in the tests' names.
