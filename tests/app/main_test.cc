@@ -131,7 +131,9 @@ bool folderIsLocked(const fs::path& folder) {
 
 // Started with standard output closed, the lock could have been descriptor
 // 1, which an interruption puts /dev/null on: the lock must hold all the
-// same, through a long load and save ended by SIGTERM.
+// same, through a long load and save ended by SIGTERM. The first run is
+// stopped after the signal, so that it still holds the lock, and the
+// holder still shows, however slowly the second run starts.
 TEST_F(MainTest, LockHoldsThroughAnInterruptionWithStandardOutputClosed) {
   std::string big = "200000\n";
   for (int i = 0; i < 200000; ++i) {
@@ -145,7 +147,11 @@ TEST_F(MainTest, LockHoldsThroughAnInterruptionWithStandardOutputClosed) {
   ASSERT_TRUE(folderIsLocked(folder()));
   ::usleep(20000);  // past the handler's installation, into the load
   first.sendSignal(SIGTERM);
+  ::usleep(20000);  // the handler has put /dev/null on standard output
+  ASSERT_TRUE(first.stop()) << "the first run ended before it could be stopped: "
+                            << endOf(first.wait());
   ProgramRun second = runProgram(folder(), kCoopSession);
+  first.resume();
   EXPECT_EQ(endOf(first.wait()), killedBy(SIGTERM));
   EXPECT_EQ(endOf(second.status), exitedWith(1));
   EXPECT_EQ(second.errors, inUseBy(first));

@@ -269,7 +269,8 @@ TEST_F(RunStorageOnDiskTest, FailedSaveTellsWhereTheHomesAddedAre) {
     run.sync();
     files.limitSpace(files.disk().bytesUsed() + row.spaceBeforeExit);
     if (row.secondHome) {
-      added.push_back(new Coop("Second coop", "Barn", 1, 2, 3));
+      // More than the room that the journal holds ahead of its records.
+      added.push_back(new Coop("Second coop", std::string(size_t{64} << 10, 'x'), 1, 2, 3));
       run.homeAdded(*added.back());
     }
     StorageReport closed = run.close(added);
@@ -298,6 +299,23 @@ TEST_F(RunStorageOnDiskTest, FullDiskFromTheStartCountsEveryHomeAdded) {
   EXPECT_EQ(closed.events[0].homes, 2U);
   EXPECT_EQ(closed.events[0].inNoFile, 2U);
   EXPECT_EQ(closed.endStatus, 1);
+}
+
+// The journal holds room for the save's mark from its first home on: a disk
+// that fills up after it, with room left for the new save.dat alone, lets
+// the exit save mark itself and succeed.
+TEST_F(RunStorageOnDiskTest, DiskFullButForTheNewSaveDatStillLetsTheExitSaveSucceed) {
+  files.limitSpace(4096);  // room for the journal, not for much held ahead
+  start();
+  addCoop("First coop");
+  ASSERT_TRUE(journalHolds("First coop"));
+  std::string saved = inTextLineEnds(saveFileText(homes));
+  files.limitSpace(files.disk().bytesUsed() + saved.size());
+  StorageReport closed = storage.close(homes);
+  EXPECT_EQ(kindsOf(closed), Kinds{});
+  EXPECT_EQ(closed.endStatus, 0);
+  ASSERT_TRUE(files.disk().find("save.dat"));
+  EXPECT_EQ(files.disk().inode(*files.disk().find("save.dat")).bytes, saved);
 }
 
 class ReadOnlyFolderTest : public RunStorageOnDiskTest {
@@ -370,15 +388,17 @@ class JournaledRunTest : public testing::Test {
   JournaledRunTest() : disk(kRunUser, 0755) {}
   ~JournaledRunTest() override { releaseHomes(homes); }
 
-  // A run over `files` that adds the coop "Hen house" and exits; what the
-  // exit told of.
+  // A run over `files` that adds the coop "Hen house", unless `addsAHome`
+  // is false, and exits; what the exit told of.
   StorageReport addAndClose(CrashFileSystem& files) {
     RunStorage storage(files);
     EXPECT_FALSE(storage.lock().endStatus);
-    EXPECT_EQ(kindsOf(storage.open(homes)), Kinds{});
-    homes.push_back(new Coop("Hen house", "Behind the barn", 12, 3, 4));
-    EXPECT_EQ(kindsOf(storage.homeAdded(*homes.back())), Kinds{});
-    EXPECT_EQ(kindsOf(storage.sync()), Kinds{});
+    EXPECT_EQ(kindsOf(storage.open(homes)), kindsAtOpen);
+    if (addsAHome) {
+      homes.push_back(new Coop("Hen house", "Behind the barn", 12, 3, 4));
+      EXPECT_EQ(kindsOf(storage.homeAdded(*homes.back())), Kinds{});
+      EXPECT_EQ(kindsOf(storage.sync()), Kinds{});
+    }
     StorageReport closed = storage.close(homes);
     releaseHomes(homes);
     homes.clear();
@@ -392,9 +412,11 @@ class JournaledRunTest : public testing::Test {
     RunStorage storage(dry);
     EXPECT_FALSE(storage.lock().endStatus);
     storage.open(homes);
-    homes.push_back(new Coop("Hen house", "Behind the barn", 12, 3, 4));
-    storage.homeAdded(*homes.back());
-    storage.sync();
+    if (addsAHome) {
+      homes.push_back(new Coop("Hen house", "Behind the barn", 12, 3, 4));
+      storage.homeAdded(*homes.back());
+      storage.sync();
+    }
     size_t first = dry.calls().size();
     storage.close(homes);
     releaseHomes(homes);
@@ -420,6 +442,8 @@ class JournaledRunTest : public testing::Test {
 
   MemoryDisk disk;
   HomeList homes;
+  bool addsAHome = true;
+  Kinds kindsAtOpen;  // told of by the start of addAndClose's run
 };
 
 const char kHenHouse[] = "COOP\n3\n4\nHen house\nBehind the barn\n12\n";
@@ -450,13 +474,16 @@ TEST_F(JournaledRunTest, SaveWhoseMarkFailsFailsAndKeepsItsHomesInTheJournal) {
 }
 
 // The state of `cut`'s disk that a power cut leaves with save.dat torn: some
-// of the rewrite's bytes kept, not all.
-std::optional<MemoryDisk> tornSaveFile(const CrashFileSystem& cut) {
+// of the rewrite's bytes kept, not all, and save.dat unlike `before`.
+std::optional<MemoryDisk> tornSaveFile(const CrashFileSystem& cut, const std::string& before = "") {
   for (const CrashState& state : cut.disk().crashStates()) {
     const std::string& what = state.description;
     if (what.find("save.dat keeps ") != std::string::npos &&
         what.find("save.dat keeps 0 ") == std::string::npos) {
-      return cut.disk().afterCrash(state);
+      MemoryDisk after = cut.disk().afterCrash(state);
+      if (after.inode(*after.find("save.dat")).bytes != before) {
+        return after;
+      }
     }
   }
   return std::nullopt;
@@ -497,6 +524,33 @@ TEST_F(JournaledRunTest, SaveInPlaceCutShortIsMendedFromTheJournal) {
   EXPECT_EQ(after.inode(*after.find("save.dat")).bytes,
             inTextLineEnds("2\n" + kKennelRecord + kHenHouse));
   EXPECT_EQ(after.inode(*after.find("save.dat.bak")).bytes, tornBytes);
+  EXPECT_FALSE(after.find("save.dat.journal"));
+}
+
+// A save in place that adds no home still rewrites save.dat where a line is
+// saved otherwise than read ("002" as "2"), so it keeps its new content in a
+// journal first: the next start after a power cut in the rewrite restores
+// the register.
+TEST_F(JournaledRunTest, SaveInPlaceThatAddsNoHomeCutShortIsMendedFromTheJournal) {
+  addsAHome = false;
+  disk = MemoryDisk(kOtherUser, 01777);
+  InodeNumber saved = disk.makeInode(kOtherUser, kOtherUser, 0666);
+  const std::string before = "1\nKENNEL\nyes\nno\nRex\nDogs\n002\n";
+  ASSERT_EQ(kKennelRecord, "KENNEL\nyes\nno\nRex\nDogs\n2\n");
+  disk.write(saved, 0, before);
+  kindsAtOpen = {StorageEvent::kLoadWarning};  // "002" will be saved as "2"
+  disk.link("save.dat", saved);
+  disk.settle();
+  CrashFileSystem cut(disk);
+  cut.cutPowerAt(exitCall("ftruncate save.dat", true));
+  addAndClose(cut);
+  std::optional<MemoryDisk> torn = tornSaveFile(cut, before);
+  ASSERT_TRUE(torn);
+  CrashFileSystem next(*torn);
+  RunStorage storage(next);
+  nextStart(storage);
+  const MemoryDisk& after = next.disk();
+  EXPECT_EQ(after.inode(*after.find("save.dat")).bytes, inTextLineEnds("1\n" + kKennelRecord));
   EXPECT_FALSE(after.find("save.dat.journal"));
 }
 
