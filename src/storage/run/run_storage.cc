@@ -22,13 +22,25 @@ std::string failureMessage(const char* operation, const std::string& reason) {
   return joined({"habitats: cannot ", operation, " ", kSaveFileName, ": ", reason});
 }
 
-// A save replaces one name; the other names of a file with hard links go on
-// naming its old bytes.
-std::string otherNamesWarning(uint64_t others) {
+// A save that makes a new file replaces one name, and the other names of a
+// file with hard links go on naming its old bytes; a save in place changes
+// the file that every name shares.
+std::string otherNamesWarning(uint64_t others, bool inPlace) {
   const char* const kReplacesOneName =
       " (hard links); the save replaces this name only, and the other names keep the old register";
+  const char* const kChangesEveryName =
+      " (hard links); the save rewrites the file in place, so every name gets the new register";
   return joined({"habitats: warning: ", kSaveFileName, " has ",
-                 counted(others, "other name", "other names"), kReplacesOneName});
+                 counted(others, "other name", "other names"),
+                 inPlace ? kChangesEveryName : kReplacesOneName});
+}
+
+// Why a save failed that found another file at save.dat's name, in the
+// run's words; `hadOne` where the run read a file there.
+std::string otherFileWords(bool hadOne) {
+  return hadOne ? "it was replaced by another file during the run, and that file is left as it is"
+                : "a file was made at its name during the run, which started without one, and "
+                  "that file is left as it is";
 }
 
 bool isHeld(const RunLock& lock) { return lock.folder || lock.file; }
@@ -103,8 +115,12 @@ StorageReport RunStorage::sync() {
 
 StorageReport RunStorage::saveAtExit(const HomeList& homes) {
   StorageReport report = sync();
+  if (otherFileAtName) {
+    adoptFileAtName();
+  }
   FileError failure = save(homes);
   lastSaveFailed = failure.failed();
+  otherFileAtName = failure.kind == FileError::kReplaced;
   if (failure.failed()) {
     remakeFailedJournal();
     report.messages.push_back(failureMessage("save", failure.reason) + whereTheHomesAre());
@@ -212,20 +228,55 @@ FileError RunStorage::save(const HomeList& homes) {
   }
   if (failure.failed()) {
     abandonReplace(files, ready.replace);
+    if (failure.kind == FileError::kReplaced) {
+      failure.reason = otherFileWords(saveFile.status.has_value());
+    }
     return failure;
   }
   return syncReplacedName(files, ready.replace);
 }
 
-// Holds save.dat for the run, its links followed once; false, said in
-// `report`, when the run must not use it. Why it could not be opened, if
-// it could not, is the load's `readFailure`.
+// Holds, for the next save, the file that took save.dat's name during the
+// run, so that the save keeps it as save.dat.bak first, then replaces it;
+// or nothing, where the name is gone. One that this run may not use, or
+// whose lock another run holds, is left alone, and the save fails again.
+void RunStorage::adoptFileAtName() {
+  HeldSaveFile found;
+  found.target = saveFile.target;
+  FileStatus status;
+  FileError failure = files.openWithoutFollowing(found.target, found.file, status);
+  if (!failure.failed()) {
+    found.status = status;
+    failure = checkUsable(files, found);
+  }
+  if (!failure.failed()) {
+    failure = lockRegisterFile(files, *found.file, kSaveFileName);
+  }
+  if (failure.failed() && failure.kind != FileError::kMissing) {
+    return;
+  }
+  found.folder = std::move(saveFile.folder);
+  saveFile = std::move(found);
+  keepOldFile = true;
+}
+
+// Holds save.dat for the run, its links followed once, and locks the file
+// itself; false, said in `report`, when the run must not use it. Why it
+// could not be opened, if it could not, is the load's `readFailure`.
 bool RunStorage::holdForTheRun(LoadOutcome& loaded, StorageReport& report) {
   loaded.readFailure = holdSaveFile(files, saveFile);
   FileError unusable = checkUsable(files, saveFile);
   if (unusable.failed()) {
     report.messages.push_back(failureMessage("use", unusable.reason));
     return false;
+  }
+  if (saveFile.file) {
+    FileError locked = lockRegisterFile(files, *saveFile.file, kSaveFileName);
+    if (locked.failed()) {
+      report.messages.push_back(
+          failureMessage(locked.kind == FileError::kInUse ? "use" : "lock", locked.reason));
+      return false;
+    }
   }
   journal.placeBeside(saveFile.target, saveFile.status);
   return true;
@@ -301,7 +352,7 @@ void RunStorage::probeSaveAtExit(StorageReport& report) {
         joined({"habitats: warning: ", kSaveFileName, " is rewritten in place in this folder, and ",
                 journal.path().string(), kMayDamage, kSaveFileName}));
   } else if (uint64_t others = otherNamesOfSaveFile(saveFile); others > 0) {
-    report.messages.push_back(otherNamesWarning(others));
+    report.messages.push_back(otherNamesWarning(others, inPlace));
   }
 }
 
