@@ -196,12 +196,14 @@ RunEnd runRegister(Console& console, RunStorage& storage) {
 }
 
 void writeMenu(Console& console) {
-  console.writeLines({"Menu: "});
+  std::string menu = "Menu: \n";
   std::span<const KindDialog> kinds = kindDialogs();
   for (size_t at = 0; at < kinds.size(); ++at) {
-    console.writeLines({std::to_string(at + 1) + " - " + std::string(kinds[at].menuLine)});
+    menu.append(std::to_string(at + 1)).append(" - ").append(kinds[at].menuLine).append("\n");
   }
-  console.writeLines({std::to_string(listingOption()) + " - List all created homes", "0 - Exit"});
+  menu.append(std::to_string(listingOption())).append(" - List all created homes\n0 - Exit\n");
+  // In one write: at a terminal, each write wakes the reader.
+  console.writeText(menu);
 }
 
 std::optional<int> sayReport(Console& console, const StorageReport& report) {

@@ -32,6 +32,19 @@ class RegisterRunTest : public testing::Test {
   ScratchWorkingDirectory directory;
 };
 
+// A console whose every answer is typed only once it is asked for, as at a
+// terminal, and which notes what was written each time work before waiting
+// was due.
+class TypedConsole : public ScriptedConsole {
+ public:
+  using ScriptedConsole::ScriptedConsole;
+  bool inputIsWaiting() override {
+    writtenWhenDue.push_back(output());
+    return false;
+  }
+  std::vector<std::string> writtenWhenDue;
+};
+
 TEST(WriteMenuTest, ListsTheKindsThenTheListingAndTheExit) {
   ScriptedConsole console("");
   writeMenu(console);
@@ -56,6 +69,18 @@ TEST_F(RegisterRunTest, HomeCreatedAtTheMenuIsSavedAtExit) {
   EXPECT_EQ(console.errors(), "");
   EXPECT_EQ(readFile("save.dat"), inTextLineEnds(kKennelAndCoop));
   EXPECT_EQ(filesIn(directory.path()), "save.dat");
+}
+
+// The menu after a dialog goes out whole before the new home is made
+// durable, so that the terminal shows it while the disk syncs; only the
+// prompt waits for the sync.
+TEST_F(RegisterRunTest, HomeTypedIsMadeDurableAfterTheMenuAndBeforeThePrompt) {
+  TypedConsole console(kCoopSession);
+  EXPECT_EQ(run(console).status, 0);
+  std::string menu = menuAndPrompt();
+  menu.resize(menu.size() - std::string_view("Option: ").size());
+  ASSERT_FALSE(console.writtenWhenDue.empty());
+  EXPECT_EQ(console.writtenWhenDue.front(), menuAndPrompt() + dialogOutput(kCoopDialog) + menu);
 }
 
 // Nothing prevents two homes with the same name: both are kept, in order.

@@ -176,3 +176,17 @@ TEST(NextLineOfTest, PastTheEndGivesAnEmptyLineAndLeavesTheStreamFailed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(JoinedTest, JoinsThePartsAndLeavesTheRoomThatSurroundingFillsInPlace) {
+  std::string middle(40, 'm');
+  std::string text = joined({"Name: ", middle, "\n"}, 30);
+  EXPECT_EQ(text, "Name: " + middle + "\n");
+  const char* buffer = text.data();
+  text = surrounded(std::move(text), "Type: x\n", {"tail ", "end"});
+  EXPECT_EQ(text, "Type: x\nName: " + middle + "\ntail end");
+  EXPECT_EQ(text.data(), buffer);
+}
+
+}  // namespace

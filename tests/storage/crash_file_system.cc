@@ -4,6 +4,8 @@
 #include <functional>
 #include <utility>
 
+#include "storage/run/access_policy.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -11,12 +13,13 @@ namespace {
 const unsigned kReadBit = 4;
 const unsigned kWriteBit = 2;
 const unsigned kSearchBit = 1;
-const unsigned kStickyBit = 01000;
 
 FileError missing() { return {FileError::kMissing, "No such file or directory"}; }
 FileError denied() { return {FileError::kPermission, "Permission denied"}; }
 FileError notPermitted() { return {FileError::kPermission, "Operation not permitted"}; }
 FileError exists() { return {FileError::kExists, "File exists"}; }
+
+OwnerId runUser() { return {kRunUser, kRunUser}; }
 
 // The name of `path` in the working folder, "." for the folder itself, and
 // "" for a path that leads out of it: only the working folder's own names
@@ -233,15 +236,14 @@ std::optional<InodeNumber> CrashFileSystem::inodeAt(const fs::path& path) const 
 }
 
 // Whether this user may make, remove or replace the entry `name`: the folder
-// must be writable, and, when sticky, the file this user's or the folder's.
+// must be writable, and the sticky rule must let the user change the file.
 FileError CrashFileSystem::mayChangeEntry(const std::string& name) const {
-  const Inode& folder = memory.folder();
-  if (!allows(folder, kWriteBit | kSearchBit)) {
+  if (!allows(memory.folder(), kWriteBit | kSearchBit)) {
     return denied();
   }
   std::optional<InodeNumber> number = memory.find(name);
-  if (number && (folder.mode & kStickyBit) != 0 && folder.owner != kRunUser &&
-      memory.inode(*number).owner != kRunUser) {
+  if (number && !mayRemoveOrReplace(statusOfInode(*number), statusOfInode(MemoryDisk::kFolderInode),
+                                    runUser())) {
     return notPermitted();
   }
   return {};
@@ -480,9 +482,6 @@ FileStatus CrashFileSystem::statusOfInode(InodeNumber number) const {
   for (const std::string& name : memory.names()) {
     status.links += memory.find(name) == number ? 1 : 0;
   }
-  status.owner = inode.owner == kRunUser                ? FileOwner::kThisUser
-                 : inode.owner == memory.folder().owner ? FileOwner::kFolderOwner
-                                                        : FileOwner::kAnother;
   status.ownerId = {static_cast<uint64_t>(inode.owner), static_cast<uint64_t>(inode.group)};
   status.permissions = static_cast<fs::perms>(inode.mode);
   return status;
@@ -515,30 +514,9 @@ fs::perms CrashFileSystem::defaultPermissions() {
          fs::perms::others_read;
 }
 
-OwnerId CrashFileSystem::thisUser() { return {kRunUser, kRunUser}; }
+OwnerId CrashFileSystem::thisUser() { return runUser(); }
 
 long CrashFileSystem::processId() { return 4242; }
-
-bool CrashFileSystem::mayFollowLink(const fs::path& link, const FileStatus& status) {
-  static_cast<void>(link);
-  static_cast<void>(status);
-  return true;
-}
-
-bool CrashFileSystem::forbidsReplacing(const fs::path& path, const FileStatus& file) {
-  static_cast<void>(path);  // in the only folder
-  const Inode& folder = memory.folder();
-  return (folder.mode & kStickyBit) != 0 && folder.owner != kRunUser &&
-         file.ownerId.user != static_cast<uint64_t>(kRunUser);
-}
-
-bool CrashFileSystem::mayUseFile(const fs::path& path, const FileStatus& file) {
-  static_cast<void>(path);  // in the only folder
-  const Inode& folder = memory.folder();
-  uint64_t owner = file.ownerId.user;
-  return (folder.mode & kStickyBit) == 0 || (folder.mode & kWriteBit) == 0 ||
-         owner == static_cast<uint64_t>(kRunUser) || owner == static_cast<uint64_t>(folder.owner);
-}
 
 LockHolder CrashFileSystem::lockHolder(const FileIdentity& file) {
   auto held = locked.find(file.inode);

@@ -18,8 +18,9 @@
 // nothing, so that the disk stays as the cut found it, and its crashStates
 // are what the next start may find.
 //
-// Permissions are those of a POSIX folder: the owner's, group's and others'
-// bits, the sticky bit, and a user that is not root.
+// Permissions are those of a POSIX folder, as its kernel enforces them: the
+// owner's, group's and others' bits, the sticky rule, which is the access
+// policy's own, and a user that is not root.
 
 // The users of a test: the run's, and another.
 inline constexpr int kRunUser = 1000;
@@ -89,9 +90,6 @@ class CrashFileSystem : public FileSystem {
   std::filesystem::perms defaultPermissions() override;
   OwnerId thisUser() override;
   long processId() override;
-  bool mayFollowLink(const std::filesystem::path& link, const FileStatus& status) override;
-  bool forbidsReplacing(const std::filesystem::path& path, const FileStatus& file) override;
-  bool mayUseFile(const std::filesystem::path& path, const FileStatus& file) override;
   LockHolder lockHolder(const FileIdentity& file) override;
 
  private:

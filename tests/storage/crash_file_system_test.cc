@@ -71,24 +71,19 @@ std::string stickyFolderAllows(int owner) {
       sticky.openForWriting("save.dat", written).failed()) {
     return "cannot write";
   }
-  std::optional<FileStatus> status = written->status();
-  if (!status) {
-    return "cannot tell";
-  }
   std::string allowed = "write";
-  allowed += sticky.forbidsReplacing("save.dat", *status) ? "" : ", replace";
-  allowed += sticky.mayUseFile("save.dat", *status) ? ", use" : "";
   allowed += sticky.renameFile("new", "save.dat").failed() ? "" : ", rename over";
   allowed += sticky.removeFile("save.dat").failed() ? "" : ", remove";
   return allowed;
 }
 
-// Another user's file in a sticky folder of a third: it may be written, but
-// neither removed nor replaced; nor used, unless the folder's owner owns it,
-// as the kernel's rule for files planted there has it.
+// Another user's file in a sticky folder of a third, or the folder owner's:
+// it may be written, but neither removed nor renamed over, as the kernel's
+// sticky rule has it; the user's own may be both.
 TEST_F(CrashFileSystemTest, StickyFolderKeepsAnotherUsersFileInItsPlace) {
   EXPECT_EQ(stickyFolderAllows(kOtherUser), "write");
-  EXPECT_EQ(stickyFolderAllows(kRoot), "write, use");
+  EXPECT_EQ(stickyFolderAllows(kRoot), "write");
+  EXPECT_EQ(stickyFolderAllows(kRunUser), "write, rename over, remove");
 }
 
 // A new file may be given the run user's group alone, no other; and only

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -276,28 +277,23 @@ TEST(ReplaceFilePermissionsTest, KeepsTheOwnerAndGroupOfTheFileItReplaces) {
   EXPECT_EQ(readFile("data"), "new");
 }
 
-TEST(NewFilePermissionsTest, WithoutItsGroupANewFileLetsNoGroupIn) {
-  struct Case {
-    unsigned like;
-    bool groupKept;
-    unsigned given;
-  } cases[] = {
-      {0660, true, 0660},  {0660, false, 0600},  {0664, false, 0604},  {0640, false, 0600},
-      {0606, false, 0606}, {02770, false, 0700}, {02770, true, 02770}, {0600, false, 0600},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(newFilePermissions(fs::perms(c.like), c.groupKept), fs::perms(c.given))
-        << std::oct << c.like << (c.groupKept ? " with its group" : " without");
-  }
-}
-
 // A folder whose sticky bit keeps this user from replacing any file, so
-// that every replace is a rewrite in place, whoever runs the test.
+// that every replace is a rewrite in place, whoever runs the test: every
+// folder is told sticky, and the user is one who owns no file.
 class StickyFolderFileSystem : public PosixFileSystem {
  public:
-  bool forbidsReplacing(const fs::path& /*path*/, const FileStatus& /*file*/) override {
-    return true;
+  std::optional<FileStatus> statusOf(const fs::path& path) override {
+    std::optional<FileStatus> status = PosixFileSystem::statusOf(path);
+    if (status && status->kind == FileKind::kFolder) {
+      status->permissions |= fs::perms::sticky_bit;
+    }
+    return status;
   }
+
+  OwnerId thisUser() override { return {kNoFilesUser, kNoFilesUser}; }
+
+ private:
+  static constexpr uint64_t kNoFilesUser = uint64_t{1} << 40;  // past every real user
 };
 
 FileIdentity identityOf(const fs::path& path) {

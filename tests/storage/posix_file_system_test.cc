@@ -20,52 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const uint64_t kRoot = 0;
-const uint64_t kUser = 1000;
-const uint64_t kOther = 1001;
-const uint64_t kFolderOwner = 1002;
-
-// A folder's mode and owner, a file's owner and what each rule allows the
-// user `user` there.
-struct StickyCase {
-  uint64_t owner;  // of the file or the link
-  uint64_t user;
-  unsigned mode;
-  bool followsLink;
-  bool usesFile;
-  bool forbidsReplacing;
-};
-
-TEST(StickyFolderTest, GuardsAFolderThatAllMayWriteAsTheKernelDoes) {
-  const StickyCase cases[] = {
-      // /tmp: another user's file or link is refused, the folder owner's not.
-      {kOther, kUser, 01777, false, false, true},
-      {kFolderOwner, kUser, 01777, true, true, true},
-      {kUser, kUser, 01777, true, true, false},
-      {kOther, kRoot, 01777, false, false, false},
-      // A team's sticky folder that not all may write: only renaming over
-      // another's file is kept from the user.
-      {kOther, kUser, 01770, true, true, true},
-      {kUser, kUser, 01770, true, true, false},
-      // No sticky bit: nothing is kept from the user.
-      {kOther, kUser, 00777, true, true, false},
-      {kOther, kUser, 00775, true, true, false},
-  };
-  for (const StickyCase& c : cases) {
-    StickyFolder folder{c.mode, kFolderOwner, c.user};
-    SCOPED_TRACE(testing::Message()
-                 << std::oct << c.mode << std::dec << ", owner " << c.owner << ", user " << c.user);
-    EXPECT_EQ(folder.mayFollowLinkOf(c.owner), c.followsLink);
-    EXPECT_EQ(folder.mayUseFileOf(c.owner), c.usesFile);
-    EXPECT_EQ(folder.forbidsReplacingFileOf(c.owner), c.forbidsReplacing);
-  }
-}
-
-TEST(StickyFolderTest, TheFolderOwnerMayReplaceAnyFileInIt) {
-  StickyFolder folder{01777, kUser, kUser};
-  EXPECT_FALSE(folder.forbidsReplacingFileOf(kOther));
-}
-
 PosixFileSystem files;
 
 std::string reasonOf(const FileError& error) { return error.failed() ? error.reason : "ok"; }

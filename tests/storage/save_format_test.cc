@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -262,6 +264,21 @@ TEST_F(SaveFormatTest, LargeRegisterLoadsWholeAcrossItsPieces) {
   EXPECT_EQ(homes.back()->toString(),
             Coop("Hen house 29999", "Behind the barn", 12, 29999, 4).toString());
   EXPECT_EQ(saved(), content);
+}
+
+// The list's nodes are made ahead of the homes, some thousands at a time; a
+// file cut short leaves none of them empty, after the homes listed before.
+TEST_F(SaveFormatTest, FileCutShortPastThousandsOfHomesLeavesNoEmptyNode) {
+  std::string content = "1000000\n";
+  for (int i = 0; i < 5000; ++i) {
+    content += kKennelRecord;
+  }
+  homes.push_back(new Kennel("First", "Listed before", 1, true, true));
+  loaded = parseSaveFile(recordPiecesOf(content), homes);
+  EXPECT_EQ(loaded.damage, LoadOutcome::kPartlyWritten);
+  ASSERT_EQ(homes.size(), 5001U);
+  EXPECT_EQ(std::count(homes.begin(), homes.end(), nullptr), 0);
+  EXPECT_EQ(homes.front()->toString(), Kennel("First", "Listed before", 1, true, true).toString());
 }
 
 // Whatever the size of the reads, records cut across them load whole and

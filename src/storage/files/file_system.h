@@ -12,29 +12,17 @@
 #include <vector>
 
 #include "storage/files/file_error.h"
+#include "storage/files/file_status.h"
 
 // The file system as storage sees it: every call that storage makes on
 // files and folders goes through FileSystem, so that a test can stand an
 // in-memory one behind it, and another platform its own. Nothing here names
 // a system type or an error number; each failure carries its kind and the
-// system's own words.
+// system's own words. It does the I/O and tells what files are; who may use
+// them is decided above it, in storage/run/access_policy.h.
 
 // How many bytes storage reads from a file at a time.
 inline constexpr size_t kReadSize = size_t{64} << 10;
-
-enum class FileKind { kRegular, kFolder, kLink, kOther };
-
-// Whose a file is: this process's user's, else its folder's owner's, else
-// another user's.
-enum class FileOwner { kThisUser, kFolderOwner, kAnother };
-
-// What tells one file from every other, whatever its names.
-struct FileIdentity {
-  uint64_t device = 0;
-  uint64_t inode = 0;
-
-  bool operator==(const FileIdentity&) const = default;
-};
 
 // Who holds the lock of a file, as far as the system can tell.
 struct LockHolder {
@@ -49,24 +37,6 @@ struct LockHolder {
   long processId = 0;
   std::string command;  // empty where it cannot be read
   std::string unknownBecause;
-};
-
-// The owner of a file as the file system that gave it can give it to
-// another file; nothing else reads it.
-struct OwnerId {
-  uint64_t user = 0;
-  uint64_t group = 0;
-};
-
-struct FileStatus {
-  FileKind kind = FileKind::kOther;
-  FileIdentity identity;
-  int64_t size = 0;
-  int64_t modifiedNanoseconds = 0;  // the time of the last change, since the epoch
-  uint64_t links = 1;               // the names that the file has
-  FileOwner owner = FileOwner::kThisUser;
-  OwnerId ownerId;
-  std::filesystem::perms permissions = std::filesystem::perms::none;
 };
 
 // A file open for reading, writing or holding a lock; closed, and a lock
@@ -206,56 +176,19 @@ class FileSystem {
   // The permissions of a new file that no other file lends its own.
   virtual std::filesystem::perms defaultPermissions() = 0;
 
-  // This process's user, as the owner of a file that it makes.
+  // This process's user: the owner of a file that it makes, and the user
+  // whom the access rules are decided for.
   virtual OwnerId thisUser() = 0;
 
   // This process's id, which makes a temporary name its own.
   virtual long processId() = 0;
 
-  // Whether the link `link`, of status `status`, may be followed: where
-  // others may write its folder, only a link that is this user's or the
-  // folder owner's is.
-  virtual bool mayFollowLink(const std::filesystem::path& link, const FileStatus& status) = 0;
-
-  // Whether its folder keeps this user from renaming a new file over the
-  // existing `path`, of status `file` as opened, which is then to be
-  // rewritten in place.
-  virtual bool forbidsReplacing(const std::filesystem::path& path, const FileStatus& file) = 0;
-
-  // Whether the regular file `path`, of status `file` as opened, may be
-  // used: where all may write its sticky folder, only a file of this user's
-  // or the folder owner's is, as the kernel's rule for protected regular
-  // files has it, whatever the machine's setting.
-  virtual bool mayUseFile(const std::filesystem::path& path, const FileStatus& file) = 0;
-
   // Who holds the lock that lockFolder or lockFile takes on the file
   // `locked`; kUnknown where this file system cannot tell.
-  virtual LockHolder lockHolder(const FileIdentity& locked);
-
-  // Finds the file that `path` finally names: links are followed one by
-  // one, each relative to the folder of the link, so a dangling link gives
-  // the file that it would create. A link that may not be followed gives
-  // kUnreadable, with `target` the link itself.
-  FileError followLinks(const std::filesystem::path& path, std::filesystem::path& target);
-
-  // The file that `path` finally names, as followLinks finds it; the link
-  // that may not be followed, if there is one.
-  std::filesystem::path resolveLinks(const std::filesystem::path& path);
-
-  // Whether `path`, or one of the links that it leads through, is the file
-  // `name`.
-  bool linkChainReaches(const std::filesystem::path& path, const FileIdentity& name);
+  virtual LockHolder lockHolder(const FileIdentity& locked) = 0;
 
   // removeFile, where a name already gone is no failure.
   FileError removeIfPresent(const std::filesystem::path& path);
-
- private:
-  // Calls `visit` with each name of the chain that starts at `path` and its
-  // status, link after link, until `visit` returns false or a name is no
-  // link; returns the last name reached, which may not exist.
-  std::filesystem::path walkLinks(
-      const std::filesystem::path& path,
-      const std::function<bool(const std::filesystem::path&, const FileStatus&)>& visit);
 };
 
 // The file system of the platform that the program runs on. From the first

@@ -74,24 +74,6 @@ NameAt nameAt(const std::map<std::string, int>& held, const fs::path& path) {
   return {AT_FDCWD, path.string()};
 }
 
-std::optional<struct stat> systemStatusOf(const NameAt& at, int flags = 0) {
-  struct stat status;
-  if (at.name.empty() || ::fstatat(at.folder, at.name.c_str(), &status, flags) != 0) {
-    return std::nullopt;
-  }
-  return status;
-}
-
-FileOwner ownerOf(const struct stat& status, const std::optional<struct stat>& folder) {
-  if (status.st_uid == ::geteuid()) {
-    return FileOwner::kThisUser;
-  }
-  if (folder && folder->st_uid == status.st_uid) {
-    return FileOwner::kFolderOwner;
-  }
-  return FileOwner::kAnother;
-}
-
 FileKind kindOf(const struct stat& status) {
   if (S_ISREG(status.st_mode)) return FileKind::kRegular;
   if (S_ISDIR(status.st_mode)) return FileKind::kFolder;
@@ -103,9 +85,7 @@ FileIdentity identityOf(const struct stat& status) {
   return {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
 }
 
-// `folder` is the folder of the name by which the file was found; nothing
-// for an open file, whose folder is not known.
-FileStatus statusFrom(const struct stat& status, const std::optional<struct stat>& folder = {}) {
+FileStatus statusFrom(const struct stat& status) {
   FileStatus neutral;
   neutral.kind = kindOf(status);
   neutral.identity = identityOf(status);
@@ -113,10 +93,18 @@ FileStatus statusFrom(const struct stat& status, const std::optional<struct stat
   neutral.modifiedNanoseconds =
       int64_t{status.st_mtim.tv_sec} * 1'000'000'000 + int64_t{status.st_mtim.tv_nsec};
   neutral.links = status.st_nlink;
-  neutral.owner = ownerOf(status, folder);
   neutral.ownerId = {status.st_uid, status.st_gid};
   neutral.permissions = static_cast<fs::perms>(status.st_mode & 07777);
   return neutral;
+}
+
+// What `at` names, the name itself with AT_SYMLINK_NOFOLLOW in `flags`.
+std::optional<FileStatus> statusAt(const NameAt& at, int flags) {
+  struct stat status;
+  if (at.name.empty() || ::fstatat(at.folder, at.name.c_str(), &status, flags) != 0) {
+    return std::nullopt;
+  }
+  return statusFrom(status);
 }
 
 // An open file descriptor, closed when destroyed.
@@ -433,8 +421,8 @@ namespace {
 
 // Whether `at` names the file `expected` itself, not through a link.
 bool namesFile(const NameAt& at, const FileIdentity& expected) {
-  std::optional<struct stat> status = systemStatusOf(at, AT_SYMLINK_NOFOLLOW);
-  return status && identityOf(*status) == expected;
+  std::optional<FileStatus> status = statusAt(at, AT_SYMLINK_NOFOLLOW);
+  return status && status->identity == expected;
 }
 
 int exchange(const NameAt& a, const NameAt& b) {
@@ -452,7 +440,7 @@ FileError PosixFileSystem::replaceIfStill(const fs::path& from, const fs::path& 
                                           const std::optional<FileIdentity>& replaced) {
   NameAt source = nameAt(heldFolders, from);
   NameAt target = nameAt(heldFolders, to);
-  if (!systemStatusOf(target, AT_SYMLINK_NOFOLLOW)) {
+  if (!statusAt(target, AT_SYMLINK_NOFOLLOW)) {
     if (errno != ENOENT) {
       return lastFailure();
     }
@@ -509,20 +497,11 @@ FileError PosixFileSystem::namesIn(const fs::path& folder, std::vector<std::stri
 }
 
 std::optional<FileStatus> PosixFileSystem::statusOf(const fs::path& path) {
-  std::optional<struct stat> status = systemStatusOf(nameAt(heldFolders, path));
-  if (!status) {
-    return std::nullopt;
-  }
-  return statusFrom(*status, systemStatusOf(nameAt(heldFolders, folderOf(path))));
+  return statusAt(nameAt(heldFolders, path), 0);
 }
 
 std::optional<FileStatus> PosixFileSystem::linkStatusOf(const fs::path& path) {
-  std::optional<struct stat> status =
-      systemStatusOf(nameAt(heldFolders, path), AT_SYMLINK_NOFOLLOW);
-  if (!status) {
-    return std::nullopt;
-  }
-  return statusFrom(*status, systemStatusOf(nameAt(heldFolders, folderOf(path))));
+  return statusAt(nameAt(heldFolders, path), AT_SYMLINK_NOFOLLOW);
 }
 
 std::optional<fs::path> PosixFileSystem::linkTarget(const fs::path& link) {
@@ -548,61 +527,6 @@ OwnerId PosixFileSystem::thisUser() {
 }
 
 long PosixFileSystem::processId() { return static_cast<long>(::getpid()); }
-
-namespace {
-
-bool isSticky(unsigned mode) { return (mode & S_ISVTX) != 0; }
-
-// A sticky folder that all may write, as /tmp is: where the kernel guards
-// links and files planted by one user for another.
-bool isSharedSticky(unsigned mode) { return isSticky(mode) && (mode & S_IWOTH) != 0; }
-
-}  // namespace
-
-bool StickyFolder::mayFollowLinkOf(uint64_t linkOwner) const {
-  return !isSharedSticky(mode) || linkOwner == user || linkOwner == owner;
-}
-
-bool StickyFolder::mayUseFileOf(uint64_t fileOwner) const {
-  return !isSharedSticky(mode) || fileOwner == user || fileOwner == owner;
-}
-
-bool StickyFolder::forbidsReplacingFileOf(uint64_t fileOwner) const {
-  return isSticky(mode) && user != 0 && fileOwner != user && owner != user;
-}
-
-namespace {
-
-// The folder `at` as its rules for this user see it; nothing when it cannot
-// be examined.
-std::optional<StickyFolder> stickyFolderOf(const NameAt& at) {
-  std::optional<struct stat> folder = systemStatusOf(at);
-  if (!folder) {
-    return std::nullopt;
-  }
-  return StickyFolder{folder->st_mode, folder->st_uid, ::geteuid()};
-}
-
-}  // namespace
-
-// The kernel's rule for protected symlinks, whatever the machine's setting.
-bool PosixFileSystem::mayFollowLink(const fs::path& link, const FileStatus& status) {
-  std::optional<StickyFolder> folder = stickyFolderOf(nameAt(heldFolders, folderOf(link)));
-  return !folder || folder->mayFollowLinkOf(status.ownerId.user);
-}
-
-bool PosixFileSystem::forbidsReplacing(const fs::path& path, const FileStatus& file) {
-  std::optional<StickyFolder> folder = stickyFolderOf(nameAt(heldFolders, folderOf(path)));
-  return folder && folder->forbidsReplacingFileOf(file.ownerId.user);
-}
-
-// The kernel's rule for protected regular files, whatever the machine's
-// setting: it refuses them to an open that may create the file, root's
-// included.
-bool PosixFileSystem::mayUseFile(const fs::path& path, const FileStatus& file) {
-  std::optional<StickyFolder> folder = stickyFolderOf(nameAt(heldFolders, folderOf(path)));
-  return !folder || folder->mayUseFileOf(file.ownerId.user);
-}
 
 LockHolder PosixFileSystem::lockHolder(const FileIdentity& locked) {
   return flockHolderOf(locked.device, locked.inode);

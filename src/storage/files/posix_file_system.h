@@ -1,7 +1,6 @@
 #ifndef HABITATS_STORAGE_FILES_POSIX_FILE_SYSTEM_H_
 #define HABITATS_STORAGE_FILES_POSIX_FILE_SYSTEM_H_
 
-#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -39,36 +38,11 @@ class PosixFileSystem : public FileSystem {
   std::filesystem::perms defaultPermissions() override;
   OwnerId thisUser() override;
   long processId() override;
-  bool mayFollowLink(const std::filesystem::path& link, const FileStatus& status) override;
-  bool forbidsReplacing(const std::filesystem::path& path, const FileStatus& file) override;
-  bool mayUseFile(const std::filesystem::path& path, const FileStatus& file) override;
   LockHolder lockHolder(const FileIdentity& locked) override;
 
  private:
   // The descriptors of the folders held, by their paths as given.
   std::map<std::string, int> heldFolders;
-};
-
-// A folder's mode bits and owner, and the user who looks at a file in it:
-// the rules by which the kernel guards a sticky folder, whatever the
-// machine's settings, which the program does not rely on.
-struct StickyFolder {
-  unsigned mode = 0;
-  uint64_t owner = 0;
-  uint64_t user = 0;
-
-  // Where all may write the folder, only a link of the user's or of the
-  // folder's owner is followed (protected symlinks).
-  bool mayFollowLinkOf(uint64_t linkOwner) const;
-
-  // Where all may write the folder, another user's regular file is not
-  // opened as a file to create, unless the folder's owner owns it (protected
-  // regular files): a file planted there for the user to fill.
-  bool mayUseFileOf(uint64_t fileOwner) const;
-
-  // The sticky bit keeps a user other than root from renaming over another
-  // user's file, in a folder that is not the user's either.
-  bool forbidsReplacingFileOf(uint64_t fileOwner) const;
 };
 
 #endif  // HABITATS_STORAGE_FILES_POSIX_FILE_SYSTEM_H_

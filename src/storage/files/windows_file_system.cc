@@ -505,27 +505,17 @@ fs::perms WindowsFileSystem::defaultPermissions() {
 }
 
 // Owners and access rules are inherited from the folder; nothing is given.
+// Every status shows this same owner, so that every file is this user's to
+// the access policy, which leaves the folder's rules to decide.
 OwnerId WindowsFileSystem::thisUser() { return {}; }
 
 long WindowsFileSystem::processId() { return static_cast<long>(GetCurrentProcessId()); }
 
-// Only an administrator, or a user in developer mode, makes a symbolic link
-// on Windows; a junction, which any user makes, leads to a folder, never to
-// a file to be read or written.
-bool WindowsFileSystem::mayFollowLink(const fs::path& /*link*/, const FileStatus& /*status*/) {
-  return true;
-}
-
-// A folder's access rules, not a sticky bit, decide who may replace or use
-// a file in it.
-bool WindowsFileSystem::forbidsReplacing(const fs::path& /*path*/, const FileStatus& /*file*/) {
-  return false;
-}
-
-// No folder of Windows's keeps one user's files from another's in the way
-// a sticky one does.
-bool WindowsFileSystem::mayUseFile(const fs::path& /*path*/, const FileStatus& /*file*/) {
-  return true;
+// LockFileEx's locks name no holder that another process can ask for.
+LockHolder WindowsFileSystem::lockHolder(const FileIdentity& /*locked*/) {
+  LockHolder holder;
+  holder.unknownBecause = "this system does not say who holds a lock";
+  return holder;
 }
 
 FileSystem& platformFileSystem() {

@@ -17,7 +17,8 @@
 // stands in for the folder's sync. A folder is held by a handle that lets no
 // one rename or remove it, so that its path names it for as long. Owners and
 // access rules are the folder's, inherited, and are left to decide who may
-// do what.
+// do what: no folder has the sticky bit, so the access policy keeps nothing
+// from the user here.
 class WindowsFileSystem : public FileSystem {
  public:
   FileError pinFolder(const std::filesystem::path& folder, File& held) override;
@@ -44,9 +45,7 @@ class WindowsFileSystem : public FileSystem {
   std::filesystem::perms defaultPermissions() override;
   OwnerId thisUser() override;
   long processId() override;
-  bool mayFollowLink(const std::filesystem::path& link, const FileStatus& status) override;
-  bool forbidsReplacing(const std::filesystem::path& path, const FileStatus& file) override;
-  bool mayUseFile(const std::filesystem::path& path, const FileStatus& file) override;
+  LockHolder lockHolder(const FileIdentity& locked) override;
 };
 
 #endif  // HABITATS_STORAGE_FILES_WINDOWS_FILE_SYSTEM_H_

@@ -6,6 +6,7 @@
 #include "model/wording.h"
 #include "storage/formats/record_pieces.h"
 #include "storage/formats/text_lines.h"
+#include "storage/run/access_policy.h"
 #include "storage/run/file_names.h"
 #include "storage/run/file_replace.h"
 #include "storage/run/save_file.h"
@@ -25,8 +26,7 @@ std::string whyUnsafeToRead(FileSystem& files, const FileStatus& found,
   if (found.kind != FileKind::kRegular) {
     return "not a regular file";
   }
-  uint64_t owner = found.ownerId.user;
-  if (owner != files.thisUser().user && !(saveOwner && owner == saveOwner->user)) {
+  if (!mayTrustJournal(found, files.thisUser(), saveOwner)) {
     return "it is another user's file";
   }
   return "";
@@ -36,7 +36,7 @@ std::string whyUnsafeToRead(FileSystem& files, const FileStatus& found,
 FileStatus privateFile(FileSystem& files) {
   FileStatus status;
   status.ownerId = files.thisUser();
-  status.permissions = fs::perms::owner_read | fs::perms::owner_write;
+  status.permissions = privatePermissions();
   return status;
 }
 
@@ -51,8 +51,7 @@ ContentSource giving(std::string bytes) {
 // Whether `file` is as this run makes every journal: this user's, and only
 // this user's to read and write.
 bool isOwnPrivateFile(FileSystem& files, const FileStatus& file) {
-  return file.ownerId.user == files.thisUser().user &&
-         file.permissions == privateFile(files).permissions;
+  return isPrivateFileOf(file, files.thisUser());
 }
 
 // Reads the open journal `file`: only its first bytes, when they cannot

@@ -7,7 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "storage/run/access_policy.h"
 #include "storage/run/file_names.h"
+#include "storage/run/link_chain.h"
 
 namespace fs = std::filesystem;
 
@@ -196,7 +198,8 @@ FileError findReplaced(FileSystem& files, const fs::path& target,
 // Whether the folder keeps this user from renaming over the file found,
 // which is then to be rewritten in place.
 bool forbidsReplacing(FileSystem& files, const fs::path& target, const Replaced& replaced) {
-  return replaced.file && files.forbidsReplacing(target, replaced.status);
+  return replaced.file &&
+         !mayRemoveOrReplace(replaced.status, files.statusOf(folderOf(target)), files.thisUser());
 }
 
 // Whether the file found may be rewritten in place after the failure to
@@ -319,10 +322,6 @@ FileError copyToNewFile(FileSystem& files, OpenFile& from, const FileStatus& lik
       files, to, [&from](std::string& chunk) { return from.read(chunk, kCopyChunkSize); }, like);
 }
 
-fs::perms newFilePermissions(fs::perms like, bool groupKept) {
-  return groupKept ? like : like & ~(fs::perms::group_all | fs::perms::set_gid);
-}
-
 FileError makeAndRemoveFileBeside(FileSystem& files, const fs::path& path) {
   fs::path temporary;
   File file;
@@ -352,7 +351,7 @@ FileError probeReplaceByMakingAFile(FileSystem& files, const fs::path& target,
 FileError removeLeftoverTemporaries(FileSystem& files, const std::vector<fs::path>& paths) {
   std::map<fs::path, std::vector<fs::path>> targetsIn;
   for (const fs::path& path : paths) {
-    fs::path target = files.resolveLinks(path);
+    fs::path target = resolveLinks(files, path);
     targetsIn[folderOf(target)].push_back(target);
   }
   FileError failure;

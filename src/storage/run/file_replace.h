@@ -82,12 +82,6 @@ FileError writeNewFile(FileSystem& files, const std::filesystem::path& path,
 FileError copyToNewFile(FileSystem& files, OpenFile& from, const FileStatus& like,
                         const std::filesystem::path& to);
 
-// The permission bits of a new file made like a file of permissions `like`:
-// those, where it was given that file's group; else nothing for the group
-// that it has instead, so that no group is ever let in wider than `like`
-// let one in.
-std::filesystem::perms newFilePermissions(std::filesystem::perms like, bool groupKept);
-
 // Why a new file cannot be made beside `path`, proved by making one and
 // removing it.
 FileError makeAndRemoveFileBeside(FileSystem& files, const std::filesystem::path& path);

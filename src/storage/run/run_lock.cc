@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "storage/run/file_names.h"
+#include "storage/run/link_chain.h"
 
 namespace fs = std::filesystem;
 
@@ -107,7 +108,7 @@ FileError checkFolderIsFree(FileSystem& files, const fs::path& folder) {
 }  // namespace
 
 FileError takeRunLock(FileSystem& files, const fs::path& file, RunLock& lock) {
-  fs::path target = files.resolveLinks(file);
+  fs::path target = resolveLinks(files, file);
   fs::path folder = folderOf(target);
   fs::path lockFile = lockFileNameFor(target);
   FileError folderLocked = files.lockFolder(folder, lock.folder);

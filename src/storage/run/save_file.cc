@@ -10,7 +10,9 @@
 #include "storage/formats/checksum.h"
 #include "storage/formats/record_pieces.h"
 #include "storage/formats/text_lines.h"
+#include "storage/run/access_policy.h"
 #include "storage/run/file_replace.h"
+#include "storage/run/link_chain.h"
 
 namespace fs = std::filesystem;
 
@@ -33,7 +35,7 @@ FileError checkBackupName(FileSystem& files) {
   if (!backup) {
     return {};
   }
-  if (files.linkChainReaches(kSaveFileName, backup->identity)) {
+  if (linkChainReaches(files, kSaveFileName, backup->identity)) {
     return {FileError::kFailed, joined({kBackupFileName, " is ", kSaveFileName, "'s own file"})};
   }
   if (backup->kind != FileKind::kRegular && backup->kind != FileKind::kLink) {
@@ -152,7 +154,7 @@ std::optional<uint32_t> crcOfSaveFile(FileSystem& files) {
 
 FileError holdSaveFile(FileSystem& files, HeldSaveFile& held) {
   held = HeldSaveFile();
-  FileError failure = files.followLinks(kSaveFileName, held.target);
+  FileError failure = followLinks(files, kSaveFileName, held.target);
   if (failure.failed()) {
     return failure;
   }
@@ -168,7 +170,8 @@ FileError holdSaveFile(FileSystem& files, HeldSaveFile& held) {
 }
 
 FileError checkUsable(FileSystem& files, const HeldSaveFile& held) {
-  if (held.status && !files.mayUseFile(held.target, *held.status)) {
+  if (held.status &&
+      !mayUseFile(*held.status, files.statusOf(folderOf(held.target)), files.thisUser())) {
     return {FileError::kPermission, "it is another user's file in a folder that all may write"};
   }
   return {};

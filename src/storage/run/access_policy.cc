@@ -1,0 +1,65 @@
+#include "storage/run/access_policy.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Root, whom the sticky rule lets remove and replace any file.
+const uint64_t kRootUser = 0;
+
+bool has(fs::perms permissions, fs::perms bits) { return (permissions & bits) == bits; }
+
+bool isSticky(const FileStatus& folder) { return has(folder.permissions, fs::perms::sticky_bit); }
+
+// A sticky folder that all may write, as /tmp is: where one user may plant a
+// file or a link for another to use.
+bool isShared(const FileStatus& folder) {
+  return isSticky(folder) && has(folder.permissions, fs::perms::others_write);
+}
+
+// Whether `file` is the user's or the owner's of its folder `folder`, which
+// no other user can have planted there.
+bool isOwnedByUserOrFolderOwner(const FileStatus& file, const FileStatus& folder,
+                                const OwnerId& user) {
+  return file.ownerId.user == user.user || file.ownerId.user == folder.ownerId.user;
+}
+
+// The rule for what was planted in a shared folder, links and files alike.
+bool isNotPlanted(const FileStatus& file, const std::optional<FileStatus>& folder,
+                  const OwnerId& user) {
+  return !folder || !isShared(*folder) || isOwnedByUserOrFolderOwner(file, *folder, user);
+}
+
+}  // namespace
+
+bool mayRemoveOrReplace(const FileStatus& file, const std::optional<FileStatus>& folder,
+                        const OwnerId& user) {
+  return !folder || !isSticky(*folder) || user.user == kRootUser ||
+         file.ownerId.user == user.user || folder->ownerId.user == user.user;
+}
+
+bool mayFollowLink(const FileStatus& link, const std::optional<FileStatus>& folder,
+                   const OwnerId& user) {
+  return isNotPlanted(link, folder, user);
+}
+
+bool mayUseFile(const FileStatus& file, const std::optional<FileStatus>& folder,
+                const OwnerId& user) {
+  return isNotPlanted(file, folder, user);
+}
+
+fs::perms privatePermissions() { return fs::perms::owner_read | fs::perms::owner_write; }
+
+bool isPrivateFileOf(const FileStatus& file, const OwnerId& user) {
+  return file.ownerId.user == user.user && file.permissions == privatePermissions();
+}
+
+fs::perms newFilePermissions(fs::perms like, bool groupKept) {
+  return groupKept ? like : like & ~(fs::perms::group_all | fs::perms::set_gid);
+}
+
+bool mayTrustJournal(const FileStatus& journal, const OwnerId& user,
+                     const std::optional<OwnerId>& saveOwner) {
+  uint64_t owner = journal.ownerId.user;
+  return owner == user.user || (saveOwner && owner == saveOwner->user);
+}

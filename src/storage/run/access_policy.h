@@ -1,0 +1,53 @@
+#ifndef HABITATS_STORAGE_RUN_ACCESS_POLICY_H_
+#define HABITATS_STORAGE_RUN_ACCESS_POLICY_H_
+
+#include <optional>
+
+#include "storage/files/file_status.h"
+
+// Who may do what with a file, and whom a new file lets in, decided once,
+// here, above every file system: each rule is a pure function of statuses
+// that a file system gives (of the file, of its folder) and of this user.
+
+// The rules for sticky folders are the kernel's, kept whatever the machine's
+// settings, which the program does not rely on. A folder without the sticky
+// bit, as every folder on Windows, keeps nothing from anyone; nor does one
+// whose status cannot be told, where the system's own checks then decide.
+
+// The sticky rule: in a sticky folder, a user other than root may neither
+// remove nor rename over a file that is not the user's, unless the folder is.
+bool mayRemoveOrReplace(const FileStatus& file, const std::optional<FileStatus>& folder,
+                        const OwnerId& user);
+
+// The rule for protected links: in a sticky folder that all may write, only
+// a link of the user's or of the folder's owner is followed, even by root.
+bool mayFollowLink(const FileStatus& link, const std::optional<FileStatus>& folder,
+                   const OwnerId& user);
+
+// The rule for protected regular files: in a sticky folder that all may
+// write, another user's file is not used as one that the user may create,
+// root included, unless the folder's owner owns it; it was planted there.
+bool mayUseFile(const FileStatus& file, const std::optional<FileStatus>& folder,
+                const OwnerId& user);
+
+// Whether a journal of status `journal` may be read into the register: only
+// one of the user's, or of the owner of save.dat (`saveOwner`, if it exists),
+// so that no third user can plant homes in it.
+bool mayTrustJournal(const FileStatus& journal, const OwnerId& user,
+                     const std::optional<OwnerId>& saveOwner);
+
+// The permission bits of a file that only its user may read and write, as
+// every journal is.
+std::filesystem::perms privatePermissions();
+
+// Whether `file` is the user's and only the user's to read and write, as
+// this run makes every journal: no one else can have planted it.
+bool isPrivateFileOf(const FileStatus& file, const OwnerId& user);
+
+// The permission bits of a new file made like a file of permissions `like`:
+// those, where it was given that file's group; else nothing for the group
+// that it has instead, so that no group is ever let in wider than `like`
+// let one in.
+std::filesystem::perms newFilePermissions(std::filesystem::perms like, bool groupKept);
+
+#endif  // HABITATS_STORAGE_RUN_ACCESS_POLICY_H_

@@ -1,0 +1,149 @@
+// The access rules, over statuses alone: the sticky rule, which keeps a user
+// from removing or replacing another user's file, and the rules for links
+// and files planted in a folder that all may write, as the kernel has them
+// whatever the machine's settings; and whose journal may be read.
+
+#include "storage/run/access_policy.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const uint64_t kRoot = 0;
+const uint64_t kUser = 1000;
+const uint64_t kOther = 1001;
+const uint64_t kFolderOwner = 1002;
+const uint64_t kTeam = 2000;  // the user's group
+
+FileStatus ownedBy(uint64_t user, uint64_t group, FileKind kind, unsigned mode) {
+  FileStatus status;
+  status.kind = kind;
+  status.ownerId = {user, group};
+  status.permissions = fs::perms(mode);
+  return status;
+}
+
+// A folder's mode and owner (no mode: its status cannot be told), the owner
+// of a link or a file in it, the user, and what each rule lets the user do.
+struct Case {
+  const char* what;
+  std::optional<unsigned> folderMode;
+  uint64_t folderOwner;
+  uint64_t fileOwner;
+  uint64_t fileGroup;
+  uint64_t user;
+  bool followsLink;
+  bool usesFile;
+  bool removesOrReplaces;
+};
+
+const Case kCases[] = {
+    // A folder that all may write, sticky, as /tmp is, root's.
+    {"the user's own", 01777, kRoot, kUser, kTeam, kUser, true, true, true},
+    {"root's, who owns the folder", 01777, kRoot, kRoot, kRoot, kUser, true, true, false},
+    {"another user's", 01777, kRoot, kOther, kOther, kUser, false, false, false},
+    {"another user's, of the user's group", 01777, kRoot, kOther, kTeam, kUser, false, false,
+     false},
+    {"another user's, to root", 01777, kRoot, kOther, kOther, kRoot, false, false, true},
+    {"root's, to root", 01777, kRoot, kRoot, kRoot, kRoot, true, true, true},
+    // The same folder, of a third user's.
+    {"root's, in a third user's", 01777, kFolderOwner, kRoot, kRoot, kUser, false, false, false},
+    {"the folder owner's", 01777, kFolderOwner, kFolderOwner, kTeam, kUser, true, true, false},
+    {"another user's, in the user's own", 01777, kUser, kOther, kOther, kUser, false, false, true},
+    // A team's sticky folder that only its group may write: nothing is
+    // planted there, but another's file is still not the user's to replace.
+    {"another user's, in a team's", 01770, kFolderOwner, kOther, kTeam, kUser, true, true, false},
+    {"the user's own, in a team's", 01770, kFolderOwner, kUser, kTeam, kUser, true, true, true},
+    {"another user's, in a team's, to root", 01770, kFolderOwner, kOther, kTeam, kRoot, true, true,
+     true},
+    // No sticky bit, even where all may write: nothing is kept from anyone.
+    {"another user's, in a folder that all may write", 00777, kFolderOwner, kOther, kOther, kUser,
+     true, true, true},
+    {"another user's, in a group's", 00775, kFolderOwner, kOther, kTeam, kUser, true, true, true},
+    {"another user's, in a folder that cannot be told", std::nullopt, 0, kOther, kOther, kUser,
+     true, true, true},
+};
+
+TEST(AccessPolicyTest, EachRuleAsTheKernelHasItForStickyFolders) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.what << ", folder " << std::oct << c.folderMode.value_or(0));
+    std::optional<FileStatus> folder;
+    if (c.folderMode) {
+      folder = ownedBy(c.folderOwner, c.folderOwner, FileKind::kFolder, *c.folderMode);
+    }
+    FileStatus link = ownedBy(c.fileOwner, c.fileGroup, FileKind::kLink, 0777);
+    FileStatus file = ownedBy(c.fileOwner, c.fileGroup, FileKind::kRegular, 0666);
+    OwnerId user = {c.user, kTeam};
+    EXPECT_EQ(mayFollowLink(link, folder, user), c.followsLink);
+    EXPECT_EQ(mayUseFile(file, folder, user), c.usesFile);
+    EXPECT_EQ(mayRemoveOrReplace(file, folder, user), c.removesOrReplaces);
+  }
+}
+
+// Only the user's journal, or that of save.dat's owner, may be read: no
+// third user's, root's included, and no one's but the user's without a
+// save.dat.
+TEST(AccessPolicyTest, JournalIsTrustedOnlyFromTheUserOrTheSaveFilesOwner) {
+  struct JournalCase {
+    uint64_t journalOwner;
+    uint64_t user;
+    std::optional<uint64_t> saveOwner;
+    bool trusted;
+  } cases[] = {
+      {kUser, kUser, std::nullopt, true},   {kUser, kUser, kOther, true},
+      {kOther, kUser, kOther, true},        {kOther, kUser, kFolderOwner, false},
+      {kOther, kUser, std::nullopt, false}, {kRoot, kUser, std::nullopt, false},
+      {kRoot, kRoot, std::nullopt, true},   {kOther, kRoot, std::nullopt, false},
+  };
+  for (const JournalCase& c : cases) {
+    std::optional<OwnerId> saveOwner;
+    if (c.saveOwner) {
+      saveOwner = OwnerId{*c.saveOwner, kTeam};
+    }
+    FileStatus journal = ownedBy(c.journalOwner, kTeam, FileKind::kRegular, 0600);
+    EXPECT_EQ(mayTrustJournal(journal, {c.user, kTeam}, saveOwner), c.trusted)
+        << "journal of " << c.journalOwner << ", user " << c.user << ", save.dat of "
+        << c.saveOwner.value_or(kRoot);
+  }
+}
+
+// A journal as this run makes it is the user's, and no one else's to read
+// or write, which only the user's own 0600 file is.
+TEST(AccessPolicyTest, PrivateFileIsTheUsersAloneToReadAndWrite) {
+  struct PrivateCase {
+    uint64_t owner;
+    unsigned mode;
+    bool isPrivate;
+  } cases[] = {
+      {kUser, 0600, true},  {kUser, 0640, false},  {kUser, 0644, false},
+      {kUser, 0400, false}, {kOther, 0600, false}, {kRoot, 0600, false},
+  };
+  for (const PrivateCase& c : cases) {
+    FileStatus file = ownedBy(c.owner, kTeam, FileKind::kRegular, c.mode);
+    EXPECT_EQ(isPrivateFileOf(file, {kUser, kTeam}), c.isPrivate)
+        << "a file of " << c.owner << ", mode " << std::oct << c.mode;
+  }
+}
+
+TEST(AccessPolicyTest, WithoutItsGroupANewFileLetsNoGroupIn) {
+  struct Case {
+    unsigned like;
+    bool groupKept;
+    unsigned given;
+  } cases[] = {
+      {0660, true, 0660},  {0660, false, 0600},  {0664, false, 0604},  {0640, false, 0600},
+      {0606, false, 0606}, {02770, false, 0700}, {02770, true, 02770}, {0600, false, 0600},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(newFilePermissions(fs::perms(c.like), c.groupKept), fs::perms(c.given))
+        << std::oct << c.like << (c.groupKept ? " with its group" : " without");
+  }
+}
+
+}  // namespace
