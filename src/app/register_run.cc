@@ -166,7 +166,8 @@ bool RegisterRun::askToSaveAgain() {
   }
   console.releaseInterruptions();
   if (storage.otherFileAtSaveName()) {
-    console.writeError("habitats: saving again keeps the file now at save.dat as save.dat.bak first");
+    console.writeError(
+        "habitats: saving again keeps the file now at save.dat as save.dat.bak first");
   }
   std::optional<std::string> answer =
       console.askOnError(saveAgainQuestion(storage.homesOnlyInMemory()));

@@ -114,8 +114,9 @@ TEST_F(MainTest, RegisterPutAtSaveDatDuringTheRunIsNeverReplaced) {
     const char* why;
   } kCases[] = {
       {true, "it was replaced by another file during the run, and that file is left as it is"},
-      {false, "a file was made at its name during the run, which started without one, and "
-              "that file is left as it is"},
+      {false,
+       "a file was made at its name during the run, which started without one, and "
+       "that file is left as it is"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.saveDatAtStart ? "over the file read" : "where there was none");

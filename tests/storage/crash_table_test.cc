@@ -310,7 +310,8 @@ class StepsRun {
   // `call`: those of the register that save.dat held, `atStart` or one
   // placed since, until a save replaced it; and those that the run made
   // durable.
-  std::vector<std::string> durableBefore(size_t call, const std::vector<std::string>& atStart) const {
+  std::vector<std::string> durableBefore(size_t call,
+                                         const std::vector<std::string>& atStart) const {
     std::vector<std::string> inRegister = atStart;
     std::vector<std::string> durable;
     std::vector<std::string> unsynced;
@@ -545,7 +546,8 @@ class CrashTableTest : public testing::TestWithParam<Row> {
       if (calls[call].starts_with("write save.dat.journal")) {
         mark = call;
       }
-      if (calls[call].starts_with("rename") && calls[call].find(" to save.dat") != std::string::npos) {
+      if (calls[call].starts_with("rename") &&
+          calls[call].find(" to save.dat") != std::string::npos) {
         break;
       }
     }
@@ -618,9 +620,9 @@ TEST_P(CrashTableTest, EveryFailingCallIsSaidOrHarmless) {
       std::string call = failed->calls().at(failing);
       std::string at = error.reason + " at call " + std::to_string(failing) + " (" + call + "), ";
       for (const CrashState& state : failed->disk().crashStates()) {
-        std::string fault = checkNextStarts(failed->disk().afterCrash(state), knownHomes(run),
-                                            durableBefore(run, failed->calls().size()),
-                                            run.homesPlaced());
+        std::string fault =
+            checkNextStarts(failed->disk().afterCrash(state), knownHomes(run),
+                            durableBefore(run, failed->calls().size()), run.homesPlaced());
         if (!fault.empty()) {
           faults.push_back(at + "then a power cut: " + state.description + ": " + fault);
         }

@@ -81,9 +81,9 @@ class ReplaceFileTest : public testing::TestWithParam<ReplaceCase> {};
 TEST_P(ReplaceFileTest, LeavesTheNewContentOrTheOldOneAndNoOtherFile) {
   ScratchWorkingDirectory directory;
   GetParam().setUp();
-  EXPECT_EQ(reasonOf(replaceFile(files, GetParam().path, GetParam().content(),
-                                 fileAt(GetParam().path))),
-            GetParam().result);
+  EXPECT_EQ(
+      reasonOf(replaceFile(files, GetParam().path, GetParam().content(), fileAt(GetParam().path))),
+      GetParam().result);
   EXPECT_EQ(everyFile(), GetParam().after);
 }
 
@@ -193,9 +193,11 @@ TEST(CheckReplaceableTest, AcceptsAWritableFileAndAMissingOneInAWritableFolder) 
 TEST(CheckReplaceableTest, NamesWhatStandsInTheWay) {
   ScratchWorkingDirectory directory;
   fs::create_directory("folder");
-  EXPECT_EQ(reasonOf(probeReplaceByMakingAFile(files, "folder", fileAt("folder"))), "not a regular file");
+  EXPECT_EQ(reasonOf(probeReplaceByMakingAFile(files, "folder", fileAt("folder"))),
+            "not a regular file");
   fs::create_symlink("elsewhere", "dangling");
-  EXPECT_EQ(reasonOf(probeReplaceByMakingAFile(files, "dangling", fileAt("dangling"))), "a link is not followed");
+  EXPECT_EQ(reasonOf(probeReplaceByMakingAFile(files, "dangling", fileAt("dangling"))),
+            "a link is not followed");
   EXPECT_EQ(reasonOf(probeReplaceByMakingAFile(files, "missing/data", fileAt("missing/data"))),
             "No such file or directory");
 }

@@ -82,19 +82,28 @@ TEST(PosixFileSystemTest, ReplaceIfStillReplacesOnlyTheFileExpected) {
   ScratchWorkingDirectory directory;
   struct Case {
     const char* what;
-    bool expectRead;  // the file read at the name is expected, else none
+    bool expectRead;        // the file read at the name is expected, else none
     const char* atTheName;  // "read", "other", "link" or "none"
     const char* result;
     std::vector<std::string> after;
   } cases[] = {
       {"the file read", true, "read", "ok", {"data: new", "kept: read"}},
-      {"another file in its place", true, "other", "another file has taken the name",
+      {"another file in its place",
+       true,
+       "other",
+       "another file has taken the name",
        {"data: other", "kept: read", "new: new"}},
-      {"a link in its place", true, "link", "another file has taken the name",
+      {"a link in its place",
+       true,
+       "link",
+       "another file has taken the name",
        {"data -> kept", "kept: read", "new: new"}},
       {"the name gone", true, "none", "ok", {"data: new", "kept: read"}},
       {"none read, none there", false, "none", "ok", {"data: new", "kept: read"}},
-      {"none read, one made since", false, "other", "a file has taken the name, which named none",
+      {"none read, one made since",
+       false,
+       "other",
+       "a file has taken the name, which named none",
        {"data: other", "kept: read", "new: new"}},
   };
   for (const Case& c : cases) {

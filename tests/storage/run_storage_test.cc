@@ -141,8 +141,9 @@ TEST(RunStorageHardLinkTest, SaveDatLockedByAnotherProcessEndsTheRunBeforeTheMen
   RunStorage storage(files);
   HomeList homes;
   StorageReport refused = start(storage, homes);
-  EXPECT_EQ(refused.messages,
-            Messages{"habitats: cannot use save.dat: another run of habitats (pid 77) is using it"});
+  EXPECT_EQ(
+      refused.messages,
+      Messages{"habitats: cannot use save.dat: another run of habitats (pid 77) is using it"});
   EXPECT_EQ(refused.endStatus, 1);
   EXPECT_TRUE(homes.empty());
 }

@@ -33,9 +33,9 @@ struct ReadyReplace {
   std::optional<FileIdentity> read;  // the file that the target is to name still, if any
   std::filesystem::path temporary;   // the new file, while it waits for the name
   std::optional<FileStatus> made;    // the new file's, once filled
-  File inPlace;                     // the file found, to be rewritten in place
-  std::string content;              // the whole new content of a rewrite in place
-  bool renamed = false;             // the new file has the name: the folder is to be synced
+  File inPlace;                      // the file found, to be rewritten in place
+  std::string content;               // the whole new content of a rewrite in place
+  bool renamed = false;              // the new file has the name: the folder is to be synced
 
   // The content that a rewrite in place is about to write; nothing for a
   // new file.

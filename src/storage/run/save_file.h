@@ -108,8 +108,8 @@ struct ReadySave {
 
 // Makes ready the replace of the held file, at its target, with the records
 // of every home in `homes`, as prepareReplace does; only the held file is
-// ever replaced or rewritten in place, and where none was held, nothing. With `keepOldFile`, the held file's bytes are
-// first kept as a new "save.dat.bak", an older one with other bytes being
+// ever replaced or rewritten in place, and where none was held, nothing. With `keepOldFile`, the
+// held file's bytes are first kept as a new "save.dat.bak", an older one with other bytes being
 // moved aside to "save.dat.bak.N", N one more than the highest there.
 FileError prepareSave(FileSystem& files, HeldSaveFile& held, HomeList homes, bool keepOldFile,
                       ReadySave& ready);
