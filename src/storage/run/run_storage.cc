@@ -22,6 +22,11 @@ std::string failureMessage(const char* operation, const std::string& reason) {
   return joined({"habitats: cannot ", operation, " ", kSaveFileName, ": ", reason});
 }
 
+// Why a lock could not be taken: another run holds it, or it cannot be.
+std::string lockFailureMessage(const FileError& failure) {
+  return failureMessage(failure.kind == FileError::kInUse ? "use" : "lock", failure.reason);
+}
+
 // A save that makes a new file replaces one name, and the other names of a
 // file with hard links go on naming its old bytes; a save in place changes
 // the file that every name shares.
@@ -56,8 +61,7 @@ StorageReport RunStorage::lock() {
   FileError failure = takeRunLock(files, kSaveFileName, runLock);
   if (failure.failed()) {
     // No run goes on unlocked: another one could save over its homes.
-    report.messages.push_back(
-        failureMessage(failure.kind == FileError::kInUse ? "use" : "lock", failure.reason));
+    report.messages.push_back(lockFailureMessage(failure));
     report.endStatus = 1;
     return report;
   }
@@ -273,8 +277,7 @@ bool RunStorage::holdForTheRun(LoadOutcome& loaded, StorageReport& report) {
   if (saveFile.file) {
     FileError locked = lockRegisterFile(files, *saveFile.file, kSaveFileName);
     if (locked.failed()) {
-      report.messages.push_back(
-          failureMessage(locked.kind == FileError::kInUse ? "use" : "lock", locked.reason));
+      report.messages.push_back(lockFailureMessage(locked));
       return false;
     }
   }
