@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -166,7 +167,12 @@ TEST_P(OtherFileAtSaveDatTest, IsNeverReplacedAndSavedAgainIsKeptAsTheBackup) {
   storage.homeAdded(*homes.back());
   storage.sync();
   writeFile("save.dat.copy", kPlaced);
-  fs::rename("save.dat.copy", "save.dat");
+  std::error_code refused;
+  fs::rename("save.dat.copy", "save.dat", refused);
+  if (refused) {
+    // As Windows does while the run holds the file open.
+    GTEST_SKIP() << "this system renames nothing over a file held open: " << refused.message();
+  }
   StorageReport failed = storage.saveAtExit(homes);
   std::string why = readOne ? "it was replaced by another file during the run, and that file is "
                               "left as it is"
