@@ -12,6 +12,8 @@
 
 int32_t parseInt(std::string_view line) { return valueOf(integerTextOf(line)); }
 
+bool beginsWithInteger(std::string_view line) { return !integerTextOf(line).digits.empty(); }
+
 double parseDouble(std::string_view line) { return valueOf(realTextOf(line)); }
 
 std::string formatDouble(double value) {

@@ -15,6 +15,10 @@
 // of the type when it is out of range.
 int32_t parseInt(std::string_view line);
 
+// Whether `line` starts with an integer, after any blanks, as parseInt
+// reads it: without one, parseInt gives 0.
+bool beginsWithInteger(std::string_view line);
+
 // The real number at the start of `line`: 0 when there is none, the largest
 // finite value of either sign when it is out of range.
 double parseDouble(std::string_view line);
