@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "storage/files/posix_file_system.h"
 #include "working_directory.h"
 
@@ -164,7 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "data",
                     [] { return writing("x"); },
                     "not a regular file",
-                    {"data/"}}));
+                    {"data/"}}),
+    NamedByWhat());
 
 TEST(ReplaceFilePermissionsTest, MissingFileGetsTheDefaultPermissions) {
   ScratchWorkingDirectory directory;
