@@ -32,6 +32,10 @@ struct Inode {
   int owner = 0;
   int group = 0;
   unsigned mode = 0;  // the permission bits, with the sticky bit
+  std::string acl;    // its access ACL, opaque; none where empty
+  // A folder's default ACL, which every file made in it takes as its
+  // access ACL.
+  std::string defaultAcl;
   std::string bytes;  // as a read sees them now
   int64_t modified = 0;
   std::string durable;  // as a power cut keeps them at least
