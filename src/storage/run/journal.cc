@@ -151,6 +151,10 @@ void Journal::end() {
   }
 }
 
+bool Journal::isCutShortRestoredSave(std::string_view found) const {
+  return restored && isCutShortRewrite(found, *restored, restoredOver);
+}
+
 bool Journal::remakeWith(const std::vector<const Habitat*>& homes) {
   if (state != State::kFailed) {
     return false;
@@ -207,15 +211,18 @@ Journal::Recovery Journal::finishRecovery(EarlierJournal& earlier, HomeList& hom
   JournalRecords& records = earlier.records;
   if (records.restore) {
     takeInPlaceContent(journalPath, *records.restore, homes, loaded);
+    // Moved, not copied: it may be as large as the register.
+    restored = std::move(records.restore);
+    restoredOver = std::move(records.restoredOver);
   }
-  bool mustSave = !records.unsaved.empty() || records.restore;
+  bool mustSave = !records.unsaved.empty() || restored;
   std::string keptAs;
   FileError notKept = records.leftOut > 0
                           ? keepDamagedCopy(files, journalPath, earlier.bytes, keptAs)
                           : FileError();
   // A register kept for a save in place is kept whole too: no new journal
   // may take the place of the only file that holds it.
-  if (notKept.failed() || records.restore) {
+  if (notKept.failed() || restored) {
     keepWhole();
   }
   recoveredCount = records.unsaved.size();

@@ -1,5 +1,6 @@
 #include "storage/run/run_storage.h"
 
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -67,6 +68,10 @@ StorageReport RunStorage::open(HomeList& homes) {
     return report;
   }
   keepOldFile = mustKeepOldFile(loaded);
+  if (recovery == Journal::Recovery::kRecovered && !mayRestoreOverSaveFile(report)) {
+    report.endStatus = endRun(1);
+    return report;
+  }
   if (recovery == Journal::Recovery::kRecovered) {
     saveRecovered(homes,
                   std::prev(homes.end(), static_cast<std::ptrdiff_t>(journal.homesRecovered())),
@@ -151,6 +156,35 @@ void RunStorage::saveRecovered(const HomeList& homes, HomeList::const_iterator r
   }
   journal.end();
   keepOldFile = false;
+}
+
+// Whether the register that the journal restored, if it did, may be saved
+// over save.dat's bytes: kept as save.dat.bak first, or, where no backup
+// can be made, shown to be only the save's own rewrite cut short, which
+// need not be kept. Else said: the run ends, since its save could not keep
+// them, and the next start, once a backup can be made, restores it.
+bool RunStorage::mayRestoreOverSaveFile(StorageReport& report) {
+  if (!journal.restoredInPlaceContent() || !saveFile.file) {
+    return true;
+  }
+  FileError backup = probeBackupByMakingAFile(files);
+  if (!backup.failed()) {
+    return true;
+  }
+  std::string found;
+  FileError read = saveFile.file->rewind();
+  if (!read.failed()) {
+    read = readToEnd(*saveFile.file, found, std::numeric_limits<size_t>::max());
+  }
+  if (!read.failed() && journal.isCutShortRestoredSave(found)) {
+    keepOldFile = false;
+    return true;
+  }
+  report.messages.push_back(joined(
+      {"habitats: cannot restore ", kSaveFileName, " from ", journal.path().string(),
+       ": its bytes are not only those of the save cut short there, and ", backup.reason,
+       "; once this user may make files in its folder, the next start restores it"}));
+  return false;
 }
 
 // Makes anew, with every home that save.dat lacks, the journal that
