@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "app/listing.h"
+#include "app/platform_words.h"
 #include "create/kind_dialogs.h"
 #include "model/field_text.h"
 #include "model/home_list.h"
@@ -26,7 +27,8 @@ int32_t listingOption() { return static_cast<int32_t>(kindDialogs().size()) + 1;
 std::string saveAgainQuestion(size_t homesInNoFile) {
   std::string lost = homesInNoFile == 0 ? std::string("no home would be lost")
                                         : counted(homesInNoFile, "home", "homes") + " in no file";
-  return "habitats: " + lost + "; Enter saves again, Ctrl-D leaves: ";
+  return "habitats: " + lost + "; Enter saves again, " + std::string(endOfInputKeys()) +
+         " leaves: ";
 }
 
 // Whether an answer to that question says to leave: a word such as leave,
@@ -181,7 +183,7 @@ bool RegisterRun::askToSaveAgain() {
   std::optional<std::string> answer =
       console.askOnError(saveAgainQuestion(storage.homesOnlyInMemory()));
   console.holdInterruptions();
-  if (!answer) {
+  if (!answer && !console.outputAtLineStart()) {
     // What follows starts on a line of its own.
     console.writeError("");
   }

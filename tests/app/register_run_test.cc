@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/platform_words.h"
 #include "scripted_console.h"
 #include "session_texts.h"
 #include "storage/formats/text_lines.h"
@@ -202,18 +203,20 @@ class FailingSaveConsole : public ScriptedConsole {
 };
 
 const char kCoop[] = "1\nCOOP\n3\n4\nHen house\nBehind the barn\n12\n";
-const char kFailedWithTheCoopJournaled[] =
-    "habitats: cannot save save.dat: not a regular file; the homes added in this run are kept "
-    "in save.dat.journal for the next start\n";
-const char kQuestionWithNothingLost[] =
-    "habitats: no home would be lost; Enter saves again, Ctrl-D leaves: ";
+const std::string kFailedWithTheCoopJournaled =
+    "habitats: cannot save save.dat: " + folderInWords() +
+    "; the homes added in this run are kept in save.dat.journal for the next start\n";
+// Ctrl-D, or Ctrl-Z Enter on Windows.
+const std::string kQuestionWithNothingLost =
+    "habitats: no home would be lost; Enter saves again, " + std::string(endOfInputKeys()) +
+    " leaves: ";
 
 // The error stream after `failures` failed saves, each asked about; Ctrl-D
 // at the last question has the program end its line.
 std::string failedAndAsked(int failures, bool endOfInput) {
   std::string said;
   for (int failure = 0; failure < failures; ++failure) {
-    said += std::string(kFailedWithTheCoopJournaled) + kQuestionWithNothingLost + "\n";
+    said += kFailedWithTheCoopJournaled + kQuestionWithNothingLost + "\n";
   }
   return endOfInput ? said + "\n" : said;
 }

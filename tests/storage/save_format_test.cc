@@ -144,14 +144,24 @@ INSTANTIATE_TEST_SUITE_P(
                     "2: the first line counts 0 homes; the lines from here on were not loaded"},
         DamagedCase{"negative count over records", "-2\n" + kKennelRecord, 0, LoadOutcome::kDamaged,
                     "2: the first line counts 0 homes; the lines from here on were not loaded"},
-        DamagedCase{
-            "count line without a number", "three\n" + kKennelRecord, 0, LoadOutcome::kDamaged,
-            "2: the first line, \"three\", holds no number of homes; the lines from here on were "
-            "not loaded"},
-        DamagedCase{
-            "empty line before the count", "\n5\n" + kKennelRecord, 0, LoadOutcome::kDamaged,
-            "2: the first line, \"\", holds no number of homes; the lines from here on were not "
-            "loaded"},
+        DamagedCase{"count line without a number", "three\n" + kKennelRecord, 0,
+                    LoadOutcome::kDamaged,
+                    "1: \"three\" holds no number of homes; the lines after it were not loaded"},
+        DamagedCase{"empty line before the count", "\n5\n" + kKennelRecord, 0,
+                    LoadOutcome::kDamaged,
+                    "1: \"\" holds no number of homes; the lines after it were not loaded"},
+        // Said once, of the whole file, whichever the byte order.
+        DamagedCase{"UTF-16, little-endian",
+                    std::string("\xff\xfe"
+                                "1\0\r\0\n\0",
+                                8),
+                    0, LoadOutcome::kDamaged, "0: is UTF-16 text; habitats reads UTF-8"},
+        DamagedCase{"UTF-16, big-endian",
+                    std::string("\xfe\xff"
+                                "\0"
+                                "1\0\r\0\n",
+                                8),
+                    0, LoadOutcome::kDamaged, "0: is UTF-16 text; habitats reads UTF-8"},
         DamagedCase{"unknown tag",
                     "3\n" + kKennelRecord + "kennel\nyes\nno\nA\nB\n1\n" + kKennelRecord, 1,
                     LoadOutcome::kDamaged,

@@ -235,11 +235,17 @@ bool endsAfterTheRecords(Parse& parse, const std::string& countLine, int32_t loa
   if (!std::getline(parse.in, line)) {
     return true;
   }
-  std::string count = beginsWithNumber(countLine)
-                          ? "the first line counts " + homesText(loaded)
-                          : "the first line, " + inQuotes(countLine) + ", holds no number of homes";
-  stopAtDamage(parse, LoadOutcome::kDamaged, recordLine(loaded),
-               count + "; the lines from here on were not loaded");
+  // Said at the line that is wrong: the count line itself when it holds no
+  // number, else the first line past the homes that it counts.
+  if (!beginsWithNumber(countLine)) {
+    stopAtDamage(
+        parse, LoadOutcome::kDamaged, 1,
+        inQuotes(countLine) + " holds no number of homes; the lines after it were not loaded");
+    return false;
+  }
+  stopAtDamage(
+      parse, LoadOutcome::kDamaged, recordLine(loaded),
+      "the first line counts " + homesText(loaded) + "; the lines from here on were not loaded");
   return false;
 }
 
@@ -272,6 +278,12 @@ bool skipByteOrderMark(Parse& parse) {
   return true;
 }
 
+// Whether the file starts with a UTF-16 byte-order mark, little- or
+// big-endian, as a Windows editor saves "Unicode" text.
+bool startsAsUtf16(std::string_view bytes) {
+  return bytes.starts_with("\xff\xfe") || bytes.starts_with("\xfe\xff");
+}
+
 // Reads the count line and the records it counts, to the end of the file.
 void parseRecords(Parse& parse) {
   // A stream swallows a failed allocation as a failed read, which would pass
@@ -279,6 +291,11 @@ void parseRecords(Parse& parse) {
   parse.in.exceptions(std::ios::badbit);
   parse.saved.exceptions(std::ios::badbit);
   if (!refill(parse)) {
+    return;
+  }
+  // Its bytes make no line of UTF-8: said once, of the whole file.
+  if (startsAsUtf16(parse.piece.piece())) {
+    stopAtDamage(parse, LoadOutcome::kDamaged, 0, "is UTF-16 text; habitats reads UTF-8");
     return;
   }
   bool byteOrderMark = skipByteOrderMark(parse);

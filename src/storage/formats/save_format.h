@@ -18,7 +18,7 @@
 // line that the next save would write back differently.
 
 // Something that a load found which the next save would not give back, at
-// `line` of the file (counted from 1).
+// `line` of the file (counted from 1), or the whole file for line 0.
 struct LoadWarning {
   int64_t line;
   std::string what;
