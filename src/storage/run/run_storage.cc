@@ -13,12 +13,16 @@
 
 namespace {
 
-// "save.dat:N: what", or "save.dat what" of the whole file.
-std::string loadWarning(const LoadWarning& warning) {
+// "save.dat:N: what", or "save.dat what" of the whole file; `kept` tells
+// whether the file's bytes will be kept as a backup, or are only a save's
+// own cut short, which the next save mends.
+std::string loadWarning(const LoadWarning& warning, bool kept) {
   std::string where =
       warning.line == 0 ? std::string(" ") : ":" + std::to_string(warning.line) + ": ";
   return joined({"habitats: warning: ", kSaveFileName, where, warning.what,
-                 "; the file will be kept as ", kBackupFileName, " when the register is saved"});
+                 kept ? joined({"; the file will be kept as ", kBackupFileName,
+                                " when the register is saved"})
+                      : "; its bytes are only that save's, cut short, and the next save mends it"});
 }
 
 std::string failureMessage(const char* operation, const std::string& reason) {
@@ -70,10 +74,6 @@ StorageReport RunStorage::open(HomeList& homes) {
     return report;
   }
   keepOldFile = mustKeepOldFile(loaded);
-  if (recovery == Journal::Recovery::kRecovered && !mayRestoreOverSaveFile(report)) {
-    report.endStatus = endRun(1);
-    return report;
-  }
   if (recovery == Journal::Recovery::kRecovered) {
     saveRecovered(homes,
                   std::prev(homes.end(), static_cast<std::ptrdiff_t>(journal.homesRecovered())),
@@ -163,9 +163,10 @@ void RunStorage::saveRecovered(const HomeList& homes, HomeList::const_iterator r
 // Whether the register that the journal restored, if it did, may be saved
 // over save.dat's bytes: kept as save.dat.bak first, or, where no backup
 // can be made, shown to be only the save's own rewrite cut short, which
-// need not be kept. Else said: the run ends, since its save could not keep
-// them, and the next start, once a backup can be made, restores it.
-bool RunStorage::mayRestoreOverSaveFile(StorageReport& report) {
+// `loaded` then needs no keeping of. Else said: the run ends, since its
+// save could not keep them, and the next start, once a backup can be made,
+// restores it.
+bool RunStorage::mayRestoreOverSaveFile(LoadOutcome& loaded, StorageReport& report) {
   if (!journal.restoredInPlaceContent() || !saveFile.file) {
     return true;
   }
@@ -179,7 +180,7 @@ bool RunStorage::mayRestoreOverSaveFile(StorageReport& report) {
     read = readToEnd(*saveFile.file, found, std::numeric_limits<size_t>::max());
   }
   if (!read.failed() && journal.isCutShortRestoredSave(found)) {
-    keepOldFile = false;
+    loaded.damage = LoadOutcome::kNone;
     return true;
   }
   report.messages.push_back(joined(
@@ -294,8 +295,13 @@ Journal::Recovery RunStorage::recoverEarlierRun(HomeList& homes, LoadOutcome& lo
         removeLeftoverTemporaries(files, {kSaveFileName, kBackupFileName, journal.path()}));
     recovery = journal.recover(homes, loaded, recovered);
   }
+  if (recovery == Journal::Recovery::kRecovered && !mayRestoreOverSaveFile(loaded, recovered)) {
+    // One line says it all: what is wrong, and what frees the register.
+    report.messages.push_back(recovered.messages.back());
+    return Journal::Recovery::kRefused;
+  }
   for (const LoadWarning& warning : loaded.warnings) {
-    report.messages.push_back(loadWarning(warning));
+    report.messages.push_back(loadWarning(warning, mustKeepOldFile(loaded)));
   }
   report.messages.insert(report.messages.end(), recovered.messages.begin(),
                          recovered.messages.end());
