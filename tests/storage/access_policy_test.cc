@@ -156,8 +156,8 @@ TEST(AccessPolicyTest, OnlyTheOwnerOrRootReplacesKeepingTheOwner) {
     uint64_t user;
     bool keepsOwner;
   } cases[] = {
-      {kUser, kTeam, kUser, true},   {kOther, kTeam, kUser, false}, {kOther, kOther, kUser, false},
-      {kRoot, kRoot, kUser, false},  {kOther, kOther, kRoot, true}, {kRoot, kRoot, kRoot, true},
+      {kUser, kTeam, kUser, true},  {kOther, kTeam, kUser, false}, {kOther, kOther, kUser, false},
+      {kRoot, kRoot, kUser, false}, {kOther, kOther, kRoot, true}, {kRoot, kRoot, kRoot, true},
       {kUser, kOther, kUser, true},
   };
   for (const OwnerCase& c : cases) {
@@ -168,7 +168,7 @@ TEST(AccessPolicyTest, OnlyTheOwnerOrRootReplacesKeepingTheOwner) {
 }
 
 TEST(AccessPolicyTest, WithoutItsAclANewFileLetsOnlyItsOwnerIn) {
-  const unsigned cases[][2] = {{0660, 0600}, {0640, 0600}, {0644, 0600}, {0600, 0600},
+  const unsigned cases[][2] = {{0660, 0600}, {0640, 0600},  {0644, 0600}, {0600, 0600},
                                {0400, 0400}, {02770, 0700}, {04755, 0700}};
   for (const auto& [like, given] : cases) {
     EXPECT_EQ(ownerOnlyPermissions(fs::perms(like)), fs::perms(given)) << std::oct << like;

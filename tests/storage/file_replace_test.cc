@@ -421,9 +421,8 @@ std::string aclBytes(const std::vector<std::array<uint32_t, 3>>& entries) {
 
 const uint32_t kNoId = 0xffffffff;
 // user::rw- user:65534:rw- group::r-- mask::rw- other::---
-const std::string kSharedAcl =
-    aclBytes({{0x01, 6, kNoId}, {0x02, 6, 65534}, {0x04, 4, kNoId}, {0x10, 6, kNoId},
-              {0x20, 0, kNoId}});
+const std::string kSharedAcl = aclBytes(
+    {{0x01, 6, kNoId}, {0x02, 6, 65534}, {0x04, 4, kNoId}, {0x10, 6, kNoId}, {0x20, 0, kNoId}});
 
 std::optional<std::string> accessAclOf(const char* path) {
   std::string bytes(256, '\0');
@@ -436,8 +435,7 @@ std::optional<std::string> accessAclOf(const char* path) {
 TEST(ReplaceFileAclTest, PlatformNewFileHasTheOldFilesAccessAclExactly) {
   ScratchWorkingDirectory directory;
   writeFile("data", "old");
-  if (::setxattr("data", "system.posix_acl_access", kSharedAcl.data(), kSharedAcl.size(), 0) !=
-      0) {
+  if (::setxattr("data", "system.posix_acl_access", kSharedAcl.data(), kSharedAcl.size(), 0) != 0) {
     GTEST_SKIP() << "this file system keeps no ACL";
   }
   ASSERT_EQ(accessAclOf("data"), kSharedAcl);
@@ -452,8 +450,8 @@ TEST(ReplaceFileAclTest, PlatformFolderDefaultAclDoesNotWidenTheNewFile) {
   writeFile("data", "old");
   fs::permissions("data", fs::perms(0640));
   // The default ACL of the folder gives user 65534 all it can.
-  std::string widening = aclBytes({{0x01, 7, kNoId}, {0x02, 7, 65534}, {0x04, 5, kNoId},
-                                   {0x10, 7, kNoId}, {0x20, 5, kNoId}});
+  std::string widening = aclBytes(
+      {{0x01, 7, kNoId}, {0x02, 7, 65534}, {0x04, 5, kNoId}, {0x10, 7, kNoId}, {0x20, 5, kNoId}});
   if (::setxattr(".", "system.posix_acl_default", widening.data(), widening.size(), 0) != 0) {
     GTEST_SKIP() << "this file system keeps no ACL";
   }

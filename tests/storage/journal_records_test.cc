@@ -251,8 +251,8 @@ const std::string kZeros(kNew.size() - kOld.size(), '\0');
 
 TEST(JournalRecordsTest, CutShortRewriteIsTheWritesBytesThenTheOldFilesOrZeros) {
   const TornCase cases[] = {
-      {"the write reached its middle, within the old length",
-       kNew.substr(0, 10) + kOld.substr(10), true},
+      {"the write reached its middle, within the old length", kNew.substr(0, 10) + kOld.substr(10),
+       true},
       {"the write reached past the old length", kNew.substr(0, kOld.size() + 5), true},
       {"the whole write, not yet cut to its length, over a longer old file",
        kShorter + kOld.substr(kShorter.size()), true},

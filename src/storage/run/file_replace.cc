@@ -230,9 +230,9 @@ FileError findReplaced(FileSystem& files, const fs::path& target, Replaced& repl
 // user from renaming over it, or a new file could not be given its owner.
 bool forbidsReplacing(FileSystem& files, const fs::path& target, const Replaced& replaced) {
   OwnerId user = files.thisUser();
-  return replaced.file && (!mayReplaceKeepingOwner(replaced.status, user) ||
-                           !mayRemoveOrReplace(replaced.status, files.statusOf(folderOf(target)),
-                                               user));
+  return replaced.file &&
+         (!mayReplaceKeepingOwner(replaced.status, user) ||
+          !mayRemoveOrReplace(replaced.status, files.statusOf(folderOf(target)), user));
 }
 
 // Whether the file found may be rewritten in place after the failure to

@@ -146,7 +146,9 @@ void Journal::end() {
     failure = syncMark();
   }
   if (failure.failed()) {
-    closeFile();
+    // Still at its name, its last mark perhaps a save in place's: kept open,
+    // off, so that each later save of the run marks it, and the next start
+    // never takes save.dat for that save cut short.
     state = state == State::kFailed ? State::kFailed : State::kOff;
   }
 }

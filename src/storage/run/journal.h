@@ -131,7 +131,7 @@ class Journal {
   };
   // A journal that is off keeps its file open, if it was open, for the
   // marks of the saves; one off for the rest of the run has a file only if
-  // it was kept whole.
+  // it was kept whole, or its end could neither remove nor empty it.
 
   bool isOpen() const;
   bool isWhole() const;
@@ -155,8 +155,8 @@ class Journal {
   JournalFile file;  // open while this run has a journal
   int remakes = 0;   // the journals made in place of one that failed
   size_t recoveredCount = 0;
-  ContentId saveFileContent;  // what save.dat holds: what a new journal extends
-  ContentId pendingContent;   // what the save under way makes it hold
+  ContentId saveFileContent;            // what save.dat holds: what a new journal extends
+  ContentId pendingContent;             // what the save under way makes it hold
   std::optional<std::string> restored;  // the content of a save in place cut short
   std::vector<ContentId> restoredOver;  // what that save may have been rewriting
 };

@@ -209,7 +209,8 @@ JournalRecords readJournalRecords(const JournalText& text, const SaveFileNow& sa
   std::vector<ContentId> named;  // by the header and every mark before the last
   for (const std::string& record : text.records) {
     if (std::optional<Mark> mark = parseMark(record)) {
-      if (std::optional<ContentId> before = lastMark ? lastMark->saved.content : extended->content) {
+      if (std::optional<ContentId> before =
+              lastMark ? lastMark->saved.content : extended->content) {
         named.push_back(*before);
       }
       afterLastMark = homes.size();
@@ -247,8 +248,7 @@ namespace {
 
 // Whether every byte of `bytes` from `from` on is a zero.
 bool zerosFrom(std::string_view bytes, size_t from) {
-  return from >= bytes.size() ||
-         bytes.find_first_not_of('\0', from) == std::string_view::npos;
+  return from >= bytes.size() || bytes.find_first_not_of('\0', from) == std::string_view::npos;
 }
 
 // isCutShortRewrite over a file of the content `old`, the write having

@@ -183,10 +183,10 @@ bool RunStorage::mayRestoreOverSaveFile(LoadOutcome& loaded, StorageReport& repo
     loaded.damage = LoadOutcome::kNone;
     return true;
   }
-  report.messages.push_back(joined(
-      {"habitats: cannot restore ", kSaveFileName, " from ", journal.path().string(),
-       ": its bytes are not only those of the save cut short there, and ", backup.reason,
-       "; once this user may make files in its folder, the next start restores it"}));
+  report.messages.push_back(
+      joined({"habitats: cannot restore ", kSaveFileName, " from ", journal.path().string(),
+              ": its bytes are not only those of the save cut short there, and ", backup.reason,
+              "; once this user may make files in its folder, the next start restores it"}));
   return false;
 }
 
