@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <regex>
 #include <string>
 
 #include "program_session.h"
@@ -130,7 +131,9 @@ bool folderIsLocked(const fs::path& folder) {
 
 // Started with standard output closed, the lock could have been descriptor
 // 1, which an interruption puts /dev/null on: the lock must hold all the
-// same, through a long load and save ended by SIGTERM.
+// same, through a long load and save ended by SIGTERM. The first run is
+// stopped after the signal, so that it still holds the lock, and the
+// holder still shows, however slowly the second run starts.
 TEST_F(MainTest, LockHoldsThroughAnInterruptionWithStandardOutputClosed) {
   std::string big = "200000\n";
   for (int i = 0; i < 200000; ++i) {
@@ -144,7 +147,11 @@ TEST_F(MainTest, LockHoldsThroughAnInterruptionWithStandardOutputClosed) {
   ASSERT_TRUE(folderIsLocked(folder()));
   ::usleep(20000);  // past the handler's installation, into the load
   first.sendSignal(SIGTERM);
+  ::usleep(20000);  // the handler has put /dev/null on standard output
+  ASSERT_TRUE(first.stop()) << "the first run ended before it could be stopped: "
+                            << endOf(first.wait());
   ProgramRun second = runProgram(folder(), kCoopSession);
+  first.resume();
   EXPECT_EQ(endOf(first.wait()), killedBy(SIGTERM));
   EXPECT_EQ(endOf(second.status), exitedWith(1));
   EXPECT_EQ(second.errors, inUseBy(first));
@@ -220,16 +227,20 @@ class FullDiskTest : public testing::Test {
     }
     ASSERT_TRUE(session.waitForOutput("Option: "));
     session.type("0\r");
-    ASSERT_TRUE(session.waitForOutput(kSaveFailed));
+    ASSERT_TRUE(session.waitForOutput(saveFailed(session.processId())));
     ASSERT_TRUE(session.waitForOutput(kQuestion)) << session.output();
   }
 
   static constexpr char kJournalFailed[] =
       "habitats: warning: cannot make save.dat.journal (No space left on device); homes added "
       "from now on are kept only at exit";
-  static constexpr char kSaveFailed[] =
-      "habitats: cannot save save.dat: No space left on device; 1 home added in this run is in "
-      "no file";
+  // The failure of the save by the process `processId`, which names the
+  // new file that could not be written.
+  static std::string saveFailed(long processId) {
+    return "habitats: cannot save save.dat: cannot write '.save.dat.tmp-" +
+           std::to_string(processId) +
+           "-0': No space left on device; 1 home added in this run is in no file";
+  }
   static constexpr char kQuestion[] =
       "habitats: 1 home in no file; Enter saves again, Ctrl-D leaves: ";
 
@@ -285,7 +296,10 @@ TEST_F(FullDiskTest, CtrlCAtTheQuestionLeaves) {
 TEST_F(FullDiskTest, ThroughPipesTheFailureCountsTheHomesInNoFile) {
   ProgramRun run = runProgram(disk, kCoopSession);
   EXPECT_EQ(endOf(run.status), exitedWith(1));
-  EXPECT_EQ(run.errors, std::string(kJournalFailed) + "\n" + kSaveFailed + "\n");
+  // The process id in the new file's name, which a run through pipes does
+  // not give, is the only digit run of the line.
+  std::string errors = std::regex_replace(run.errors, std::regex("tmp-[0-9]+-0"), "tmp-1-0");
+  EXPECT_EQ(errors, std::string(kJournalFailed) + "\n" + saveFailed(1) + "\n");
   EXPECT_EQ(readFile(disk / "save.dat"), kOneKennel);
 }
 

@@ -168,11 +168,13 @@ class CrashFileSystem::MemoryFile : public OpenFile {
     if (std::optional<FileError> failed = system.startCall("fallocate " + name)) {
       return *failed;
     }
-    size_t held = system.memory.inode(number).bytes.size();
+    Inode& inode = system.memory.inode(number);
+    size_t held = std::max(inode.bytes.size(), inode.allocated);
     size_t more = size > held ? size - held : 0;
     if (system.spaceLimit && system.memory.bytesUsed() + more > *system.spaceLimit) {
       return noSpaceLeft();
     }
+    inode.allocated = std::max(inode.allocated, size);
     return {};
   }
 
@@ -518,7 +520,8 @@ void CrashFileSystem::holdLock(const std::string& name, const LockHolder& holder
 // Writes what fits in the space left, and fails if that is not all.
 FileError CrashFileSystem::writeAt(InodeNumber number, size_t offset, std::string_view bytes,
                                    size_t& written) {
-  size_t held = memory.inode(number).bytes.size();
+  // The room held for the file is filled before the disk's free space.
+  size_t held = std::max(memory.inode(number).bytes.size(), memory.inode(number).allocated);
   size_t end = offset + bytes.size();
   size_t more = end > held ? end - held : 0;
   size_t fits = bytes.size();

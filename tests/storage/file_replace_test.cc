@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "storage/crash_file_system.h"
 #include "storage/files/posix_file_system.h"
 #include "storage/memory_disk.h"
@@ -160,7 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "data",
                     [] { return writing("x"); },
                     "not a regular file",
-                    {"data/"}}));
+                    {"data/"}}),
+    NamedByWhat());
 
 TEST(ReplaceFilePermissionsTest, MissingFileGetsTheDefaultPermissions) {
   ScratchWorkingDirectory directory;

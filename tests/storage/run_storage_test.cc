@@ -1,5 +1,5 @@
-// The storage of a run, step by step: what each step says, in order, and
-// when it ends the run.
+// The storage of a run, step by step: what each step tells of, in order,
+// and when it ends the run.
 
 #include "storage/run/run_storage.h"
 
@@ -29,16 +29,27 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Messages = std::vector<std::string>;
+using Kinds = std::vector<StorageEvent::Kind>;
+using Events = std::vector<StorageEvent>;
+
+Kinds kindsOf(const Events& events) {
+  Kinds kinds;
+  for (const StorageEvent& event : events) {
+    kinds.push_back(event.kind);
+  }
+  return kinds;
+}
+
+Kinds kindsOf(const StorageReport& report) { return kindsOf(report.events); }
 
 const std::string kKennelRecord = "KENNEL\nyes\nno\nRex\nDogs\n2\n";
 
-// Locks and opens the register of `storage`; what the two steps said.
+// Locks and opens the register of `storage`; what the two steps told of.
 StorageReport start(RunStorage& storage, HomeList& homes) {
   StorageReport report = storage.lock();
   if (!report.endStatus) {
     StorageReport opened = storage.open(homes);
-    report.messages.insert(report.messages.end(), opened.messages.begin(), opened.messages.end());
+    report.events.insert(report.events.end(), opened.events.begin(), opened.events.end());
     report.endStatus = opened.endStatus;
   }
   return report;
@@ -57,25 +68,21 @@ class RunStorageTest : public testing::Test {
 
 TEST_F(RunStorageTest, GoodOrMissingFileOpensWithoutAWord) {
   StorageReport report = start();
-  EXPECT_EQ(report.messages, Messages{});
+  EXPECT_EQ(kindsOf(report), Kinds{});
   EXPECT_FALSE(report.endStatus);
   StorageReport closed = storage.close(homes);
-  EXPECT_EQ(closed.messages, Messages{});
+  EXPECT_EQ(kindsOf(closed), Kinds{});
   EXPECT_EQ(closed.endStatus, 0);
   EXPECT_EQ(readFile("save.dat"), inTextLineEnds("0\n"));
 }
 
-// Each warning of the load is one line, in line order, saying where the
-// file will be kept.
-TEST_F(RunStorageTest, DamageIsSaidWithWhereTheFileWillBeKept) {
+// Each warning of the load is an event, in line order.
+TEST_F(RunStorageTest, DamageIsToldLineByLine) {
   writeFile("save.dat", "2\nKENNEL\nYes\nno\nRex\nDogs\n2\n" + kKennelRecord + kKennelRecord);
-  EXPECT_EQ(
-      start().messages,
-      (Messages{"habitats: warning: save.dat:3: \"Yes\" will be saved as \"no\"; the file "
-                "will be kept as save.dat.bak when the register is saved",
-                "habitats: warning: save.dat:14: the first line counts 2 homes; the lines from "
-                "here on were not loaded; the file will be kept as save.dat.bak when the "
-                "register is saved"}));
+  StorageReport report = start();
+  ASSERT_EQ(kindsOf(report), (Kinds{StorageEvent::kLoadWarning, StorageEvent::kLoadWarning}));
+  EXPECT_EQ(report.events[0].warning.line, 3);
+  EXPECT_EQ(report.events[1].warning.line, 14);
   EXPECT_EQ(homes.size(), 2U);
 }
 
@@ -87,9 +94,9 @@ TEST_F(RunStorageTest, Utf16FileIsSaidOnceAndKeptAsTheBackup) {
       "1\0\n\0",
       6);
   writeFile("save.dat", utf16);
-  EXPECT_EQ(start().messages,
-            Messages{"habitats: warning: save.dat is UTF-16 text; habitats reads UTF-8; the file "
-                     "will be kept as save.dat.bak when the register is saved"});
+  StorageReport report = start();
+  ASSERT_EQ(kindsOf(report), Kinds{StorageEvent::kLoadWarning});
+  EXPECT_EQ(report.events[0].warning.line, 0);
   EXPECT_TRUE(homes.empty());
   EXPECT_EQ(storage.close(homes).endStatus, 0);
   EXPECT_EQ(readFile("save.dat.bak"), utf16);
@@ -98,7 +105,8 @@ TEST_F(RunStorageTest, Utf16FileIsSaidOnceAndKeptAsTheBackup) {
 TEST_F(RunStorageTest, FileThatCannotBeReadEndsTheRunAndIsSaid) {
   fs::create_directory("save.dat");
   StorageReport report = start();
-  EXPECT_EQ(report.messages, Messages{"habitats: cannot read save.dat: " + folderInWords()});
+  ASSERT_EQ(kindsOf(report), Kinds{StorageEvent::kSaveFileUnreadable});
+  EXPECT_EQ(report.events[0].error.kind, FileError::kNotRegularFile);
   EXPECT_EQ(report.endStatus, 1);
 }
 
@@ -110,21 +118,22 @@ TEST_F(RunStorageTest, SaveBoundToFailIsWarnedOfAtOnce) {
   if (unsupported) {
     GTEST_SKIP() << "no symbolic link can be made here: " << unsupported.message();
   }
-  Messages messages = start().messages;
-  ASSERT_EQ(messages.size(), 2U);
-  EXPECT_EQ(messages[1],
-            "habitats: warning: save.dat cannot be saved at exit (keeping its old content as "
-            "save.dat.bak failed: save.dat.bak is save.dat's own file); the homes added in this "
-            "run will be kept in save.dat.bak.journal for the next start");
+  StorageReport report = start();
+  ASSERT_EQ(kindsOf(report), (Kinds{StorageEvent::kLoadWarning, StorageEvent::kSaveBoundToFail}));
+  const StorageEvent& bound = report.events[1];
+  EXPECT_EQ(bound.error.kind, FileError::kFailed);
+  EXPECT_TRUE(bound.error.keepingBackup);
+  EXPECT_EQ(bound.file, "save.dat.bak.journal");
+  EXPECT_TRUE(bound.kept);
 }
 
 TEST_F(RunStorageTest, OtherNamesOfSaveDatAreWarnedOf) {
   writeFile("save.dat", "1\n" + kKennelRecord);
   fs::create_hard_link("save.dat", "register");
   fs::create_hard_link("save.dat", "copy");
-  EXPECT_EQ(start().messages,
-            Messages{"habitats: warning: save.dat has 2 other names (hard links); the save "
-                     "replaces this name only, and the other names keep the old register"});
+  StorageReport report = start();
+  ASSERT_EQ(kindsOf(report), Kinds{StorageEvent::kOtherNames});
+  EXPECT_EQ(report.events[0].otherNames, 2U);
 }
 
 // Locks of one process on two descriptors exclude each other as two runs
@@ -133,7 +142,9 @@ TEST_F(RunStorageTest, SecondRunIsRefusedUntilTheFirstCloses) {
   start();
   RunStorage second;
   StorageReport refused = second.lock();
-  EXPECT_EQ(refused.messages, Messages{"habitats: cannot use save.dat: " + inUseByThisProcess()});
+  ASSERT_EQ(kindsOf(refused), Kinds{StorageEvent::kLockFailed});
+  EXPECT_EQ(refused.events[0].error.kind, FileError::kInUse);
+  EXPECT_EQ(refused.events[0].error.reason, inUseByThisProcess());
   EXPECT_EQ(refused.endStatus, 1);
   storage.close(homes);
   RunStorage third;
@@ -144,7 +155,9 @@ TEST_F(RunStorageTest, FailedSaveIsSaidWithStatusOne) {
   start();
   fs::create_directory("save.dat");
   StorageReport closed = storage.close(homes);
-  EXPECT_EQ(closed.messages, Messages{"habitats: cannot save save.dat: " + folderInWords()});
+  ASSERT_EQ(kindsOf(closed), Kinds{StorageEvent::kSaveFailed});
+  EXPECT_EQ(closed.events[0].error.kind, FileError::kNotRegularFile);
+  EXPECT_EQ(closed.events[0].homes, 0U);
   EXPECT_EQ(closed.endStatus, 1);
 }
 
@@ -153,9 +166,9 @@ TEST_F(RunStorageTest, FailedSaveIsSaidWithStatusOne) {
 TEST_F(RunStorageTest, HomeAddedIsJournaledAtTheSyncAndTheSaveRemovesTheJournal) {
   start();
   homes.push_back(new Coop("Hen house", "Behind the barn", 12, 3, 4));
-  EXPECT_EQ(storage.homeAdded(*homes.back()).messages, Messages{});
+  EXPECT_EQ(kindsOf(storage.homeAdded(*homes.back())), Kinds{});
   EXPECT_TRUE(storage.unsynced());
-  EXPECT_EQ(storage.sync().messages, Messages{});
+  EXPECT_EQ(kindsOf(storage.sync()), Kinds{});
   EXPECT_FALSE(storage.unsynced());
   EXPECT_NE(readFile("save.dat.journal").find("Hen house\nBehind the barn\n12\n"),
             std::string::npos);
@@ -172,7 +185,7 @@ TEST_F(RunStorageTest, StartRemovesTheLeftoversOfKilledRunsAndNothingElse) {
                            ".save.dat.journal.tmp-4242-1", ".save.dat.notes"}) {
     writeFile(name, "left over");
   }
-  EXPECT_EQ(start().messages, Messages{});
+  EXPECT_EQ(kindsOf(start()), Kinds{});
   EXPECT_FALSE(fs::exists(".save.dat.tmp-4242-0"));
   EXPECT_FALSE(fs::exists(".save.dat.bak.tmp-4242-0"));
   EXPECT_FALSE(fs::exists(".save.dat.journal.tmp-4242-1"));
@@ -188,13 +201,14 @@ class RunStorageOnDiskTest : public testing::Test {
 
   StorageReport start() { return ::start(storage, homes); }
 
-  // Adds a coop named `name` and makes it durable; what the two steps said.
-  Messages addCoop(const std::string& name) {
+  // Adds a coop named `name` and makes it durable; what the two steps told
+  // of.
+  Events addCoop(const std::string& name) {
     homes.push_back(new Coop(name, "Behind the barn", 12, 3, 4));
-    Messages said = storage.homeAdded(*homes.back()).messages;
-    Messages synced = storage.sync().messages;
-    said.insert(said.end(), synced.begin(), synced.end());
-    return said;
+    Events told = storage.homeAdded(*homes.back()).events;
+    Events synced = storage.sync().events;
+    told.insert(told.end(), synced.begin(), synced.end());
+    return told;
   }
 
   // Whether the journal holds a home named `name`.
@@ -208,21 +222,21 @@ class RunStorageOnDiskTest : public testing::Test {
   HomeList homes;
 };
 
-const char kNoJournal[] =
-    "habitats: warning: cannot make save.dat.journal (No space left on device); homes added from "
-    "now on are kept only at exit";
-
 // The journal that could not be made is made, with every home that save.dat
 // lacks, before the program waits after a later home, once space is back;
 // the failure is said once.
 TEST_F(RunStorageOnDiskTest, JournalThatCouldNotBeMadeIsMadeAtALaterHomeOnceSpaceIsBack) {
   files.limitSpace(0);
-  EXPECT_EQ(start().messages, Messages{});
-  EXPECT_EQ(addCoop("First coop"), Messages{kNoJournal});
-  EXPECT_EQ(addCoop("Second coop"), Messages{});
+  EXPECT_EQ(kindsOf(start()), Kinds{});
+  Events first = addCoop("First coop");
+  ASSERT_EQ(kindsOf(first), Kinds{StorageEvent::kJournalOff});
+  EXPECT_EQ(first[0].step, StorageEvent::JournalStep::kMake);
+  EXPECT_EQ(first[0].file, "save.dat.journal");
+  EXPECT_EQ(first[0].error.kind, FileError::kNoSpace);
+  EXPECT_EQ(kindsOf(addCoop("Second coop")), Kinds{});
   EXPECT_EQ(storage.homesOnlyInMemory(), 2U);
   files.limitSpace(1 << 20);
-  EXPECT_EQ(addCoop("Third coop"), Messages{});
+  EXPECT_EQ(kindsOf(addCoop("Third coop")), Kinds{});
   EXPECT_EQ(storage.homesOnlyInMemory(), 0U);
   EXPECT_TRUE(journalHolds("First coop"));
   EXPECT_TRUE(journalHolds("Second coop"));
@@ -231,20 +245,19 @@ TEST_F(RunStorageOnDiskTest, JournalThatCouldNotBeMadeIsMadeAtALaterHomeOnceSpac
   EXPECT_FALSE(files.disk().find("save.dat.journal"));
 }
 
-// A failed save at exit says where the homes added in this run are: in the
+// A failed save at exit tells where the homes added in this run are: in the
 // journal, or how many of them no file holds.
-TEST_F(RunStorageOnDiskTest, FailedSaveSaysWhereTheHomesAddedAre) {
+TEST_F(RunStorageOnDiskTest, FailedSaveTellsWhereTheHomesAddedAre) {
   struct Case {
     const char* name;
     size_t spaceBeforeExit;  // bytes beyond those used once the first home is durable
     bool secondHome;
-    const char* where;
+    size_t added;
+    size_t inNoFile;
   };
   const Case kCases[] = {
-      {"journal holds both", 0, false,
-       "; the homes added in this run are kept in "
-       "save.dat.journal for the next start"},
-      {"journal holds one of two", 10, true, "; 1 of the 2 homes added in this run is in no file"},
+      {"journal holds the one", 0, false, 1, 0},
+      {"journal holds one of two", 10, true, 2, 1},
   };
   for (const Case& row : kCases) {
     SCOPED_TRACE(row.name);
@@ -256,13 +269,20 @@ TEST_F(RunStorageOnDiskTest, FailedSaveSaysWhereTheHomesAddedAre) {
     run.sync();
     files.limitSpace(files.disk().bytesUsed() + row.spaceBeforeExit);
     if (row.secondHome) {
-      added.push_back(new Coop("Second coop", "Barn", 1, 2, 3));
+      // More than the room that the journal holds ahead of its records.
+      added.push_back(new Coop("Second coop", std::string(size_t{64} << 10, 'x'), 1, 2, 3));
       run.homeAdded(*added.back());
     }
     StorageReport closed = run.close(added);
     EXPECT_EQ(closed.endStatus, 1);
-    EXPECT_EQ(closed.messages.back(),
-              std::string("habitats: cannot save save.dat: No space left on device") + row.where);
+    ASSERT_FALSE(closed.events.empty());
+    const StorageEvent& failed = closed.events.back();
+    EXPECT_EQ(failed.kind, StorageEvent::kSaveFailed);
+    EXPECT_EQ(failed.error.kind, FileError::kNoSpace);
+    EXPECT_EQ(failed.homes, row.added);
+    EXPECT_EQ(failed.inNoFile, row.inNoFile);
+    EXPECT_TRUE(failed.kept);
+    EXPECT_EQ(failed.file, "save.dat.journal");
     releaseHomes(added);
     files.limitSpace(1 << 20);
   }
@@ -274,9 +294,28 @@ TEST_F(RunStorageOnDiskTest, FullDiskFromTheStartCountsEveryHomeAdded) {
   addCoop("First coop");
   addCoop("Second coop");
   StorageReport closed = storage.close(homes);
-  EXPECT_EQ(closed.messages, Messages{"habitats: cannot save save.dat: No space left on device; 2 "
-                                      "homes added in this run are in no file"});
+  ASSERT_EQ(kindsOf(closed), Kinds{StorageEvent::kSaveFailed});
+  EXPECT_EQ(closed.events[0].error.kind, FileError::kNoSpace);
+  EXPECT_EQ(closed.events[0].homes, 2U);
+  EXPECT_EQ(closed.events[0].inNoFile, 2U);
   EXPECT_EQ(closed.endStatus, 1);
+}
+
+// The journal holds room for the save's mark from its first home on: a disk
+// that fills up after it, with room left for the new save.dat alone, lets
+// the exit save mark itself and succeed.
+TEST_F(RunStorageOnDiskTest, DiskFullButForTheNewSaveDatStillLetsTheExitSaveSucceed) {
+  files.limitSpace(4096);  // room for the journal, not for much held ahead
+  start();
+  addCoop("First coop");
+  ASSERT_TRUE(journalHolds("First coop"));
+  std::string saved = inTextLineEnds(saveFileText(homes));
+  files.limitSpace(files.disk().bytesUsed() + saved.size());
+  StorageReport closed = storage.close(homes);
+  EXPECT_EQ(kindsOf(closed), Kinds{});
+  EXPECT_EQ(closed.endStatus, 0);
+  ASSERT_TRUE(files.disk().find("save.dat"));
+  EXPECT_EQ(files.disk().inode(*files.disk().find("save.dat")).bytes, saved);
 }
 
 class ReadOnlyFolderTest : public RunStorageOnDiskTest {
@@ -285,16 +324,20 @@ class ReadOnlyFolderTest : public RunStorageOnDiskTest {
 };
 
 // Where neither save.dat nor a journal can be written, one warning at
-// start-up says so, and the first home adds none.
+// start-up tells so, and the first home adds none.
 TEST_F(ReadOnlyFolderTest, SaveAndJournalBoundToFailAreWarnedOfOnce) {
-  EXPECT_EQ(start().messages,
-            Messages{"habitats: warning: save.dat cannot be saved at exit (Permission denied); "
-                     "the homes added in this run will be lost"});
-  EXPECT_EQ(addCoop("First coop"), Messages{});
-  EXPECT_EQ(addCoop("Second coop"), Messages{});
-  EXPECT_EQ(storage.close(homes).messages,
-            Messages{"habitats: cannot save save.dat: Permission denied; 2 homes added in this run "
-                     "are in no file"});
+  StorageReport started = start();
+  ASSERT_EQ(kindsOf(started), Kinds{StorageEvent::kSaveBoundToFail});
+  EXPECT_EQ(started.events[0].error.kind, FileError::kPermission);
+  EXPECT_EQ(started.events[0].error.operation, FileError::kCreate);
+  EXPECT_FALSE(started.events[0].kept);
+  EXPECT_EQ(kindsOf(addCoop("First coop")), Kinds{});
+  EXPECT_EQ(kindsOf(addCoop("Second coop")), Kinds{});
+  StorageReport closed = storage.close(homes);
+  ASSERT_EQ(kindsOf(closed), Kinds{StorageEvent::kSaveFailed});
+  EXPECT_EQ(closed.events[0].error.kind, FileError::kPermission);
+  EXPECT_EQ(closed.events[0].homes, 2U);
+  EXPECT_EQ(closed.events[0].inNoFile, 2U);
 }
 
 // The journal's promises where only a file system in memory can show them:
@@ -310,7 +353,7 @@ FolderCosts costsOfStartAndExit(MemoryDisk disk) {
   CrashFileSystem files(std::move(disk));
   RunStorage storage(files);
   HomeList homes;
-  EXPECT_EQ(start(storage, homes).messages, Messages{});
+  EXPECT_EQ(kindsOf(start(storage, homes)), Kinds{});
   EXPECT_EQ(storage.close(homes).endStatus, 0);
   FolderCosts costs;
   for (const std::string& call : files.calls()) {
@@ -345,15 +388,17 @@ class JournaledRunTest : public testing::Test {
   JournaledRunTest() : disk(kRunUser, 0755) {}
   ~JournaledRunTest() override { releaseHomes(homes); }
 
-  // A run over `files` that adds the coop "Hen house" and exits; what the
-  // exit said.
+  // A run over `files` that adds the coop "Hen house", unless `addsAHome`
+  // is false, and exits; what the exit told of.
   StorageReport addAndClose(CrashFileSystem& files) {
     RunStorage storage(files);
     EXPECT_FALSE(storage.lock().endStatus);
-    EXPECT_EQ(storage.open(homes).messages, Messages{});
-    homes.push_back(new Coop("Hen house", "Behind the barn", 12, 3, 4));
-    EXPECT_EQ(storage.homeAdded(*homes.back()).messages, Messages{});
-    EXPECT_EQ(storage.sync().messages, Messages{});
+    EXPECT_EQ(kindsOf(storage.open(homes)), kindsAtOpen);
+    if (addsAHome) {
+      homes.push_back(new Coop("Hen house", "Behind the barn", 12, 3, 4));
+      EXPECT_EQ(kindsOf(storage.homeAdded(*homes.back())), Kinds{});
+      EXPECT_EQ(kindsOf(storage.sync()), Kinds{});
+    }
     StorageReport closed = storage.close(homes);
     releaseHomes(homes);
     homes.clear();
@@ -367,9 +412,11 @@ class JournaledRunTest : public testing::Test {
     RunStorage storage(dry);
     EXPECT_FALSE(storage.lock().endStatus);
     storage.open(homes);
-    homes.push_back(new Coop("Hen house", "Behind the barn", 12, 3, 4));
-    storage.homeAdded(*homes.back());
-    storage.sync();
+    if (addsAHome) {
+      homes.push_back(new Coop("Hen house", "Behind the barn", 12, 3, 4));
+      storage.homeAdded(*homes.back());
+      storage.sync();
+    }
     size_t first = dry.calls().size();
     storage.close(homes);
     releaseHomes(homes);
@@ -384,49 +431,59 @@ class JournaledRunTest : public testing::Test {
     return found.value_or(0);
   }
 
-  // The next start, by `storage`: what it said; the homes it holds are in
-  // `homes`.
+  // The next start, by `storage`: what it told of; the homes it holds are
+  // in `homes`.
   StorageReport nextStart(RunStorage& storage) {
     EXPECT_FALSE(storage.lock().endStatus);
     StorageReport opened = storage.open(homes);
-    EXPECT_FALSE(opened.messages.empty());
+    EXPECT_FALSE(opened.events.empty());
     return opened;
   }
 
   MemoryDisk disk;
   HomeList homes;
+  bool addsAHome = true;
+  Kinds kindsAtOpen;  // told of by the start of addAndClose's run
 };
 
 const char kHenHouse[] = "COOP\n3\n4\nHen house\nBehind the barn\n12\n";
 
-// A save whose mark cannot be made durable does not go on: said, status 1,
+// A save whose mark cannot be made durable does not go on: told, status 1,
 // and its homes wait in the journal for the next start, which adds them once.
 TEST_F(JournaledRunTest, SaveWhoseMarkFailsFailsAndKeepsItsHomesInTheJournal) {
   CrashFileSystem files(disk);
   files.failCall(exitCall("write save.dat.journal", false), noSpaceLeft());
   StorageReport closed = addAndClose(files);
   EXPECT_EQ(closed.endStatus, 1);
-  EXPECT_EQ(closed.messages,
-            Messages{"habitats: cannot save save.dat: cannot mark the save in "
-                     "save.dat.journal: No space left on device; the homes added in this run "
-                     "are kept in save.dat.journal for the next start"});
+  ASSERT_EQ(kindsOf(closed), Kinds{StorageEvent::kSaveFailed});
+  const FileError& failure = closed.events[0].error;
+  EXPECT_EQ(failure.kind, FileError::kNoSpace);
+  EXPECT_EQ(failure.operation, FileError::kMarkSave);
+  EXPECT_EQ(failure.file, "save.dat.journal");
+  EXPECT_EQ(closed.events[0].homes, 1U);
+  EXPECT_EQ(closed.events[0].inNoFile, 0U);
+  EXPECT_TRUE(closed.events[0].kept);
   EXPECT_FALSE(files.disk().find("save.dat"));
   CrashFileSystem next(files.disk());
   RunStorage storage(next);
   StorageReport opened = nextStart(storage);
-  EXPECT_TRUE(opened.messages.at(0).starts_with("habitats: recovered 1 home from save.dat.journal"))
-      << opened.messages.at(0);
+  ASSERT_EQ(kindsOf(opened), Kinds{StorageEvent::kRecovered});
+  EXPECT_EQ(opened.events[0].homes, 1U);
+  EXPECT_EQ(opened.events[0].file, "save.dat.journal");
   EXPECT_EQ(saveFileText(homes), std::string("1\n") + kHenHouse);
 }
 
 // The state of `cut`'s disk that a power cut leaves with save.dat torn: some
-// of the rewrite's bytes kept, not all.
-std::optional<MemoryDisk> tornSaveFile(const CrashFileSystem& cut) {
+// of the rewrite's bytes kept, not all, and save.dat unlike `before`.
+std::optional<MemoryDisk> tornSaveFile(const CrashFileSystem& cut, const std::string& before = "") {
   for (const CrashState& state : cut.disk().crashStates()) {
     const std::string& what = state.description;
     if (what.find("save.dat keeps ") != std::string::npos &&
         what.find("save.dat keeps 0 ") == std::string::npos) {
-      return cut.disk().afterCrash(state);
+      MemoryDisk after = cut.disk().afterCrash(state);
+      if (after.inode(*after.find("save.dat")).bytes != before) {
+        return after;
+      }
     }
   }
   return std::nullopt;
@@ -460,10 +517,9 @@ TEST_F(JournaledRunTest, SaveInPlaceCutShortIsMendedFromTheJournal) {
   ASSERT_NE(tornBytes, "1\n" + kKennelRecord);
   RunStorage storage(next);
   StorageReport opened = nextStart(storage);
-  EXPECT_TRUE(opened.messages.at(0).starts_with(
-      "habitats: warning: save.dat:1: it matches no save of save.dat.journal, and its last save "
-      "was rewriting it in place"))
-      << opened.messages.at(0);
+  ASSERT_FALSE(opened.events.empty());
+  EXPECT_EQ(opened.events[0].kind, StorageEvent::kRegisterFromJournal);
+  EXPECT_EQ(opened.events[0].file, "save.dat.journal");
   const MemoryDisk& after = next.disk();
   EXPECT_EQ(after.inode(*after.find("save.dat")).bytes,
             inTextLineEnds("2\n" + kKennelRecord + kHenHouse));
@@ -481,10 +537,8 @@ TEST_F(JournaledRunTest, SaveInPlaceCutShortIsMendedWithoutABackupWhereNoneCanBe
   CrashFileSystem next(torn);
   RunStorage storage(next);
   StorageReport opened = nextStart(storage);
-  ASSERT_EQ(opened.messages.size(), 1U);
-  EXPECT_TRUE(opened.messages[0].ends_with(
-      "; its bytes are only that save's, cut short, and the next save mends it"))
-      << opened.messages[0];
+  EXPECT_EQ(kindsOf(opened), Kinds{StorageEvent::kTornSaveFileMended});
+  EXPECT_EQ(opened.events.at(0).file, "save.dat.journal");
   EXPECT_FALSE(opened.endStatus);
   const MemoryDisk& after = next.disk();
   EXPECT_EQ(after.inode(*after.find("save.dat")).bytes,
@@ -508,11 +562,10 @@ TEST_F(JournaledRunTest, TornSaveFileThatIsNotTheSavesOwnEndsTheRunWhereNoBackup
   ASSERT_FALSE(storage.lock().endStatus);
   StorageReport opened = storage.open(homes);
   EXPECT_EQ(opened.endStatus, 1);
-  EXPECT_EQ(opened.messages,
-            Messages{"habitats: cannot restore save.dat from save.dat.journal: its bytes are not "
-                     "only those of the save cut short there, and keeping its old content as "
-                     "save.dat.bak failed: Permission denied; once this user may make files in "
-                     "its folder, the next start restores it"});
+  ASSERT_EQ(kindsOf(opened), Kinds{StorageEvent::kRestoreRefused});
+  EXPECT_EQ(opened.events[0].file, "save.dat.journal");
+  EXPECT_TRUE(opened.events[0].error.keepingBackup);
+  EXPECT_EQ(opened.events[0].error.kind, FileError::kPermission);
   EXPECT_EQ(next.disk().listing(), torn.listing());
 }
 
@@ -538,6 +591,33 @@ TEST_F(JournaledRunTest, TeammatesSaveKeepsTheFileWithItsOwnerModeAndAcl) {
   EXPECT_EQ(after.names(), std::vector<std::string>{"save.dat"});
 }
 
+// A save in place that adds no home still rewrites save.dat where a line is
+// saved otherwise than read ("002" as "2"), so it keeps its new content in a
+// journal first: the next start after a power cut in the rewrite restores
+// the register.
+TEST_F(JournaledRunTest, SaveInPlaceThatAddsNoHomeCutShortIsMendedFromTheJournal) {
+  addsAHome = false;
+  disk = MemoryDisk(kOtherUser, 01777);
+  InodeNumber saved = disk.makeInode(kOtherUser, kOtherUser, 0666);
+  const std::string before = "1\nKENNEL\nyes\nno\nRex\nDogs\n002\n";
+  ASSERT_EQ(kKennelRecord, "KENNEL\nyes\nno\nRex\nDogs\n2\n");
+  disk.write(saved, 0, before);
+  kindsAtOpen = {StorageEvent::kLoadWarning};  // "002" will be saved as "2"
+  disk.link("save.dat", saved);
+  disk.settle();
+  CrashFileSystem cut(disk);
+  cut.cutPowerAt(exitCall("ftruncate save.dat", true));
+  addAndClose(cut);
+  std::optional<MemoryDisk> torn = tornSaveFile(cut, before);
+  ASSERT_TRUE(torn);
+  CrashFileSystem next(*torn);
+  RunStorage storage(next);
+  nextStart(storage);
+  const MemoryDisk& after = next.disk();
+  EXPECT_EQ(after.inode(*after.find("save.dat")).bytes, inTextLineEnds("1\n" + kKennelRecord));
+  EXPECT_FALSE(after.find("save.dat.journal"));
+}
+
 // The journal kept whole for the register that it mended goes with the save
 // that holds it: the run's next journal is one like any other, which, where
 // it could not be made, is made at a later home once space is back.
@@ -548,7 +628,7 @@ TEST_F(JournaledRunTest, JournalAfterAMendedSaveInPlaceIsMadeAnewAfterAFailure) 
   nextStart(storage);
   next.limitSpace(next.disk().bytesUsed());
   homes.push_back(new Coop("First coop", "Barn", 1, 2, 3));
-  EXPECT_EQ(storage.homeAdded(*homes.back()).messages.size(), 1U);
+  EXPECT_EQ(kindsOf(storage.homeAdded(*homes.back())), Kinds{StorageEvent::kJournalOff});
   next.limitSpace(1 << 20);
   homes.push_back(new Coop("Second coop", "Barn", 1, 2, 3));
   storage.homeAdded(*homes.back());

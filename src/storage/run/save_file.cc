@@ -20,12 +20,7 @@ namespace {
 
 const int64_t kNanosecondsPerSecond = 1'000'000'000;
 
-void keptAsBackup(FileError& failure) {
-  if (failure.failed()) {
-    failure.reason =
-        joined({"keeping its old content as ", kBackupFileName, " failed: ", failure.reason});
-  }
-}
+void keptAsBackup(FileError& failure) { failure.keepingBackup = failure.failed(); }
 
 // Why the backup cannot be kept whatever the folder allows: save.dat.bak is
 // save.dat's own file, or is neither a file nor a link that can be moved
@@ -68,7 +63,9 @@ unsigned long highestBackupNumber(FileSystem& files) {
 FileError moveOldBackupAside(FileSystem& files) {
   FileError failure;
   for (unsigned long number = highestBackupNumber(files) + 1;; ++number) {
-    failure = files.renameWithoutReplacing(kBackupFileName, numberedBackupName(number));
+    std::string aside = numberedBackupName(number);
+    failure = during(files.renameWithoutReplacing(kBackupFileName, aside), FileError::kRename,
+                     kBackupFileName, aside);
     if (failure.kind != FileError::kExists) {
       return failure;
     }
