@@ -40,6 +40,13 @@ ContentSource writing(const std::string& content, size_t chunkSize = 3) {
 
 std::string reasonOf(const FileError& error) { return error.failed() ? error.reason : "ok"; }
 
+// The file at `path` now, not through a link, as a replace is to find it
+// still; nothing where there is none.
+std::optional<FileIdentity> fileAt(const fs::path& path) {
+  std::optional<FileStatus> status = files.linkStatusOf(path);
+  return status ? std::optional<FileIdentity>(status->identity) : std::nullopt;
+}
+
 std::set<std::string> filesIn(const fs::path& folder) {
   std::set<std::string> names;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
@@ -80,7 +87,9 @@ class ReplaceFileTest : public testing::TestWithParam<ReplaceCase> {};
 TEST_P(ReplaceFileTest, LeavesTheNewContentOrTheOldOneAndNoOtherFile) {
   ScratchWorkingDirectory directory;
   GetParam().setUp();
-  EXPECT_EQ(reasonOf(replaceFile(files, GetParam().path, GetParam().content())), GetParam().result);
+  EXPECT_EQ(
+      reasonOf(replaceFile(files, GetParam().path, GetParam().content(), fileAt(GetParam().path))),
+      GetParam().result);
   EXPECT_EQ(everyFile(), GetParam().after);
 }
 
@@ -167,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ReplaceFilePermissionsTest, MissingFileGetsTheDefaultPermissions) {
   ScratchWorkingDirectory directory;
   mode_t mask = ::umask(022);
-  EXPECT_EQ(reasonOf(replaceFile(files, "data", writing("x"))), "ok");
+  EXPECT_EQ(reasonOf(replaceFile(files, "data", writing("x"), std::nullopt)), "ok");
   ::umask(mask);
   EXPECT_EQ(permissionsOf("data"), fs::perms(0644));
 }
@@ -176,25 +185,27 @@ TEST(ReplaceFilePermissionsTest, KeepsThePermissionBitsOfTheFileItReplaces) {
   ScratchWorkingDirectory directory;
   writeFile("data", "old");
   fs::permissions("data", fs::perms(0640));
-  EXPECT_EQ(reasonOf(replaceFile(files, "data", writing("new"))), "ok");
+  EXPECT_EQ(reasonOf(replaceFile(files, "data", writing("new"), fileAt("data"))), "ok");
   EXPECT_EQ(permissionsOf("data"), fs::perms(0640));
 }
 
 TEST(CheckReplaceableTest, AcceptsAWritableFileAndAMissingOneInAWritableFolder) {
   ScratchWorkingDirectory directory;
   writeFile("data", "old");
-  EXPECT_EQ(reasonOf(probeReplaceByMakingAFile(files, "data")), "ok");
-  EXPECT_EQ(reasonOf(probeReplaceByMakingAFile(files, "missing")), "ok");
+  EXPECT_EQ(reasonOf(probeReplaceByMakingAFile(files, "data", fileAt("data"))), "ok");
+  EXPECT_EQ(reasonOf(probeReplaceByMakingAFile(files, "missing", fileAt("missing"))), "ok");
   EXPECT_EQ(entriesIn("."), 1U) << "nothing is created";
 }
 
 TEST(CheckReplaceableTest, NamesWhatStandsInTheWay) {
   ScratchWorkingDirectory directory;
   fs::create_directory("folder");
-  EXPECT_EQ(reasonOf(probeReplaceByMakingAFile(files, "folder")), "not a regular file");
+  EXPECT_EQ(reasonOf(probeReplaceByMakingAFile(files, "folder", fileAt("folder"))),
+            "not a regular file");
   fs::create_symlink("elsewhere", "dangling");
-  EXPECT_EQ(reasonOf(probeReplaceByMakingAFile(files, "dangling")), "a link is not followed");
-  EXPECT_EQ(reasonOf(probeReplaceByMakingAFile(files, "missing/data")),
+  EXPECT_EQ(reasonOf(probeReplaceByMakingAFile(files, "dangling", fileAt("dangling"))),
+            "a link is not followed");
+  EXPECT_EQ(reasonOf(probeReplaceByMakingAFile(files, "missing/data", fileAt("missing/data"))),
             "No such file or directory");
 }
 
@@ -267,7 +278,7 @@ TEST(ReplaceFilePermissionsTest, KeepsTheOwnerAndGroupOfTheFileItReplaces) {
   ScratchWorkingDirectory directory;
   writeFile("data", "old");
   ASSERT_EQ(::chown("data", 65534, 65534), 0);
-  EXPECT_EQ(reasonOf(replaceFile(files, "data", writing("new"))), "ok");
+  EXPECT_EQ(reasonOf(replaceFile(files, "data", writing("new"), fileAt("data"))), "ok");
   struct stat status;
   ASSERT_EQ(::stat("data", &status), 0);
   EXPECT_EQ(status.st_uid, 65534U);
@@ -320,9 +331,9 @@ TEST(RewriteInPlaceTest, NeverWritesWhatTookTheNameSince) {
   fs::rename("data", "kept");
   writeFile("data", "planted");
   EXPECT_EQ(reasonOf(replaceFile(sticky, "data", writing("new"), read)),
-            "it is not the file that was read");
-  EXPECT_EQ(reasonOf(replaceFile(sticky, "data", writing("new"))),
-            "it is not the file that was read")
+            "another file has taken the name");
+  EXPECT_EQ(reasonOf(replaceFile(sticky, "data", writing("new"), std::nullopt)),
+            "a file has taken the name, which named none")
       << "no file was read";
   fs::remove("data");
   writeFile("private", "the user's");
@@ -354,16 +365,20 @@ void expectReplaceAcl(const AclCase& c) {
     disk.write(old, 0, "old");
     disk.link("data", old);
   }
+  std::optional<FileIdentity> read;
+  if (std::optional<FileStatus> old = CrashFileSystem(disk).statusOf("data")) {
+    read = old->identity;
+  }
   CrashFileSystem files(disk);
   if (!c.failing.empty()) {
     CrashFileSystem dry(disk);
-    EXPECT_EQ(reasonOf(replaceFile(dry, "data", writing("new"))), "ok");
+    EXPECT_EQ(reasonOf(replaceFile(dry, "data", writing("new"), read)), "ok");
     auto call = std::find_if(dry.calls().begin(), dry.calls().end(),
                              [&c](const std::string& made) { return made.starts_with(c.failing); });
     ASSERT_NE(call, dry.calls().end()) << c.what;
     files.failCall(static_cast<size_t>(call - dry.calls().begin()), inputOutputError());
   }
-  EXPECT_EQ(reasonOf(replaceFile(files, "data", writing("new"))), "ok") << c.what;
+  EXPECT_EQ(reasonOf(replaceFile(files, "data", writing("new"), read)), "ok") << c.what;
   const Inode& made = files.disk().inode(*files.disk().find("data"));
   EXPECT_EQ(made.bytes, "new") << c.what;
   EXPECT_EQ(made.acl, c.newAcl) << c.what;
@@ -441,7 +456,7 @@ TEST(ReplaceFileAclTest, PlatformNewFileHasTheOldFilesAccessAclExactly) {
     GTEST_SKIP() << "this file system keeps no ACL";
   }
   ASSERT_EQ(accessAclOf("data"), kSharedAcl);
-  EXPECT_EQ(reasonOf(replaceFile(files, "data", writing("new"))), "ok");
+  EXPECT_EQ(reasonOf(replaceFile(files, "data", writing("new"), fileAt("data"))), "ok");
   EXPECT_EQ(readFile("data"), "new");
   EXPECT_EQ(accessAclOf("data"), kSharedAcl);
   EXPECT_EQ(permissionsOf("data"), fs::perms(0660));
@@ -457,7 +472,7 @@ TEST(ReplaceFileAclTest, PlatformFolderDefaultAclDoesNotWidenTheNewFile) {
   if (::setxattr(".", "system.posix_acl_default", widening.data(), widening.size(), 0) != 0) {
     GTEST_SKIP() << "this file system keeps no ACL";
   }
-  EXPECT_EQ(reasonOf(replaceFile(files, "data", writing("new"))), "ok");
+  EXPECT_EQ(reasonOf(replaceFile(files, "data", writing("new"), fileAt("data"))), "ok");
   EXPECT_EQ(readFile("data"), "new");
   EXPECT_EQ(accessAclOf("data"), std::nullopt);
   EXPECT_EQ(permissionsOf("data"), fs::perms(0640));

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -135,6 +136,93 @@ TEST_F(RunStorageTest, OtherNamesOfSaveDatAreWarnedOf) {
   ASSERT_EQ(kindsOf(report), Kinds{StorageEvent::kOtherNames});
   EXPECT_EQ(report.events[0].otherNames, 2U);
 }
+
+// A save in place changes the file that every name shares; said so.
+TEST(RunStorageHardLinkTest, OtherNamesOfSaveDatRewrittenInPlaceAreSaidToChangeToo) {
+  MemoryDisk disk(kOtherUser, 01777);
+  InodeNumber saveFile = disk.makeInode(kOtherUser, kOtherUser, 0666);
+  disk.write(saveFile, 0, "1\n" + kKennelRecord);
+  disk.link("save.dat", saveFile);
+  disk.link("register", saveFile);
+  disk.settle();
+  CrashFileSystem files(disk);
+  RunStorage storage(files);
+  HomeList homes;
+  StorageReport report = start(storage, homes);
+  ASSERT_EQ(kindsOf(report), Kinds{StorageEvent::kOtherNames});
+  EXPECT_EQ(report.events[0].otherNames, 1U);
+  EXPECT_TRUE(report.events[0].inPlace);
+  releaseHomes(homes);
+}
+
+// save.dat is locked itself, not only its folder: a process that holds the
+// lock of the file, by whatever name, keeps the run from starting.
+TEST(RunStorageHardLinkTest, SaveDatLockedByAnotherProcessEndsTheRunBeforeTheMenu) {
+  MemoryDisk disk(kRunUser, 0755);
+  InodeNumber saveFile = disk.makeInode(kRunUser, kRunUser, 0644);
+  disk.write(saveFile, 0, "1\n" + kKennelRecord);
+  disk.link("save.dat", saveFile);
+  disk.settle();
+  CrashFileSystem files(disk);
+  files.holdLock("save.dat", {LockHolder::kThisProgram, 77, "habitats", ""});
+  RunStorage storage(files);
+  HomeList homes;
+  StorageReport refused = start(storage, homes);
+  ASSERT_EQ(kindsOf(refused), Kinds{StorageEvent::kLockFailed});
+  EXPECT_EQ(refused.events[0].error.kind, FileError::kInUse);
+  EXPECT_EQ(refused.events[0].error.reason, "another run of habitats (pid 77) is using it");
+  EXPECT_EQ(refused.endStatus, 1);
+  EXPECT_TRUE(homes.empty());
+}
+
+// Another register put at save.dat during the run, as a backup restored by
+// a copy renamed over it, is never replaced, whether the run read a file
+// there or found none: the save fails and says so, the other file as it
+// was, the home in the journal; saved again, the other file is kept as
+// save.dat.bak first.
+class OtherFileAtSaveDatTest : public RunStorageTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(OtherFileAtSaveDatTest, IsNeverReplacedAndSavedAgainIsKeptAsTheBackup) {
+  bool readOne = GetParam();
+  const std::string kPlaced = "1\n" + kKennelRecord;
+  if (readOne) {
+    writeFile("save.dat", "0\n");
+  }
+  start();
+  homes.push_back(new Coop("Hen house", "Behind the barn", 12, 3, 4));
+  storage.homeAdded(*homes.back());
+  storage.sync();
+  writeFile("save.dat.copy", kPlaced);
+  std::error_code refused;
+  fs::rename("save.dat.copy", "save.dat", refused);
+  if (refused) {
+    // As Windows does while the run holds the file open.
+    GTEST_SKIP() << "this system renames nothing over a file held open: " << refused.message();
+  }
+  StorageReport failed = storage.saveAtExit(homes);
+  ASSERT_EQ(kindsOf(failed), Kinds{StorageEvent::kSaveFailed});
+  EXPECT_EQ(failed.events[0].error.kind, FileError::kReplaced);
+  EXPECT_EQ(failed.events[0].fileRead, readOne);
+  EXPECT_TRUE(failed.events[0].kept);
+  EXPECT_EQ(failed.endStatus, 1);
+  EXPECT_TRUE(storage.otherFileAtSaveName());
+  EXPECT_EQ(readFile("save.dat"), kPlaced);
+  EXPECT_NE(readFile("save.dat.journal").find("Hen house"), std::string::npos);
+  StorageReport again = storage.saveAtExit(homes);
+  EXPECT_EQ(kindsOf(again), Kinds{});
+  EXPECT_EQ(again.endStatus, 0);
+  EXPECT_FALSE(storage.otherFileAtSaveName());
+  EXPECT_EQ(readFile("save.dat.bak"), kPlaced);
+  EXPECT_EQ(readFile("save.dat"),
+            inTextLineEnds("1\nCOOP\n3\n4\nHen house\nBehind the barn\n12\n"));
+  EXPECT_EQ(storage.leave().endStatus, 0);
+  EXPECT_FALSE(fs::exists("save.dat.journal"));
+}
+
+INSTANTIATE_TEST_SUITE_P(ReadOrNot, OtherFileAtSaveDatTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& read) {
+                           return read.param ? "ReadAtStart" : "MissingAtStart";
+                         });
 
 // Locks of one process on two descriptors exclude each other as two runs
 // do; the lock is given up at close.
