@@ -327,7 +327,7 @@ FileError CrashFileSystem::takeLock(InodeNumber number, const std::string& name,
   if (locked.contains(number)) {
     return inUse();
   }
-  locked[number] = {LockHolder::kThisProgram, processId(), "habitats", ""};
+  locked[number] = {LockHolder::kThisProgram, kProcessId, "habitats", ""};
   lock = std::make_unique<MemoryFile>(*this, number, name, Access::kLock);
   return {};
 }
@@ -476,7 +476,16 @@ fs::perms CrashFileSystem::defaultPermissions() {
 
 OwnerId CrashFileSystem::thisUser() { return runUser(); }
 
-long CrashFileSystem::processId() { return 4242; }
+std::optional<std::string> CrashFileSystem::userName(uint64_t user) {
+  if (user == kRunUser || user == kOtherUser) {
+    return user == kRunUser ? kRunUserName : kOtherUserName;
+  }
+  return std::nullopt;
+}
+
+uint64_t CrashFileSystem::randomNumber() { return nthRandomNumber(randomNumbersGiven++); }
+
+uint64_t CrashFileSystem::nthRandomNumber(uint64_t number) { return 0x5eed000000000000 + number; }
 
 LockHolder CrashFileSystem::lockHolder(const FileIdentity& file) {
   auto held = locked.find(file.inode);

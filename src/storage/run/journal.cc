@@ -39,6 +39,11 @@ Journal::Recovery Journal::recover(HomeList& homes, LoadOutcome& loaded, Storage
       // making its own, which says so.
       static_cast<void>(files.removeFile(journalPath));
       return Recovery::kNothing;
+    case EarlierJournal::kOtherUsers:
+      // Its homes are that user's to recover: a run that went on would save
+      // over save.dat what the journal's mark does not know of.
+      report.messages.push_back(othersJournalMessage(earlier));
+      return Recovery::kRefused;
     case EarlierJournal::kUnreadable:
       report.messages.push_back(
           joined({"habitats: cannot read ", journalPath.string(), ": ", earlier.reason}));
@@ -158,9 +163,12 @@ bool Journal::remakeWith(const std::vector<const Habitat*>& homes) {
   // Made, its header synced, at a name that no later start reads as a
   // journal: one that a crash leaves there is removed as a leftover, the
   // old journal, or none, still at the journal's name.
-  fs::path temporary = temporaryNameFor(journalPath, files.processId(), ++remakes);
+  fs::path temporary;
   JournalFile made;
-  FileError failure = made.make(files, temporary, saveFileContent);
+  FileError failure = createAtTemporaryName(
+      files, journalPath,
+      [this, &made](const fs::path& name) { return made.make(files, name, saveFileContent); },
+      temporary);
   for (auto home = homes.begin(); !failure.failed() && home != homes.end(); ++home) {
     failure = made.appendHome(**home);
   }
@@ -171,7 +179,9 @@ bool Journal::remakeWith(const std::vector<const Habitat*>& homes) {
     failure = renameOverItsName(temporary);
   }
   if (failure.failed()) {
-    static_cast<void>(files.removeIfPresent(temporary));  // a leftover goes at the next start
+    if (!temporary.empty()) {
+      static_cast<void>(files.removeIfPresent(temporary));  // a leftover goes at the next start
+    }
     return false;
   }
   // A power cut may undo the rename; the old journal, or none, is back then.
@@ -228,6 +238,19 @@ Journal::Recovery Journal::finishRecovery(EarlierJournal& earlier, HomeList& hom
     end();
   }
   return mustSave ? Recovery::kRecovered : Recovery::kNothing;
+}
+
+// "habitats: cannot use NAME.journal: it is bob's file; bob's next run of
+// habitats here, or its removal, frees it", the user named by number where
+// the system cannot name them; "cannot read", with the reason, where this
+// user may not read it.
+std::string Journal::othersJournalMessage(const EarlierJournal& earlier) {
+  std::optional<std::string> name = files.userName(earlier.owner);
+  std::string whose = joined({name ? *name : "user " + std::to_string(earlier.owner), "'s"});
+  bool unreadable = !earlier.reason.empty();
+  return joined({"habitats: cannot ", unreadable ? "read " : "use ", journalPath.string(),
+                 ": it is ", whose, " file", unreadable ? " (" + earlier.reason + ")" : "", "; ",
+                 whose, " next run of habitats here, or its removal, frees it"});
 }
 
 // Makes the journal at its own name, its header durable before any home
