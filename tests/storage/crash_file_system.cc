@@ -476,9 +476,14 @@ fs::perms CrashFileSystem::defaultPermissions() {
 
 OwnerId CrashFileSystem::thisUser() { return runUser(); }
 
+// The test's users have names; any other user is known by number alone.
 std::optional<std::string> CrashFileSystem::userName(uint64_t user) {
-  if (user == kRunUser || user == kOtherUser) {
-    return user == kRunUser ? kRunUserName : kOtherUserName;
+  for (const auto& [number, name] : {std::pair<int, const char*>{kRoot, "root"},
+                                     {kRunUser, kRunUserName},
+                                     {kOtherUser, kOtherUserName}}) {
+    if (user == static_cast<uint64_t>(number)) {
+      return name;
+    }
   }
   return std::nullopt;
 }

@@ -21,7 +21,8 @@ TEST(FileNamesTest, NamesBesideSaveDat) {
   EXPECT_EQ(damagedCopyName(kJournal, 0), "save.dat.journal.damaged");
   EXPECT_EQ(damagedCopyName(kJournal, 3), "save.dat.journal.damaged.3");
   EXPECT_EQ(lockFileNameFor(kSaveFileName), "./.save.dat.lock");
-  EXPECT_EQ(temporaryNameFor(kSaveFileName, 0x0123456789abcdef), "./.save.dat.tmp-0123456789abcdef");
+  EXPECT_EQ(temporaryNameFor(kSaveFileName, 0x0123456789abcdef),
+            "./.save.dat.tmp-0123456789abcdef");
 }
 
 TEST(FileNamesTest, NamesBesideAFileInAnotherFolder) {

@@ -24,7 +24,8 @@ EarlierJournal::Kind useOf(FileSystem& files, const FileStatus& found,
     case JournalUse::kRead:
       return EarlierJournal::kRead;
     case JournalUse::kSetAside:
-      earlier.reason = found.kind == FileKind::kLink ? "a link is not followed" : "not a regular file";
+      earlier.reason =
+          found.kind == FileKind::kLink ? "a link is not followed" : "not a regular file";
       return EarlierJournal::kUnsafe;
     case JournalUse::kRefused:
       break;
@@ -99,13 +100,12 @@ FileError readFound(FileSystem& files, const fs::path& path, const FileStatus& f
 }
 
 // The journal `found` that could not be read, as `failure` says: another
-// user's, whom this run may not read, as a teammate's private journal, is
-// theirs to free.
+// user's, as a teammate's private journal, is theirs to free.
 EarlierJournal unreadable(const FileError& failure, const FileStatus& found, const OwnerId& user) {
   EarlierJournal earlier;
   earlier.kind = EarlierJournal::kUnreadable;
   earlier.reason = failure.reason;
-  if (failure.kind == FileError::kPermission && isAnotherUsers(found, user)) {
+  if (isAnotherUsers(found, user)) {
     earlier.kind = EarlierJournal::kOtherUsers;
     earlier.owner = found.ownerId.user;
   }

@@ -22,7 +22,7 @@ struct EarlierJournal {
   enum Kind {
     kNone,          // no file
     kUnsafe,        // a link or not a regular file, of the user's own: not read
-    kOtherUsers,    // another user's file, or one of theirs that this user may not read
+    kOtherUsers,    // another user's file, or one of theirs that cannot be read
     kHoldsNothing,  // as a crash leaves one being made: nothing, as this program makes it
     kUnreadable,    // it cannot be read, or is not a journal of habitats
     kRead,
@@ -39,8 +39,8 @@ struct EarlierJournal {
 // Reads the journal at `path`, never through a link, and only where it is a
 // regular file of this user's or of the owner of save.dat (`saveOwner`),
 // told first by its name, then by the file opened, which decides; another
-// user's file is kOtherUsers, and so is a journal of theirs that this user
-// may not read.
+// user's file is kOtherUsers, and so is a journal of theirs that cannot
+// be read.
 EarlierJournal readEarlierJournal(FileSystem& files, const std::filesystem::path& path,
                                   const std::optional<OwnerId>& saveOwner,
                                   const LoadOutcome& loaded);

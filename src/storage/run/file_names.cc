@@ -19,9 +19,8 @@ bool isDigits(std::string_view text) {
 }
 
 bool isLowerHexDigits(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-  });
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 // "PID-ATTEMPT", as earlier versions named their temporaries.

@@ -26,9 +26,8 @@ const int kTemporaryAttempts = 100;
 FileError createTemporary(FileSystem& files, const fs::path& target, fs::path& created,
                           File& file) {
   return createAtTemporaryName(
-      files, target, [&files, &file](const fs::path& name) {
-        return files.createExclusively(name, file);
-      },
+      files, target,
+      [&files, &file](const fs::path& name) { return files.createExclusively(name, file); },
       created);
 }
 

@@ -71,9 +71,10 @@ void abandonReplace(FileSystem& files, ReadyReplace& ready);
 // (kExists), so that no other user can have made the file, or a link at its
 // name, first. `create` must make the file exclusively, and remove it itself
 // should it fail after making it.
-FileError createAtTemporaryName(FileSystem& files, const std::filesystem::path& target,
-                                const std::function<FileError(const std::filesystem::path&)>& create,
-                                std::filesystem::path& created);
+FileError createAtTemporaryName(
+    FileSystem& files, const std::filesystem::path& target,
+    const std::function<FileError(const std::filesystem::path&)>& create,
+    std::filesystem::path& created);
 
 // Writes the content that `nextChunk` gives to a new regular file `path`,
 // made and synced beside it, then named without replacing anything at
