@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -199,6 +200,13 @@ bool ProgramSession::waitForErrors(const std::string& text) {
 
 bool ProgramSession::terminalSettings(termios& settings) const {
   return terminalFd >= 0 && ::tcgetattr(terminalFd, &settings) == 0;
+}
+
+bool ProgramSession::resizeTerminal(unsigned short columns, unsigned short rows) {
+  winsize size = {};
+  size.ws_col = columns;
+  size.ws_row = rows;
+  return terminalFd >= 0 && ::ioctl(terminalFd, TIOCSWINSZ, &size) == 0;
 }
 
 void ProgramSession::sendSignal(int signal) { ::kill(pid, signal); }

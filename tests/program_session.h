@@ -48,6 +48,10 @@ class ProgramSession {
   // after the program has ended until the input is closed; false with pipes.
   bool terminalSettings(termios& settings) const;
 
+  // Gives the terminal `columns` and `rows`, which sends SIGWINCH to the
+  // program; false with pipes.
+  bool resizeTerminal(unsigned short columns, unsigned short rows);
+
   // The program's process id.
   pid_t processId() const { return pid; }
 

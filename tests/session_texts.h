@@ -26,6 +26,16 @@ inline std::string inUseByThisProcess() {
 #endif
 }
 
+// Why a folder at save.dat is no file to read or replace, in the
+// platform's words.
+inline std::string folderInWords() {
+#ifdef _WIN32
+  return "is a folder";
+#else
+  return "not a regular file";
+#endif
+}
+
 // A creation dialog: the menu option that opens it, its title and its five
 // prompts, in order.
 struct DialogTexts {

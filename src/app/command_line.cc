@@ -5,6 +5,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "app/platform_words.h"
 #include "app/version.h"
 #include "console/line_editor.h"
 #include "console/visible_controls.h"
@@ -84,7 +85,7 @@ std::string usage() {
       "  -h, --help  show this help and exit\n"
       "  --version   show the version and exit\n"
       "\n" +
-      lineEditingInWords() + "More in the manual: man habitats\n";
+      lineEditingInWords() + std::string(manualInWords());
   fs::path page = pageBesideProgram();
   if (!page.empty()) {
     text += "This build's page, before it is installed: man -l " + page.string() + "\n";
@@ -103,7 +104,7 @@ std::optional<int> answerCommandLine(Console& console, int argc, const char* con
   bool optionsEnded = false;
   for (int at = 1; at < argc; ++at) {
     std::string_view argument = argv[at];
-    bool isHelp = argument == "--help" || argument == "-h";
+    bool isHelp = argument == "--help" || argument == "-h" || isSystemHelpSwitch(argument);
     if (!optionsEnded && argument == "--") {
       optionsEnded = true;
     } else if (!optionsEnded && (isHelp || argument == "--version")) {

@@ -10,7 +10,9 @@
 #include <string_view>
 
 #include "app/listing.h"
+#include "app/platform_words.h"
 #include "create/kind_dialogs.h"
+#include "model/field_text.h"
 #include "model/home_list.h"
 #include "model/wording.h"
 
@@ -25,7 +27,8 @@ int32_t listingOption() { return static_cast<int32_t>(kindDialogs().size()) + 1;
 std::string saveAgainQuestion(size_t homesInNoFile) {
   std::string lost = homesInNoFile == 0 ? std::string("no home would be lost")
                                         : counted(homesInNoFile, "home", "homes") + " in no file";
-  return "habitats: " + lost + "; Enter saves again, Ctrl-D leaves: ";
+  return "habitats: " + lost + "; Enter saves again, " + std::string(endOfInputKeys()) +
+         " leaves: ";
 }
 
 // Whether an answer to that question says to leave: a word such as leave,
@@ -60,6 +63,7 @@ class RegisterRun : public BeforeWaiting {
 
  private:
   void runMenu();
+  void sayNoOption(const std::string& answer);
   void runOption(int32_t option);
   void addHome(Habitat* home);
   RunEnd close();
@@ -92,11 +96,22 @@ RunEnd RegisterRun::run() {
 void RegisterRun::runMenu() {
   while (console.interruption() == 0 && !console.inputCutShort()) {
     writeMenu(console);
-    int32_t option = console.readInt("Option: ");
+    std::string answer = console.readLine("Option: ");
+    int32_t option = parseInt(answer);
     if (option == 0 || console.inputCutShort()) {
+      sayNoOption(answer);
       return;
     }
     runOption(option);
+  }
+}
+
+// At a terminal, where a newcomer may type a word at the menu, an answer
+// without a number is said before it ends the run as 0 does; from a script
+// it ends the run without a word, as it always has.
+void RegisterRun::sayNoOption(const std::string& answer) {
+  if (console.inputIsTerminal() && !console.inputCutShort() && !beginsWithInteger(answer)) {
+    console.writeError("habitats: " + inQuotes(answer) + " is no option; the run ends as 0 does");
   }
 }
 
@@ -168,7 +183,7 @@ bool RegisterRun::askToSaveAgain() {
   std::optional<std::string> answer =
       console.askOnError(saveAgainQuestion(storage.homesOnlyInMemory()));
   console.holdInterruptions();
-  if (!answer) {
+  if (!answer && !console.outputAtLineStart()) {
     // What follows starts on a line of its own.
     console.writeError("");
   }
@@ -193,12 +208,14 @@ RunEnd runRegister(Console& console, RunStorage& storage) {
 }
 
 void writeMenu(Console& console) {
-  console.writeLines({"Menu: "});
+  std::string menu = "Menu: \n";
   std::span<const KindDialog> kinds = kindDialogs();
   for (size_t at = 0; at < kinds.size(); ++at) {
-    console.writeLines({std::to_string(at + 1) + " - " + std::string(kinds[at].menuLine)});
+    menu.append(std::to_string(at + 1)).append(" - ").append(kinds[at].menuLine).append("\n");
   }
-  console.writeLines({std::to_string(listingOption()) + " - List all created homes", "0 - Exit"});
+  menu.append(std::to_string(listingOption())).append(" - List all created homes\n0 - Exit\n");
+  // In one write: at a terminal, each write wakes the reader.
+  console.writeText(menu);
 }
 
 std::optional<int> sayReport(Console& console, const StorageReport& report) {

@@ -34,7 +34,7 @@ std::string Console::readLine(std::string prompt) {
   }
   if (!answered) {
     inputEnded = true;
-    if (outputIsTerminal()) {
+    if (outputIsTerminal() && !outputAtLineStart()) {
       writeLines({""});
     }
     return "";
@@ -89,6 +89,8 @@ void Console::writeText(std::string_view text) {
 void Console::writeError(std::string_view line) { err << line << std::endl; }
 
 bool Console::inputIsWaiting() { return in.rdbuf()->in_avail() > 0; }
+
+bool Console::outputAtLineStart() { return false; }
 
 int Console::inputFailure() const { return 0; }
 

@@ -95,6 +95,11 @@ class Console {
   // at once.
   virtual bool inputIsWaiting();
 
+  // Whether the output is a terminal whose cursor stands at the start of a
+  // line already, as after Ctrl-Z Enter at a Windows console; false where
+  // that cannot be told.
+  virtual bool outputAtLineStart();
+
   // The errno of a read of the input that failed, which ended the input as
   // its end does; 0 when none has.
   virtual int inputFailure() const;

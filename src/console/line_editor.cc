@@ -7,6 +7,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 
 #include "console/terminal_settings.h"
 
@@ -16,16 +17,6 @@ namespace {
 
 // Enough to go back through a long session; each is a line typed.
 constexpr int kHistorySize = 500;
-
-// Keys that some terminals send for Home, End and Delete and that libedit
-// may not know from the terminal's description.
-const wchar_t* const kKeyBindings[][2] = {
-    {L"\033[1~", L"ed-move-to-beg"},      {L"\033[7~", L"ed-move-to-beg"},
-    {L"\033[H", L"ed-move-to-beg"},       {L"\033OH", L"ed-move-to-beg"},
-    {L"\033[4~", L"ed-move-to-end"},      {L"\033[8~", L"ed-move-to-end"},
-    {L"\033[F", L"ed-move-to-end"},       {L"\033OF", L"ed-move-to-end"},
-    {L"\033[3~", L"ed-delete-next-char"},
-};
 
 // libedit takes its characters in the locale's character type, which must
 // be UTF-8 for the decoding done here; the C and POSIX locales are taken as
@@ -44,23 +35,99 @@ bool takeUtf8CharacterType() {
   return false;
 }
 
-// Ctrl-D: the end of input on an empty line, as at a terminal without
-// editing, where libedit's own would show it as ^D; otherwise it deletes the
-// character under the cursor.
-unsigned char endOrDeleteNext(EditLine* editor, int /*key*/) {
-  const LineInfoW* line = el_wline(editor);
-  if (line->buffer == line->lastchar) {
-    return CC_EOF;
+// A combining mark, or another character that takes no column of its own,
+// such as a zero width joiner: it goes with the character before it.
+bool joinsPrevious(wchar_t c) { return c != L'\0' && ::wcwidth(c) == 0; }
+
+// The characters from the cursor back to the start of the character before
+// it, with its marks.
+int lengthBefore(const LineInfoW* line) {
+  const wchar_t* start = line->cursor;
+  while (start > line->buffer && joinsPrevious(start[-1])) {
+    --start;
   }
-  if (line->cursor == line->lastchar) {
+  if (start > line->buffer) {
+    --start;
+  }
+  return static_cast<int>(line->cursor - start);
+}
+
+// The characters of the one under the cursor, with its marks.
+int lengthAfter(const LineInfoW* line) {
+  const wchar_t* end = line->cursor;
+  if (end < line->lastchar) {
+    ++end;
+  }
+  while (end < line->lastchar && joinsPrevious(*end)) {
+    ++end;
+  }
+  return static_cast<int>(end - line->cursor);
+}
+
+unsigned char backwardCharacter(EditLine* editor, int /*key*/) {
+  int length = lengthBefore(el_wline(editor));
+  if (length == 0) {
     return CC_ERROR;
   }
-  el_cursor(editor, 1);
-  el_wdeletestr(editor, 1);
+  el_cursor(editor, -length);
+  return CC_CURSOR;
+}
+
+unsigned char forwardCharacter(EditLine* editor, int /*key*/) {
+  int length = lengthAfter(el_wline(editor));
+  if (length == 0) {
+    return CC_ERROR;
+  }
+  el_cursor(editor, length);
+  return CC_CURSOR;
+}
+
+unsigned char deletePrevious(EditLine* editor, int /*key*/) {
+  int length = lengthBefore(el_wline(editor));
+  if (length == 0) {
+    return CC_ERROR;
+  }
+  el_wdeletestr(editor, length);
   return CC_REFRESH;
 }
 
+unsigned char deleteNext(EditLine* editor, int /*key*/) {
+  int length = lengthAfter(el_wline(editor));
+  if (length == 0) {
+    return CC_ERROR;
+  }
+  el_cursor(editor, length);
+  el_wdeletestr(editor, length);
+  return CC_REFRESH;
+}
+
+// Ctrl-D: the end of input on an empty line, as at a terminal without
+// editing, where libedit's own would show it as ^D; otherwise it deletes the
+// character under the cursor.
+unsigned char endOrDeleteNext(EditLine* editor, int key) {
+  const LineInfoW* line = el_wline(editor);
+  return line->buffer == line->lastchar ? CC_EOF : deleteNext(editor, key);
+}
+
 std::wstring toWide(const std::u32string& text) { return {text.begin(), text.end()}; }
+
+// The keys that the translator sends for an action, and libedit's function
+// or the program's own that it binds them to.
+struct ActionBinding {
+  EditAction action;
+  const wchar_t* function;
+};
+
+const ActionBinding kActionBindings[] = {
+    {EditAction::kPreviousWord, L"ed-prev-word"},
+    {EditAction::kNextWord, L"em-next-word"},
+    {EditAction::kDeleteNextWord, L"em-delete-next-word"},
+    {EditAction::kDeletePreviousWord, L"ed-delete-prev-word"},
+    {EditAction::kDeletePrevious, L"delete-previous"},
+    {EditAction::kDeleteNext, L"delete-next"},
+    {EditAction::kPreviousHistory, L"ed-prev-history"},
+    {EditAction::kNextHistory, L"ed-next-history"},
+};
 
 }  // namespace
 
@@ -70,7 +137,7 @@ std::unique_ptr<LineEditor> LineEditor::openAtTerminal(std::streambuf& input, st
     return nullptr;
   }
   std::unique_ptr<LineEditor> lineEditor(new LineEditor(input));
-  if (!lineEditor->open(output) || !keepTerminalSettings(STDIN_FILENO)) {
+  if (!keepTerminalSettings(STDIN_FILENO) || !lineEditor->open(output)) {
     std::setlocale(LC_CTYPE, "C");
     return nullptr;
   }
@@ -79,7 +146,7 @@ std::unique_ptr<LineEditor> LineEditor::openAtTerminal(std::streambuf& input, st
 
 bool LineEditor::built() { return true; }
 
-LineEditor::LineEditor(std::streambuf& input) : input(input) {}
+LineEditor::LineEditor(std::streambuf& input) : input(input), translator(0x7f) {}
 
 LineEditor::~LineEditor() {
   if (editor != nullptr) {
@@ -89,25 +156,34 @@ LineEditor::~LineEditor() {
     el_wset(editor, EL_EDITMODE, 0);
     el_end(editor);
   }
-  if (history != nullptr) {
-    history_wend(history);
+  for (auto& [prompt, answers] : histories) {
+    history_wend(answers);
+  }
+  if (libraryMessages != nullptr) {
+    std::fclose(libraryMessages);
   }
 }
 
 bool LineEditor::open(std::FILE* output) {
-  editor = el_init("habitats", stdin, output, stderr);
-  history = history_winit();
-  if (editor == nullptr || history == nullptr) {
+  this->output = output;
+  libraryMessages = std::fopen("/dev/null", "we");
+  if (libraryMessages == nullptr) {
     return false;
   }
-  HistEventW event;
-  history_w(history, &event, H_SETSIZE, kHistorySize);
-  history_w(history, &event, H_SETUNIQUE, 1);
+  editor = el_init("habitats", stdin, output, libraryMessages);
+  if (editor == nullptr) {
+    return false;
+  }
+  translator = KeyTranslator(foundEraseCharacter());
   el_wset(editor, EL_EDITOR, L"emacs");
   el_wset(editor, EL_CLIENTDATA, this);
   el_wset(editor, EL_GETCFN, readCharacter);
   el_wset(editor, EL_PROMPT, promptOf);
-  el_wset(editor, EL_HIST, history_w, history);
+  bindKeys();
+  return true;
+}
+
+void LineEditor::bindKeys() {
   // libedit binds the code points from U+0080 to U+00FF that the locale
   // does not call printable as meta keys; each is a character typed.
   for (wchar_t c = 0x80; c <= 0xff; ++c) {
@@ -116,17 +192,56 @@ bool LineEditor::open(std::FILE* output) {
   }
   // A tab is a character of an answer, as it is without editing.
   el_wset(editor, EL_BIND, L"^I", L"ed-insert", nullptr);
-  el_wset(editor, EL_ADDFN, L"end-or-delete-next", L"End of input, or delete the next character",
-          endOrDeleteNext);
-  el_wset(editor, EL_BIND, L"^D", L"end-or-delete-next", nullptr);
-  for (const auto& binding : kKeyBindings) {
-    el_wset(editor, EL_BIND, binding[0], binding[1], nullptr);
+  const struct {
+    const wchar_t* name;
+    const wchar_t* key;
+    unsigned char (*function)(EditLine*, int);
+  } kOwnFunctions[] = {
+      {L"end-or-delete-next", L"^D", endOrDeleteNext},
+      {L"backward-character", L"^B", backwardCharacter},
+      {L"forward-character", L"^F", forwardCharacter},
+      {L"previous-history", L"^P", previousHistory},
+      {L"next-history", L"^N", nextHistory},
+      {L"delete-previous", nullptr, deletePrevious},
+      {L"delete-next", nullptr, deleteNext},
+  };
+  for (const auto& own : kOwnFunctions) {
+    el_wset(editor, EL_ADDFN, own.name, own.name, own.function);
+    if (own.key != nullptr) {
+      el_wset(editor, EL_BIND, own.key, own.name, nullptr);
+    }
   }
-  return true;
+  for (const ActionBinding& binding : kActionBindings) {
+    std::wstring keys = toWide(keysOf(binding.action));
+    el_wset(editor, EL_BIND, keys.c_str(), binding.function, nullptr);
+  }
+}
+
+historyW* LineEditor::historyOf(std::string_view promptBytes) {
+  auto found = histories.find(promptBytes);
+  if (found != histories.end()) {
+    return found->second;
+  }
+  historyW* answers = history_winit();
+  if (answers == nullptr) {
+    return nullptr;
+  }
+  HistEventW event;
+  history_w(answers, &event, H_SETSIZE, kHistorySize);
+  history_w(answers, &event, H_SETUNIQUE, 1);
+  histories.emplace(std::string(promptBytes), answers);
+  return answers;
 }
 
 bool LineEditor::readLine(std::string_view promptBytes, std::string& line) {
   prompt = toWide(decodeEscaped(promptBytes));
+  history = historyOf(promptBytes);
+  if (history != nullptr) {
+    el_wset(editor, EL_HIST, history_w, history);
+  }
+  historyDepth = 0;
+  translator.reset();
+  translatedKeys.clear();
   int count = 0;
   noteLineEditing(true);
   // In the editor's settings before the prompt shows, where libedit would
@@ -144,7 +259,7 @@ bool LineEditor::readLine(std::string_view promptBytes, std::string& line) {
   if (typed.back() == L'\n') {
     typed.pop_back();
   }
-  if (!typed.empty()) {
+  if (!typed.empty() && history != nullptr) {
     HistEventW event;
     history_w(history, &event, H_ENTER, typed.c_str());
   }
@@ -154,33 +269,68 @@ bool LineEditor::readLine(std::string_view promptBytes, std::string& line) {
 
 void LineEditor::showInterruption(int signal) { echoSignalKey(signal); }
 
-int LineEditor::readCharacter(editline* editor, wchar_t* c) {
+LineEditor& LineEditor::of(editline* editor) {
   void* lineEditor = nullptr;
   el_wget(editor, EL_CLIENTDATA, &lineEditor);
-  return static_cast<LineEditor*>(lineEditor)->nextCharacter(c);
+  return *static_cast<LineEditor*>(lineEditor);
 }
 
-wchar_t* LineEditor::promptOf(editline* editor) {
-  void* lineEditor = nullptr;
-  el_wget(editor, EL_CLIENTDATA, &lineEditor);
-  return static_cast<LineEditor*>(lineEditor)->prompt.data();
+int LineEditor::readCharacter(editline* editor, wchar_t* c) { return of(editor).nextCharacter(c); }
+
+wchar_t* LineEditor::promptOf(editline* editor) { return of(editor).prompt.data(); }
+
+// libedit's own functions move through the history; the program counts the
+// steps, which libedit does not tell, so as to know the newest line.
+unsigned char LineEditor::previousHistory(editline* editor, int /*key*/) {
+  LineEditor& self = of(editor);
+  HistEventW event;
+  if (self.history == nullptr || history_w(self.history, &event, H_GETSIZE) < 0 ||
+      self.historyDepth >= event.num) {
+    return CC_ERROR;
+  }
+  ++self.historyDepth;
+  el_wpush(editor, toWide(keysOf(EditAction::kPreviousHistory)).c_str());
+  return CC_NORM;
+}
+
+unsigned char LineEditor::nextHistory(editline* editor, int /*key*/) {
+  LineEditor& self = of(editor);
+  if (self.historyDepth == 0) {
+    return CC_NORM;
+  }
+  --self.historyDepth;
+  el_wpush(editor, toWide(keysOf(EditAction::kNextHistory)).c_str());
+  return CC_NORM;
 }
 
 int LineEditor::nextCharacter(wchar_t* c) {
+  while (translatedKeys.empty()) {
+    char32_t typed = 0;
+    if (!nextTyped(typed)) {
+      *c = L'\0';
+      return 0;
+    }
+    translatedKeys = translator.take(typed);
+  }
+  *c = static_cast<wchar_t>(translatedKeys.front());
+  translatedKeys.erase(0, 1);
+  return 1;
+}
+
+bool LineEditor::nextTyped(char32_t& c) {
   while (!decoder.ready()) {
     int byte = nextByte();
     if (byte < 0) {
       decoder.finish();
       if (!decoder.ready()) {
-        *c = L'\0';
-        return 0;
+        return false;
       }
       break;
     }
     decoder.push(static_cast<unsigned char>(byte));
   }
-  *c = static_cast<wchar_t>(decoder.take());
-  return 1;
+  c = decoder.take();
+  return true;
 }
 
 int LineEditor::nextByte() {
@@ -192,11 +342,26 @@ int LineEditor::nextByte() {
     // Back from a stop, the line is shown anew on the line where the cursor
     // stands, below what the shell wrote meanwhile.
     if (event == TerminalEvent::kResized) {
-      el_resize(editor);
+      redrawResized();
     } else {
       el_wset(editor, EL_REFRESH);
     }
   }
   std::streambuf::int_type byte = input.sbumpc();
   return byte == std::streambuf::traits_type::eof() ? -1 : byte;
+}
+
+// The line is drawn again from the start of the row where the cursor
+// stands, which is cleared to the end of the screen first where the
+// terminal can; the rows above it, of a line that the old width wrapped,
+// stay as they were.
+void LineEditor::redrawResized() {
+  el_resize(editor);
+  char* clear = nullptr;
+  std::fputc('\r', output);
+  if (el_get(editor, EL_GETTC, "cd", &clear) == 0 && clear != nullptr) {
+    std::fputs(clear, output);
+  }
+  std::fflush(output);
+  el_wset(editor, EL_REFRESH);
 }

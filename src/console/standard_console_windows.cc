@@ -69,15 +69,14 @@ size_t wholeSequences(std::string_view text) {
   return text.size();
 }
 
-// Standard output as Windows takes it. At a console, the UTF-8 that the
-// program holds is shown through the console's UTF-16 interface, whatever
-// its code page. Elsewhere the bytes go as text mode writes them, each line
-// feed as CR LF, and a reader that has gone is said as EPIPE, which the C
-// runtime would call EINVAL.
+// Standard output or error as Windows takes it. At a console, the UTF-8
+// that the program holds is shown through the console's UTF-16 interface,
+// whatever its code page. Elsewhere the bytes go as text mode writes them,
+// each line feed as CR LF, and a reader that has gone is said as EPIPE,
+// which the C runtime would call EINVAL.
 class StandardOutput : public std::streambuf {
  public:
-  StandardOutput()
-      : handle(GetStdHandle(STD_OUTPUT_HANDLE)), atConsole(isConsole(STD_OUTPUT_HANDLE)) {}
+  explicit StandardOutput(DWORD which) : handle(GetStdHandle(which)), atConsole(isConsole(which)) {}
 
  protected:
   int_type overflow(int_type c) override {
@@ -146,8 +145,8 @@ class StandardOutput : public std::streambuf {
 };
 
 // Standard input read byte for byte, or a console's lines as UTF-8;
-// standard output as StandardOutput writes it, standard error in the C
-// runtime's text mode, so that both end their lines in CR LF.
+// standard output and error as StandardOutput writes them, so that both end
+// their lines in CR LF and show every character at a console.
 class StandardConsole : public Console {
  public:
   explicit StandardConsole(bool outputClosed);
@@ -160,6 +159,8 @@ class StandardConsole : public Console {
   void catchInterruptions() override;
   void holdInterruptions() override { holdInterruptionSignals(); }
   void releaseInterruptions() override { releaseInterruptionSignals(); }
+  // Told by the cursor, which Ctrl-Z Enter has moved to a new line.
+  bool outputAtLineStart() override;
 
   // What the console's control handler does, on its own thread.
   void closeByEvent(int signal) noexcept;
@@ -168,7 +169,9 @@ class StandardConsole : public Console {
   DescriptorInput input{kStandardInput};
   std::streambuf* libraryInput;
   std::streambuf* libraryOutput;
-  StandardOutput output;
+  std::streambuf* libraryErrors;
+  StandardOutput output{STD_OUTPUT_HANDLE};
+  StandardOutput errors{STD_ERROR_HANDLE};
 };
 
 // The control handler is given nothing but the event, so the console that
@@ -183,10 +186,12 @@ void onInterruption(int signal) {
 }
 
 StandardConsole::StandardConsole(bool outputClosed)
-    : Console(std::cin, std::cout, std::cerr,
-              {isConsole(STD_OUTPUT_HANDLE), isConsole(STD_ERROR_HANDLE)}),
+    : Console(
+          std::cin, std::cout, std::cerr,
+          {isConsole(STD_OUTPUT_HANDLE), isConsole(STD_ERROR_HANDLE), isConsole(STD_INPUT_HANDLE)}),
       libraryInput(std::cin.rdbuf(&input)),
-      libraryOutput(std::cout.rdbuf(&output)) {
+      libraryOutput(std::cout.rdbuf(&output)),
+      libraryErrors(std::cerr.rdbuf(&errors)) {
   if (outputClosed) {
     noteClosedOutput();
   }
@@ -200,6 +205,7 @@ StandardConsole::~StandardConsole() {
   catchingConsole.compare_exchange_strong(self, nullptr);
   std::cout.flush();
   std::cout.rdbuf(libraryOutput);
+  std::cerr.rdbuf(libraryErrors);
   std::cin.exceptions(std::ios::goodbit);
   std::cin.rdbuf(libraryInput);
 }
@@ -207,6 +213,13 @@ StandardConsole::~StandardConsole() {
 void StandardConsole::catchInterruptions() {
   catchingConsole = this;
   catchInterruptionSignals(onInterruption);
+}
+
+bool StandardConsole::outputAtLineStart() {
+  CONSOLE_SCREEN_BUFFER_INFO screen;
+  return outputIsTerminal() &&
+         GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &screen) != 0 &&
+         screen.dwCursorPosition.X == 0;
 }
 
 void StandardConsole::closeByEvent(int signal) noexcept {

@@ -102,6 +102,11 @@ bool keepTerminalSettings(int fd) {
   return true;
 }
 
+unsigned char foundEraseCharacter() {
+  auto erase = static_cast<unsigned char>(found.c_cc[VERASE]);
+  return terminalFd < 0 || erase == _POSIX_VDISABLE ? 0x7f : erase;
+}
+
 void restoreTerminalSettings() {
   if (terminalFd >= 0) {
     int savedErrno = errno;

@@ -12,6 +12,10 @@
 // terminal.
 bool keepTerminalSettings(int fd);
 
+// The erase character of the saved settings, which Backspace sends: DEL
+// where none was saved.
+unsigned char foundEraseCharacter();
+
 // Puts the saved settings back, through a descriptor of the program's own,
 // which a signal's closing of standard input leaves in place.
 void restoreTerminalSettings();

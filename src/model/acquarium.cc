@@ -15,9 +15,9 @@ Acquarium::Acquarium(std::string name, std::string description, int32_t capacity
       withOzonizer(withOzonizer) {}
 
 std::string Acquarium::toString() const {
-  return "Type: Acquarium\n" + Habitat::toString() +
-         "\nWater Volume: " + formatDouble(waterVolume) + " cubic meters" +
-         "\nWith Ozonizer: " + listingYesNo(withOzonizer);
+  return surrounded(Habitat::toString(), "Type: Acquarium\n",
+                    {"\nWater Volume: ", formatDouble(waterVolume), " cubic meters",
+                     "\nWith Ozonizer: ", listingYesNo(withOzonizer)});
 }
 
 void Acquarium::saveDetails(std::ostream& out) const {

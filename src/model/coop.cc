@@ -15,9 +15,9 @@ Coop::Coop(std::string name, std::string description, int32_t capacity, int32_t 
       chickensPerDivision(chickensPerDivision) {}
 
 std::string Coop::toString() const {
-  return "Type: Coop\n" + Habitat::toString() +
-         "\nNumber of Divisions: " + std::to_string(numberOfDivisions) +
-         "\nChickens per Division: " + std::to_string(chickensPerDivision);
+  return surrounded(Habitat::toString(), "Type: Coop\n",
+                    {"\nNumber of Divisions: ", std::to_string(numberOfDivisions),
+                     "\nChickens per Division: ", std::to_string(chickensPerDivision)});
 }
 
 void Coop::saveDetails(std::ostream& out) const {

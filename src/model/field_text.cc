@@ -3,115 +3,18 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <istream>
-#include <limits>
 #include <ostream>
+#include <streambuf>
 #include <string>
 
-// The parsers give, for every line, the value that formatted extraction with
-// `>>` from a string stream on the line gives in the classic locale, without
-// the cost of building a stream for each line.
+#include "model/number_text.h"
 
-namespace {
+int32_t parseInt(std::string_view line) { return valueOf(integerTextOf(line)); }
 
-bool isSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool beginsWithInteger(std::string_view line) { return !integerTextOf(line).digits.empty(); }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-size_t skipSpace(const std::string& line) {
-  size_t at = 0;
-  while (at < line.size() && isSpace(line[at])) {
-    ++at;
-  }
-  return at;
-}
-
-// The characters that extraction of a double collects before it converts
-// them: an optional sign, digits with at most one decimal point, and an
-// exponent mark once a digit has been seen, with an optional sign after it.
-std::string collectRealNumber(const std::string& line, size_t at) {
-  std::string collected;
-  if (at < line.size() && (line[at] == '+' || line[at] == '-')) {
-    collected += line[at++];
-  }
-  bool foundDigit = false;
-  bool foundPoint = false;
-  bool foundExponent = false;
-  for (; at < line.size(); ++at) {
-    char c = line[at];
-    if (isDigit(c)) {
-      collected += c;
-      foundDigit = true;
-    } else if (c == '.' && !foundPoint && !foundExponent) {
-      collected += c;
-      foundPoint = true;
-    } else if ((c == 'e' || c == 'E') && !foundExponent && foundDigit) {
-      collected += 'e';
-      foundExponent = true;
-      if (at + 1 < line.size() && (line[at + 1] == '+' || line[at + 1] == '-')) {
-        collected += line[++at];
-      }
-    } else {
-      break;
-    }
-  }
-  return collected;
-}
-
-}  // namespace
-
-int32_t parseInt(const std::string& line) {
-  size_t at = skipSpace(line);
-  bool negative = false;
-  if (at < line.size() && (line[at] == '+' || line[at] == '-')) {
-    negative = line[at++] == '-';
-  }
-  // Accumulated as a negative number, whose range reaches the minimum.
-  constexpr int64_t kMin = std::numeric_limits<int32_t>::min();
-  constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
-  int64_t value = 0;
-  for (; at < line.size() && isDigit(line[at]); ++at) {
-    value = value * 10 - (line[at] - '0');
-    if (value < kMin - 1) {
-      value = kMin - 1;
-    }
-  }
-  if (negative) {
-    return static_cast<int32_t>(value < kMin ? kMin : value);
-  }
-  return static_cast<int32_t>(-value > kMax ? kMax : -value);
-}
-
-double parseDouble(const std::string& line) {
-  std::string collected = collectRealNumber(line, skipSpace(line));
-  // from_chars takes no plus sign; what follows one is unsigned.
-  const char* first = collected.c_str();
-  if (*first == '+') {
-    ++first;
-  }
-  const char* last = collected.c_str() + collected.size();
-  double value = 0.0;
-  auto [end, error] = std::from_chars(first, last, value);
-  bool outOfRange = error == std::errc::result_out_of_range;
-  // Extraction fails unless the whole collected text is a number, so "1e"
-  // and "-" give 0, however many digits come before the "e".
-  if (end != last || (error != std::errc() && !outOfRange)) {
-    return 0.0;
-  }
-  if (outOfRange) {
-    // strtod gives what extraction gives beyond the range: infinity, or the
-    // nearest subnormal or zero.
-    value = std::strtod(collected.c_str(), nullptr);
-  }
-  // Out of range, extraction gives the largest finite value.
-  constexpr double kMax = std::numeric_limits<double>::max();
-  if (value > kMax) return kMax;
-  if (value < -kMax) return -kMax;
-  return value;
-}
+double parseDouble(std::string_view line) { return valueOf(realTextOf(line)); }
 
 std::string formatDouble(double value) {
 #ifdef _WIN32
@@ -132,6 +35,28 @@ const char* listingYesNo(bool value) { return value ? "Yes" : "No"; }
 const char* savedYesNo(bool value) { return value ? "yes" : "no"; }
 
 bool parseSavedYesNo(const std::string& line) { return line == "yes"; }
+
+std::string joined(std::initializer_list<std::string_view> parts, size_t room) {
+  size_t size = room;
+  for (std::string_view part : parts) {
+    size += part.size();
+  }
+  std::string text;
+  text.reserve(size);
+  for (std::string_view part : parts) {
+    text.append(part);
+  }
+  return text;
+}
+
+std::string surrounded(std::string text, std::string_view before,
+                       std::initializer_list<std::string_view> after) {
+  text.insert(0, before);
+  for (std::string_view part : after) {
+    text.append(part);
+  }
+  return text;
+}
 
 void writeLines(std::ostream& out, std::initializer_list<std::string_view> lines) {
   size_t size = 0;
@@ -157,8 +82,27 @@ void writeLines(std::ostream& out, std::initializer_list<std::string_view> lines
   out.write(joined, static_cast<std::streamsize>(size));
 }
 
-std::string nextLineOf(std::istream& in) {
-  std::string line;
-  std::getline(in, line);
-  return line;
+// As std::getline reads, with the same stream states, but straight from the
+// stream's buffer, without a sentry and without growing the line piece by
+// piece: most lines of a save file hold a few bytes.
+const std::string& nextLineOf(std::istream& in) {
+  using Traits = std::char_traits<char>;
+  thread_local std::string line;
+  line.clear();
+  if (!in.good()) {
+    in.setstate(std::ios::failbit);
+    return line;
+  }
+  std::streambuf& buffer = *in.rdbuf();
+  for (;;) {
+    Traits::int_type c = buffer.sbumpc();
+    if (Traits::eq_int_type(c, Traits::eof())) {
+      in.setstate(line.empty() ? std::ios::eofbit | std::ios::failbit : std::ios::eofbit);
+      return line;
+    }
+    if (Traits::to_char_type(c) == '\n') {
+      return line;
+    }
+    line.push_back(Traits::to_char_type(c));
+  }
 }

@@ -14,9 +14,14 @@ Habitat::Habitat(std::string name, std::string description, int32_t capacity)
 
 Habitat::~Habitat() = default;
 
+// The most that a kind's type line and its two own lines add to the text,
+// which is then completed in the one buffer made here.
+const size_t kRoomForTheKind = 128;
+
 std::string Habitat::toString() const {
-  return "Name: " + name + "\nDescription: " + description +
-         "\nCapacity: " + std::to_string(capacity);
+  return joined(
+      {"Name: ", name, "\nDescription: ", description, "\nCapacity: ", std::to_string(capacity)},
+      kRoomForTheKind);
 }
 
 void Habitat::save(std::ostream& out) const {
@@ -27,8 +32,8 @@ void Habitat::save(std::ostream& out) const {
 bool Habitat::load(std::istream& in) {
   bool savedAsRead = loadDetails(in);
   // A text is saved as it was read, whatever it holds.
-  name = nextLineOf(in);
-  description = nextLineOf(in);
+  std::getline(in, name);
+  std::getline(in, description);
   capacity = nextIntOf(in, savedAsRead);
   return savedAsRead;
 }

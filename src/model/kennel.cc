@@ -15,9 +15,9 @@ Kennel::Kennel(std::string name, std::string description, int32_t capacity, bool
       withPoopDispenser(withPoopDispenser) {}
 
 std::string Kennel::toString() const {
-  return "Type: Kennel\n" + Habitat::toString() +
-         "\nWith water station: " + listingYesNo(withWaterStation) +
-         "\nWith Poop Dispenser: " + listingYesNo(withPoopDispenser);
+  return surrounded(Habitat::toString(), "Type: Kennel\n",
+                    {"\nWith water station: ", listingYesNo(withWaterStation),
+                     "\nWith Poop Dispenser: ", listingYesNo(withPoopDispenser)});
 }
 
 void Kennel::saveDetails(std::ostream& out) const {

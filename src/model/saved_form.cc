@@ -5,19 +5,9 @@
 #include <string>
 
 #include "model/field_text.h"
+#include "model/number_text.h"
 
 namespace {
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool isDigits(std::string_view text) {
-  for (char c : text) {
-    if (!isDigit(c)) {
-      return false;
-    }
-  }
-  return !text.empty();
-}
 
 // The significant digits that the save writes of a real.
 const size_t kSavedDigits = 6;
@@ -31,16 +21,14 @@ const size_t kMostLeadingZeros = 3;
 // with fewer digits than six to hold it.
 const int kSurestExponent = 307;
 
-// A real in fixed notation, its minus sign aside, as the save writes it: no
-// leading zero, no trailing zero after the point, no point with nothing
-// after it; 0, or at least 1e-4 and below 1e6 with six significant digits
-// at most, as only there does the save write fixed notation.
-bool isSavedFixed(std::string_view text) {
-  size_t point = text.find('.');
-  std::string_view whole = text.substr(0, point);
-  std::string_view fraction = point == std::string_view::npos ? "" : text.substr(point + 1);
-  if (!isDigits(whole) ||
-      (point != std::string_view::npos && (!isDigits(fraction) || fraction.back() == '0'))) {
+// A real in fixed notation, as the save writes it: no leading zero, no
+// trailing zero after the point, no point with nothing after it; 0, or at
+// least 1e-4 and below 1e6 with six significant digits at most, as only
+// there does the save write fixed notation.
+bool isSavedFixed(const RealText& text) {
+  std::string_view whole = text.whole;
+  std::string_view fraction = text.fraction;
+  if (whole.empty() || (text.point && (fraction.empty() || fraction.back() == '0'))) {
     return false;
   }
   if (whole == "0") {
@@ -50,81 +38,82 @@ bool isSavedFixed(std::string_view text) {
   return whole.front() != '0' && whole.size() + fraction.size() <= kSavedDigits;
 }
 
-// A real in exponent notation, its minus sign aside, as the save writes it:
-// a digit from 1 to 9, perhaps a point and at most five more digits with no
-// trailing zero, then "e", a sign and an exponent of two digits, or of three
-// with no leading zero. The save writes exponent notation only for an
-// exponent below -4 or of 6 and more.
-bool isSavedExponent(std::string_view text) {
-  size_t mark = text.find('e');
-  std::string_view mantissa = text.substr(0, mark);
-  std::string_view exponent = text.substr(mark + 1);
-  if (mantissa.empty() || mantissa.front() == '0' || !isDigit(mantissa.front())) {
+// A real in exponent notation, as the save writes it: a digit from 1 to 9,
+// perhaps a point and at most five more digits with no trailing zero, then
+// "e", a sign and an exponent of two digits, or of three with no leading
+// zero. The save writes exponent notation only for an exponent below -4 or
+// of 6 and more.
+bool isSavedExponent(const RealText& text) {
+  std::string_view fraction = text.fraction;
+  if (text.whole.size() != 1 || text.whole.front() == '0' ||
+      (text.point &&
+       (fraction.empty() || fraction.size() >= kSavedDigits || fraction.back() == '0'))) {
     return false;
   }
-  if (mantissa.size() > 1) {
-    std::string_view fraction = mantissa.substr(2);
-    if (mantissa[1] != '.' || !isDigits(fraction) || fraction.size() >= kSavedDigits ||
-        fraction.back() == '0') {
-      return false;
-    }
-  }
-  if (exponent.empty() || (exponent.front() != '+' && exponent.front() != '-')) {
-    return false;
-  }
-  std::string_view digits = exponent.substr(1);
-  if (!isDigits(digits) || digits.size() < 2 || digits.size() > 3 ||
-      (digits.size() == 3 && digits.front() == '0')) {
+  std::string_view digits = text.exponentDigits;
+  if (text.exponentMark != 'e' || text.exponentSign.empty() || digits.size() < 2 ||
+      digits.size() > 3 || (digits.size() == 3 && digits.front() == '0')) {
     return false;
   }
   int power = 0;
   for (char digit : digits) {
     power = power * 10 + (digit - '0');
   }
-  if (exponent.front() == '-') {
+  if (text.exponentSign == "-") {
     power = -power;
   }
   return (power < -4 || power >= 6) && power >= -kSurestExponent && power <= kSurestExponent;
 }
 
-}  // namespace
+// The save writes no white space, no plus sign and nothing after a number.
+template <typename NumberText>
+bool isBare(const NumberText& text) {
+  return text.space.empty() && text.sign != "+" && text.rest.empty();
+}
 
-bool isSavedInt(std::string_view line) {
-  bool negative = line.starts_with('-');
-  std::string_view digits = line.substr(negative ? 1 : 0);
-  // The save writes 0 without a sign, and no number with a leading zero.
-  if (digits.empty() || digits.front() == '0') {
-    return line == "0";
-  }
-  if (!isDigits(digits)) {
+bool isSaved(const IntegerText& text) {
+  std::string_view digits = text.digits;
+  if (!isBare(text) || digits.empty()) {
     return false;
   }
+  // The save writes 0 without a sign, and no number with a leading zero.
+  if (digits.front() == '0') {
+    return text.sign.empty() && digits.size() == 1;
+  }
   // A number past the range is read as the nearest limit, written otherwise.
-  std::string_view limit = negative ? "2147483648" : "2147483647";
+  std::string_view limit = text.sign == "-" ? "2147483648" : "2147483647";
   return digits.size() < limit.size() || (digits.size() == limit.size() && digits <= limit);
 }
 
-bool isSurelySavedReal(std::string_view line) {
-  std::string_view text = line.substr(line.starts_with('-') ? 1 : 0);
-  return text.find('e') == std::string_view::npos ? isSavedFixed(text) : isSavedExponent(text);
+bool isSurelySaved(const RealText& text) {
+  if (!isBare(text)) {
+    return false;
+  }
+  return text.exponentMark == 0 ? isSavedFixed(text) : isSavedExponent(text);
 }
+
+}  // namespace
+
+bool isSavedInt(std::string_view line) { return isSaved(integerTextOf(line)); }
+
+bool isSurelySavedReal(std::string_view line) { return isSurelySaved(realTextOf(line)); }
 
 bool isSavedYesNo(std::string_view line) { return line == "yes" || line == "no"; }
 
 int32_t nextIntOf(std::istream& in, bool& savedAsRead) {
-  std::string line = nextLineOf(in);
-  savedAsRead = savedAsRead && isSavedInt(line);
-  return parseInt(line);
+  IntegerText text = integerTextOf(nextLineOf(in));
+  savedAsRead = savedAsRead && isSaved(text);
+  return valueOf(text);
 }
 
 double nextRealOf(std::istream& in, bool& savedAsRead) {
-  std::string line = nextLineOf(in);
-  savedAsRead = savedAsRead && isSurelySavedReal(line);
-  return parseDouble(line);
+  RealText text = realTextOf(nextLineOf(in));
+  savedAsRead = savedAsRead && isSurelySaved(text);
+  return valueOf(text);
 }
 
 bool nextYesNoOf(std::istream& in, bool& savedAsRead) {
-  std::string line = nextLineOf(in);
+  const std::string& line = nextLineOf(in);
   savedAsRead = savedAsRead && isSavedYesNo(line);
   return parseSavedYesNo(line);
 }

@@ -15,9 +15,9 @@ Stable::Stable(std::string name, std::string description, int32_t capacity, int3
       foodCapacity(foodCapacity) {}
 
 std::string Stable::toString() const {
-  return "Type: Stable\n" + Habitat::toString() +
-         "\nWater Capacity: " + std::to_string(waterCapacity) + "kg." +
-         "\nFood Capacity: " + std::to_string(foodCapacity) + "kg.";
+  return surrounded(Habitat::toString(), "Type: Stable\n",
+                    {"\nWater Capacity: ", std::to_string(waterCapacity), "kg.",
+                     "\nFood Capacity: ", std::to_string(foodCapacity), "kg."});
 }
 
 void Stable::saveDetails(std::ostream& out) const {

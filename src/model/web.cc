@@ -15,8 +15,9 @@ Web::Web(std::string name, std::string description, int32_t capacity, double spa
       radius(radius) {}
 
 std::string Web::toString() const {
-  return "Type: Web\n" + Habitat::toString() + "\nSpace Area: " + formatDouble(spaceArea) +
-         " square meters" + "\nRadius: " + formatDouble(radius);
+  return surrounded(Habitat::toString(), "Type: Web\n",
+                    {"\nSpace Area: ", formatDouble(spaceArea), " square meters",
+                     "\nRadius: ", formatDouble(radius)});
 }
 
 void Web::saveDetails(std::ostream& out) const {

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/platform_words.h"
 #include "scripted_console.h"
 #include "session_texts.h"
 #include "storage/formats/text_lines.h"
@@ -30,6 +31,19 @@ class RegisterRunTest : public testing::Test {
   }
 
   ScratchWorkingDirectory directory;
+};
+
+// A console whose every answer is typed only once it is asked for, as at a
+// terminal, and which notes what was written each time work before waiting
+// was due.
+class TypedConsole : public ScriptedConsole {
+ public:
+  using ScriptedConsole::ScriptedConsole;
+  bool inputIsWaiting() override {
+    writtenWhenDue.push_back(output());
+    return false;
+  }
+  std::vector<std::string> writtenWhenDue;
 };
 
 TEST(WriteMenuTest, ListsTheKindsThenTheListingAndTheExit) {
@@ -56,6 +70,18 @@ TEST_F(RegisterRunTest, HomeCreatedAtTheMenuIsSavedAtExit) {
   EXPECT_EQ(console.errors(), "");
   EXPECT_EQ(readFile("save.dat"), inTextLineEnds(kKennelAndCoop));
   EXPECT_EQ(filesIn(directory.path()), "save.dat");
+}
+
+// The menu after a dialog goes out whole before the new home is made
+// durable, so that the terminal shows it while the disk syncs; only the
+// prompt waits for the sync.
+TEST_F(RegisterRunTest, HomeTypedIsMadeDurableAfterTheMenuAndBeforeThePrompt) {
+  TypedConsole console(kCoopSession);
+  EXPECT_EQ(run(console).status, 0);
+  std::string menu = menuAndPrompt();
+  menu.resize(menu.size() - std::string_view("Option: ").size());
+  ASSERT_FALSE(console.writtenWhenDue.empty());
+  EXPECT_EQ(console.writtenWhenDue.front(), menuAndPrompt() + dialogOutput(kCoopDialog) + menu);
 }
 
 // Nothing prevents two homes with the same name: both are kept, in order.
@@ -177,18 +203,20 @@ class FailingSaveConsole : public ScriptedConsole {
 };
 
 const char kCoop[] = "1\nCOOP\n3\n4\nHen house\nBehind the barn\n12\n";
-const char kFailedWithTheCoopJournaled[] =
-    "habitats: cannot save save.dat: not a regular file; the homes added in this run are kept "
-    "in save.dat.journal for the next start\n";
-const char kQuestionWithNothingLost[] =
-    "habitats: no home would be lost; Enter saves again, Ctrl-D leaves: ";
+const std::string kFailedWithTheCoopJournaled =
+    "habitats: cannot save save.dat: " + folderInWords() +
+    "; the homes added in this run are kept in save.dat.journal for the next start\n";
+// Ctrl-D, or Ctrl-Z Enter on Windows.
+const std::string kQuestionWithNothingLost =
+    "habitats: no home would be lost; Enter saves again, " + std::string(endOfInputKeys()) +
+    " leaves: ";
 
 // The error stream after `failures` failed saves, each asked about; Ctrl-D
 // at the last question has the program end its line.
 std::string failedAndAsked(int failures, bool endOfInput) {
   std::string said;
   for (int failure = 0; failure < failures; ++failure) {
-    said += std::string(kFailedWithTheCoopJournaled) + kQuestionWithNothingLost + "\n";
+    said += kFailedWithTheCoopJournaled + kQuestionWithNothingLost + "\n";
   }
   return endOfInput ? said + "\n" : said;
 }

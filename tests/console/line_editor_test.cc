@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <tuple>
 
@@ -30,6 +31,7 @@ namespace {
 const std::string kLeft = "\x1b[D";
 const std::string kRight = "\x1b[C";
 const std::string kUp = "\x1b[A";
+const std::string kDown = "\x1b[B";
 const std::string kHome = "\x1b[H";
 const std::string kEnd = "\x1b[F";
 const std::string kDelete = "\x1b[3~";
@@ -38,6 +40,10 @@ const std::string kCtrlE = "\x05";
 const std::string kCtrlV = "\x16";
 const std::string kEmoji = "\xf0\x9f\x90\x95";
 const std::string kNextLine = "\xc2\x85";  // U+0085, a C1 control
+const std::string kEscape = "\x1b";
+const std::string kCtrlLeft = "\x1b[1;5D";
+const std::string kCtrlRight = "\x1b[1;5C";
+const std::string kAcute = "\xcc\x81";  // U+0301, a combining mark
 
 struct Keystrokes {
   const char* what;
@@ -45,6 +51,9 @@ struct Keystrokes {
   std::string edited;  // the name that line editing makes of them
   std::string raw;     // the name at a terminal without it: erase is DEL
 };
+
+// Named by what they are, not by their bytes, in the tests' names.
+void PrintTo(const Keystrokes& keys, std::ostream* out) { *out << keys.what; }
 
 const Keystrokes kKeystrokes[] = {
     {"left_arrows_and_an_insertion", "Dark" + kLeft + kLeft + "X", "DaXrk",
@@ -55,8 +64,8 @@ const Keystrokes kKeystrokes[] = {
     {"delete_under_the_cursor", "Rex" + kLeft + kLeft + kDelete, "Rx",
      "Rex" + kLeft + kLeft + kDelete},
     {"backspace", "Rexx\x7f", "Rex", "Rex"},
-    // The answer before the name is the menu's option.
-    {"up_arrow_recalls_the_previous_answer", kUp + "x", "1x", kUp + "x"},
+    // The menu's answer before the name is no earlier name.
+    {"up_arrow_at_the_first_name_recalls_no_menu_answer", kUp + "x", "x", kUp + "x"},
     {"accent_and_emoji_under_the_arrows", "\xc3\xa9" + kEmoji + kLeft + kLeft + "Z" + kRight + "Y",
      "Z\xc3\xa9Y" + kEmoji, "\xc3\xa9" + kEmoji + kLeft + kLeft + "Z" + kRight + "Y"},
     {"lone_bytes_e9_and_ff", "\xe9x" + kLeft + kLeft + "\xff", "\xff\xe9x",
@@ -66,6 +75,30 @@ const Keystrokes kKeystrokes[] = {
     {"c1_control_in_utf8", "a" + kNextLine + "b", "a" + kNextLine + "b", "a" + kNextLine + "b"},
     {"ctrl_v_types_a_control_key", "a" + kCtrlV + kCtrlA + "b", "a" + kCtrlA + "b",
      "a" + kCtrlA + "b"},
+    // The keys that do nothing leave no part of their sequences.
+    {"insert", "ab\x1b[2~c", "abc", "ab\x1b[2~c"},
+    {"page_up_and_page_down", "a\x1b[5~b\x1b[6~c", "abc", "a\x1b[5~b\x1b[6~c"},
+    {"function_keys", "a\x1bOPb\x1b[15~c\x1b[24;2~", "abc", "a\x1bOPb\x1b[15~c\x1b[24;2~"},
+    {"bracketed_paste", "\x1b[200~Pasted name\x1b[201~", "Pasted name",
+     "\x1b[200~Pasted name\x1b[201~"},
+    {"ctrl_left", "one two" + kCtrlLeft + "X", "one Xtwo", "one two" + kCtrlLeft + "X"},
+    {"ctrl_right", "one two" + kHome + kCtrlRight + "X", "oneX two",
+     "one two" + kHome + kCtrlRight + "X"},
+    {"alt_left_and_alt_right", "one two\x1b[1;3D\x1b[1;3DX\x1b[1;3CY", "XoneY two",
+     "one two\x1b[1;3D\x1b[1;3DX\x1b[1;3CY"},
+    {"alt_b_and_alt_f", "one two" + kEscape + "b" + kEscape + "bX" + kEscape + "fY", "XoneY two",
+     "one two" + kEscape + "b" + kEscape + "bX" + kEscape + "fY"},
+    {"ctrl_delete", "one two" + kHome + "\x1b[3;5~", " two", "one two" + kHome + "\x1b[3;5~"},
+    {"alt_d", "one two" + kHome + kEscape + "d", " two", "one two" + kHome + kEscape + "d"},
+    // Backspace sends DEL, so Ctrl-Backspace is Ctrl-H.
+    {"ctrl_backspace", "one two\x08", "one ", "one two\x08"},
+    // Without editing, the terminal's DEL erases the ESC.
+    {"alt_backspace", "one two" + kEscape + "\x7f", "one ", "one two"},
+    {"combining_mark_deleted_with_its_letter", "cafe" + kAcute + "\x7f", "caf", "cafe\xcc"},
+    {"combining_mark_passed_with_its_letter", "cafe" + kAcute + "s" + kLeft + kLeft + "X",
+     "cafXe" + kAcute + "s", "cafe" + kAcute + "s" + kLeft + kLeft + "X"},
+    {"combining_mark_deleted_under_the_cursor", "cafe" + kAcute + "s" + kLeft + kLeft + kDelete,
+     "cafs", "cafe" + kAcute + "s" + kLeft + kLeft + kDelete},
 };
 
 // The environment of the program's character type: LANG unset, or set.
@@ -211,10 +244,19 @@ TEST(LineEditorTypeAheadTest, LinesTypedAheadAreEachOneAnswer) {
   ProgramSession session(directory.path(), ProgramSession::kTerminal, {},
                          [] { setLocaleEnvironment(nullptr); });
   ASSERT_TRUE(session.waitForOutput("Option: "));
-  // The last line recalls the answer before it, the 0 that exits.
-  session.type("1\rRex\rDogs\r2\r1\r0\r" + kUp + "\r");
+  // The second kennel's answers each recall the first one's to the same
+  // question.
+  std::string recalled;
+  for (int answer = 0; answer < 5; ++answer) {
+    recalled += kUp + "\r";
+  }
+  session.type("1\rRex\rDogs\r2\r1\r0\r1\r" + recalled + "0\r");
   EXPECT_EQ(endOf(session.wait()), exitedWith(0));
-  EXPECT_EQ(readFile("save.dat"), kOneKennel);
+  std::string kennel = std::string(kOneKennel).substr(2);
+  // Without editing, the up arrow's bytes are the name and the description.
+  std::string second =
+      LineEditor::built() ? kennel : "KENNEL\nno\nno\n" + kUp + "\n" + kUp + "\n0\n";
+  EXPECT_EQ(readFile("save.dat"), "2\n" + kennel + second);
 }
 
 // Settings unlike a new terminal's, which the program must leave as they
@@ -430,6 +472,171 @@ TEST_F(LineEditorStopTest, CtrlZLeavesTheTerminalAsFoundUntilTheLineIsTakenUpAga
   EXPECT_EQ(endOf(session.wait()), exitedWith(0));
   EXPECT_EQ(readFile("save.dat"), kennelSave("RXa"));
   expectSettingsAsFound(session);
+}
+
+using Steps = std::vector<std::pair<std::string, std::string>>;
+
+// Types each step's keys, and Enter, once its prompt has appeared after
+// those of the steps before.
+void answerSteps(ProgramSession& session, const Steps& steps) {
+  for (const auto& [prompt, keys] : steps) {
+    ASSERT_TRUE(session.waitForOutput(prompt)) << session.output();
+    session.type(keys + "\r");
+  }
+}
+
+// A kennel named by `nameKeys`, described as Door.
+Steps kennelSteps(const std::string& nameKeys) {
+  return dialogSteps(kKennelDialog, {nameKeys, "Door", "2", "1", "0"});
+}
+
+std::string kennelRecord(const std::string& name) {
+  return "KENNEL\nyes\nno\n" + name + "\nDoor\n2\n";
+}
+
+Steps concatenated(std::initializer_list<Steps> parts) {
+  Steps all;
+  for (const Steps& part : parts) {
+    all.insert(all.end(), part.begin(), part.end());
+  }
+  all.emplace_back("Option: ", "0");
+  return all;
+}
+
+struct Dialogue {
+  const char* what;
+  Steps steps;
+  std::string saved;
+  bool editedOnly;  // the same without editing would be other keys
+};
+
+void PrintTo(const Dialogue& dialogue, std::ostream* out) { *out << dialogue.what; }
+
+const Dialogue kDialogues[] = {
+    // The search finds the first name; the right arrow keeps it and moves.
+    {"ctrl_r_then_right",
+     concatenated({kennelSteps("Alpha barn"), kennelSteps("\x12"
+                                                          "Al" +
+                                                          kRight + "X")}),
+     "2\n" + kennelRecord("Alpha barn") + kennelRecord("AXlpha barn"), true},
+    // Down from the line recalled comes back to what was typed, and stays.
+    {"down_at_the_newest_line_keeps_what_is_typed",
+     concatenated({kennelSteps("Rex"), kennelSteps("abc" + kUp + kDown + kDown + "X")}),
+     "2\n" + kennelRecord("Rex") + kennelRecord("abcX"), true},
+    // Up at a name offers the names only, not the menu's or the numbers'.
+    {"history_of_a_name", concatenated({kennelSteps("Rex"), kennelSteps(kUp + kUp + "X")}),
+     "2\n" + kennelRecord("Rex") + kennelRecord("RexX"), true},
+    // Up at the menu offers the options chosen before: the coop again.
+    {"history_of_the_menu",
+     concatenated({dialogSteps(kCoopDialog, {"Hen house", "Behind the barn", "12", "3", "4"}),
+                   {{"Option: ", kUp}},
+                   {{kCoopDialog.prompts[0], "Hen house"},
+                    {kCoopDialog.prompts[1], "Behind the barn"},
+                    {kCoopDialog.prompts[2], "12"},
+                    {kCoopDialog.prompts[3], "3"},
+                    {kCoopDialog.prompts[4], "4"}}}),
+     std::string("2") + std::string(kCoop).substr(1) + std::string(kCoop).substr(2), true},
+    // The line feed ends the name, and what follows is the description.
+    {"ctrl_v_ctrl_j",
+     concatenated({{{"Option: ", "1"}, {kKennelDialog.prompts[0], "ab" + kCtrlV + "\nDoor"}},
+                   {{kKennelDialog.prompts[2], "2"},
+                    {kKennelDialog.prompts[3], "1"},
+                    {kKennelDialog.prompts[4], "0"}}}),
+     "1\n" + kennelRecord("ab"), false},
+};
+
+class LineEditorDialogueTest : public testing::TestWithParam<Dialogue> {
+ protected:
+  ScratchWorkingDirectory directory;
+};
+
+TEST_P(LineEditorDialogueTest, SavesWhatTheKeysMake) {
+  const Dialogue& dialogue = GetParam();
+  if (dialogue.editedOnly && !LineEditor::built()) {
+    GTEST_SKIP() << "built without libedit";
+  }
+  ProgramSession session(directory.path(), ProgramSession::kTerminal, {},
+                         [] { setLocaleEnvironment(nullptr); });
+  answerSteps(session, dialogue.steps);
+  EXPECT_EQ(endOf(session.wait()), exitedWith(0)) << session.output();
+  EXPECT_EQ(readFile("save.dat"), dialogue.saved) << session.output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LineEditorDialogueTest, testing::ValuesIn(kDialogues),
+                         [](const testing::TestParamInfo<Dialogue>& info) {
+                           return std::string(info.param.what);
+                         });
+
+// Run in the child: standard error into the file "errors", away from the
+// terminal.
+void errorsToFile() { ::dup2(::open("errors", O_WRONLY | O_CREAT | O_TRUNC, 0600), STDERR_FILENO); }
+
+// Without a description of the terminal, libedit edits as on a dumb one and
+// says nothing; the keys still edit.
+TEST(LineEditorTermTest, UnknownOrMissingTermWritesNothingOnStandardError) {
+  for (const char* term : {"foo", static_cast<const char*>(nullptr)}) {
+    ScratchWorkingDirectory directory;
+    ProgramSession session(directory.path(), ProgramSession::kTerminal, {}, [term] {
+      setLocaleEnvironment(nullptr);
+      if (term != nullptr) {
+        ::setenv("TERM", term, 1);
+      } else {
+        ::unsetenv("TERM");
+      }
+      errorsToFile();
+    });
+    answerSteps(session, concatenated({kennelSteps("ab" + kLeft + "X")}));
+    EXPECT_EQ(endOf(session.wait()), exitedWith(0));
+    EXPECT_EQ(readFile("errors"), "") << (term != nullptr ? term : "TERM unset");
+    std::string name = LineEditor::built() ? "aXb" : "ab" + kLeft + "X";
+    EXPECT_EQ(readFile("save.dat"), "1\n" + kennelRecord(name));
+  }
+}
+
+// The line is drawn again at once, not at the next key.
+TEST(LineEditorResizeTest, ANarrowedTerminalShowsTheLineAgain) {
+  if (!LineEditor::built()) {
+    GTEST_SKIP() << "built without libedit";
+  }
+  ScratchWorkingDirectory directory;
+  ProgramSession session(directory.path(), ProgramSession::kTerminal, {},
+                         [] { setLocaleEnvironment(nullptr); });
+  ASSERT_TRUE(session.resizeTerminal(80, 24));
+  ASSERT_TRUE(session.waitForOutput("Option: "));
+  session.type("1\r");
+  ASSERT_TRUE(session.waitForOutput(kKennelDialog.prompts[0]));
+  const std::string typed(60, 'n');
+  session.type(typed);
+  ASSERT_TRUE(session.waitForOutput(typed));
+  ASSERT_TRUE(session.resizeTerminal(40, 24));
+  // Drawn at the new width: the prompt and 28 characters fill the first row.
+  const std::string firstRow = kKennelDialog.prompts[0] + std::string(28, 'n');
+  ASSERT_TRUE(session.waitForOutput(firstRow)) << session.output();
+  ASSERT_TRUE(session.waitForOutput(std::string(32, 'n'))) << session.output();
+  size_t redrawn = session.output().rfind(firstRow);
+  EXPECT_NE(session.output().substr(redrawn, firstRow.size() + 1), firstRow + "n");
+  answerSteps(session, {{"", "X"}, {kKennelDialog.prompts[1], "Door"}, {"", "2\r1\r0\r0"}});
+  EXPECT_EQ(endOf(session.wait()), exitedWith(0));
+  EXPECT_EQ(readFile("save.dat"), "1\n" + kennelRecord(typed + "X"));
+}
+
+// A word at the menu, at a terminal, is said before the run ends as 0
+// does; through a pipe the run ends as it always has, without a word.
+TEST(LineEditorMenuTest, AMenuAnswerWithoutANumberIsSaidAtATerminalOnly) {
+  ScratchWorkingDirectory directory;
+  {
+    ProgramSession session(directory.path(), ProgramSession::kTerminal, {}, [] {
+      setLocaleEnvironment(nullptr);
+      errorsToFile();
+    });
+    answerSteps(session, {{"Option: ", "list"}});
+    EXPECT_EQ(endOf(session.wait()), exitedWith(0));
+    EXPECT_EQ(readFile("errors"), "habitats: \"list\" is no option; the run ends as 0 does\n");
+    EXPECT_EQ(readFile("save.dat"), "0\n");
+  }
+  ProgramRun run = runProgram(directory.path(), "list\n");
+  EXPECT_EQ(endOf(run.status), exitedWith(0));
+  EXPECT_EQ(run.errors, "");
 }
 
 }  // namespace

@@ -36,6 +36,16 @@ INSTANTIATE_TEST_SUITE_P(
                     IntCase{"2147483648", std::numeric_limits<int32_t>::max()},
                     IntCase{"-99999999999999999999", std::numeric_limits<int32_t>::min()}));
 
+// Where parseInt finds no integer, its 0 is no number that was typed.
+TEST(BeginsWithIntegerTest, TellsALineWithoutAnIntegerFromOneThatIsZero) {
+  for (const char* line : {"0", "42", "  -7", "+5", "12abc", "0x1A", "\t 8 "}) {
+    EXPECT_TRUE(beginsWithInteger(line)) << '"' << line << '"';
+  }
+  for (const char* line : {"", "   ", "list", "-", "- 4", ".5", "x1"}) {
+    EXPECT_FALSE(beginsWithInteger(line)) << '"' << line << '"';
+  }
+}
+
 struct DoubleCase {
   std::string line;
   double expected;
@@ -173,6 +183,20 @@ TEST(NextLineOfTest, PastTheEndGivesAnEmptyLineAndLeavesTheStreamFailed) {
   std::istringstream in("");
   EXPECT_EQ(nextLineOf(in), "");
   EXPECT_TRUE(in.fail());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(JoinedTest, JoinsThePartsAndLeavesTheRoomThatSurroundingFillsInPlace) {
+  std::string middle(40, 'm');
+  std::string text = joined({"Name: ", middle, "\n"}, 30);
+  EXPECT_EQ(text, "Name: " + middle + "\n");
+  const char* buffer = text.data();
+  text = surrounded(std::move(text), "Type: x\n", {"tail ", "end"});
+  EXPECT_EQ(text, "Type: x\nName: " + middle + "\ntail end");
+  EXPECT_EQ(text.data(), buffer);
 }
 
 }  // namespace

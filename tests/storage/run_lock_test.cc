@@ -80,7 +80,9 @@ TEST(RunLockTest, AnotherUsersLockFileInAStickyFolderServes) {
 TEST(RunLockTest, LockThatCannotBeTakenEndsTheRun) {
   CrashFileSystem files(folderWithSaveFile(0111));
   StorageReport report = lockOn(files);
-  EXPECT_EQ(report.messages, Messages{"habitats: cannot lock save.dat: Permission denied"});
+  EXPECT_EQ(report.messages,
+            Messages{"habitats: cannot lock save.dat: its folder refused to make .save.dat.lock: "
+                     "Permission denied"});
   EXPECT_EQ(report.endStatus, 1);
 }
 
@@ -89,7 +91,8 @@ TEST(RunLockTest, UnreadableLockFileEndsTheRun) {
   disk.link(".save.dat.lock", disk.makeInode(kOtherUser, kOtherUser, 0));
   CrashFileSystem files(disk);
   StorageReport report = lockOn(files);
-  EXPECT_EQ(report.messages, Messages{"habitats: cannot lock save.dat: Permission denied"});
+  EXPECT_EQ(report.messages,
+            Messages{"habitats: cannot lock save.dat: .save.dat.lock: Permission denied"});
   EXPECT_EQ(report.endStatus, 1);
 }
 

@@ -81,10 +81,26 @@ TEST_F(RunStorageTest, DamageIsSaidWithWhereTheFileWillBeKept) {
   EXPECT_EQ(homes.size(), 2U);
 }
 
+// A file in UTF-16, as Windows's Notepad saves "Unicode" text, is said once,
+// of the whole file, and kept as the backup at the save.
+TEST_F(RunStorageTest, Utf16FileIsSaidOnceAndKeptAsTheBackup) {
+  const std::string utf16(
+      "\xff\xfe"
+      "1\0\n\0",
+      6);
+  writeFile("save.dat", utf16);
+  EXPECT_EQ(start().messages,
+            Messages{"habitats: warning: save.dat is UTF-16 text; habitats reads UTF-8; the file "
+                     "will be kept as save.dat.bak when the register is saved"});
+  EXPECT_TRUE(homes.empty());
+  EXPECT_EQ(storage.close(homes).endStatus, 0);
+  EXPECT_EQ(readFile("save.dat.bak"), utf16);
+}
+
 TEST_F(RunStorageTest, FileThatCannotBeReadEndsTheRunAndIsSaid) {
   fs::create_directory("save.dat");
   StorageReport report = start();
-  EXPECT_EQ(report.messages, Messages{"habitats: cannot read save.dat: not a regular file"});
+  EXPECT_EQ(report.messages, Messages{"habitats: cannot read save.dat: " + folderInWords()});
   EXPECT_EQ(report.endStatus, 1);
 }
 
@@ -130,7 +146,7 @@ TEST_F(RunStorageTest, FailedSaveIsSaidWithStatusOne) {
   start();
   fs::create_directory("save.dat");
   StorageReport closed = storage.close(homes);
-  EXPECT_EQ(closed.messages, Messages{"habitats: cannot save save.dat: not a regular file"});
+  EXPECT_EQ(closed.messages, Messages{"habitats: cannot save save.dat: " + folderInWords()});
   EXPECT_EQ(closed.endStatus, 1);
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -142,14 +144,24 @@ INSTANTIATE_TEST_SUITE_P(
                     "2: the first line counts 0 homes; the lines from here on were not loaded"},
         DamagedCase{"negative count over records", "-2\n" + kKennelRecord, 0, LoadOutcome::kDamaged,
                     "2: the first line counts 0 homes; the lines from here on were not loaded"},
-        DamagedCase{
-            "count line without a number", "three\n" + kKennelRecord, 0, LoadOutcome::kDamaged,
-            "2: the first line, \"three\", holds no number of homes; the lines from here on were "
-            "not loaded"},
-        DamagedCase{
-            "empty line before the count", "\n5\n" + kKennelRecord, 0, LoadOutcome::kDamaged,
-            "2: the first line, \"\", holds no number of homes; the lines from here on were not "
-            "loaded"},
+        DamagedCase{"count line without a number", "three\n" + kKennelRecord, 0,
+                    LoadOutcome::kDamaged,
+                    "1: \"three\" holds no number of homes; the lines after it were not loaded"},
+        DamagedCase{"empty line before the count", "\n5\n" + kKennelRecord, 0,
+                    LoadOutcome::kDamaged,
+                    "1: \"\" holds no number of homes; the lines after it were not loaded"},
+        // Said once, of the whole file, whichever the byte order.
+        DamagedCase{"UTF-16, little-endian",
+                    std::string("\xff\xfe"
+                                "1\0\r\0\n\0",
+                                8),
+                    0, LoadOutcome::kDamaged, "0: is UTF-16 text; habitats reads UTF-8"},
+        DamagedCase{"UTF-16, big-endian",
+                    std::string("\xfe\xff"
+                                "\0"
+                                "1\0\r\0\n",
+                                8),
+                    0, LoadOutcome::kDamaged, "0: is UTF-16 text; habitats reads UTF-8"},
         DamagedCase{"unknown tag",
                     "3\n" + kKennelRecord + "kennel\nyes\nno\nA\nB\n1\n" + kKennelRecord, 1,
                     LoadOutcome::kDamaged,
@@ -262,6 +274,21 @@ TEST_F(SaveFormatTest, LargeRegisterLoadsWholeAcrossItsPieces) {
   EXPECT_EQ(homes.back()->toString(),
             Coop("Hen house 29999", "Behind the barn", 12, 29999, 4).toString());
   EXPECT_EQ(saved(), content);
+}
+
+// The list's nodes are made ahead of the homes, some thousands at a time; a
+// file cut short leaves none of them empty, after the homes listed before.
+TEST_F(SaveFormatTest, FileCutShortPastThousandsOfHomesLeavesNoEmptyNode) {
+  std::string content = "1000000\n";
+  for (int i = 0; i < 5000; ++i) {
+    content += kKennelRecord;
+  }
+  homes.push_back(new Kennel("First", "Listed before", 1, true, true));
+  loaded = parseSaveFile(recordPiecesOf(content), homes);
+  EXPECT_EQ(loaded.damage, LoadOutcome::kPartlyWritten);
+  ASSERT_EQ(homes.size(), 5001U);
+  EXPECT_EQ(std::count(homes.begin(), homes.end(), nullptr), 0);
+  EXPECT_EQ(homes.front()->toString(), Kennel("First", "Listed before", 1, true, true).toString());
 }
 
 // Whatever the size of the reads, records cut across them load whole and

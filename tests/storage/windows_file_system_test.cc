@@ -1,6 +1,7 @@
 #include "storage/files/windows_file_system.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <optional>
@@ -150,6 +151,33 @@ TEST_F(WindowsFileSystemTest, FolderIsHeldWhereItExists) {
   EXPECT_EQ(contentOf("folder/save.dat"), "held");
   File missing;
   EXPECT_EQ(files.pinFolder("missing", missing).kind, FileError::kMissing);
+}
+
+// Windows limits a path without the \\?\ form to MAX_PATH; wine sets no such
+// limit, so there this shows only that the long form reaches the same files.
+TEST_F(WindowsFileSystemTest, FolderDeeperThanMaxPathServesEveryCall) {
+  std::filesystem::path deep = std::filesystem::current_path();
+  std::vector<std::filesystem::path> made;
+  while (deep.native().size() <= MAX_PATH + 20) {
+    deep /= std::string(40, 'd');
+    ASSERT_NE(CreateDirectoryW((L"\\\\?\\" + deep.native()).c_str(), nullptr), 0);
+    made.push_back(deep);
+  }
+  File held;
+  EXPECT_FALSE(files.pinFolder(deep, held).failed());
+  make((deep / "save.dat.tmp").string(), "deep");
+  EXPECT_FALSE(files.renameFile(deep / "save.dat.tmp", deep / "save.dat").failed());
+  EXPECT_EQ(contentOf((deep / "save.dat").string()), "deep");
+  // "..", which the \\?\ form would take as a name, is resolved first.
+  EXPECT_TRUE(files.statusOf(deep / ".." / deep.filename() / "save.dat"));
+  std::vector<std::string> names;
+  EXPECT_FALSE(files.namesIn(deep, names).failed());
+  EXPECT_EQ(names, std::vector<std::string>{"save.dat"});
+  EXPECT_FALSE(files.removeFile(deep / "save.dat").failed());
+  held.reset();
+  for (auto folder = made.rbegin(); folder != made.rend(); ++folder) {
+    RemoveDirectoryW((L"\\\\?\\" + folder->native()).c_str());
+  }
 }
 
 }  // namespace

@@ -64,13 +64,33 @@ FileError lastFailure(FileError::Kind kind) { return failureOf(GetLastError(), k
 
 FileError checked(BOOL succeeded) { return succeeded != 0 ? FileError() : lastFailure(); }
 
+// `path` as the system's calls take it: as it is while its full form fits
+// in MAX_PATH, with its null, else that full form with the \\?\ prefix, which
+// no such limit binds, so that a deep folder serves even where Windows has
+// long paths off. The full form is made here, since the prefix turns off
+// the system's own handling of "." and "..".
+std::wstring systemPath(const fs::path& path) {
+  const std::wstring& given = path.native();
+  DWORD size = GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
+  if (size <= MAX_PATH || given.starts_with(L"\\\\?\\")) {
+    return given;
+  }
+  std::wstring full(size, L'\0');
+  full.resize(GetFullPathNameW(given.c_str(), size, full.data(), nullptr));
+  if (full.starts_with(L"\\\\")) {
+    // A share's path, \\server\share\..., is \\?\UNC\server\share\....
+    return L"\\\\?\\UNC\\" + full.substr(2);
+  }
+  return L"\\\\?\\" + full;
+}
+
 // Other processes may read, write, rename and remove a file that the program
 // holds open, as they may elsewhere.
 const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // FILE_FLAG_BACKUP_SEMANTICS lets a folder be opened to be examined.
 HANDLE openHandle(const fs::path& path, DWORD access, DWORD disposition, DWORD flags) {
-  return CreateFileW(path.c_str(), access, kShareAll, nullptr, disposition,
+  return CreateFileW(systemPath(path).c_str(), access, kShareAll, nullptr, disposition,
                      flags | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
@@ -242,6 +262,15 @@ std::optional<FileStatus> statusWith(const fs::path& path, DWORD flags) {
 const DWORD kReadAccess = GENERIC_READ;
 const DWORD kWriteAccess = GENERIC_WRITE | FILE_READ_ATTRIBUTES;
 
+// Why a file of `kind`, or of none that can be told, is no regular file,
+// in Windows's words: "regular file" is a term of POSIX systems alone.
+FileError notRegular(std::optional<FileKind> kind) {
+  if (kind == FileKind::kFolder) {
+    return {FileError::kNotRegularFile, "is a folder"};
+  }
+  return notRegularFile();
+}
+
 // Keeps `file`, just opened, only where it is a regular file, not a link:
 // a link gives kNotRegularFile. `status` is its status.
 FileError keepRegular(File& file, FileStatus& status) {
@@ -252,7 +281,7 @@ FileError keepRegular(File& file, FileStatus& status) {
   }
   if (!found || found->kind != FileKind::kRegular) {
     file.reset();
-    return notRegularFile();
+    return notRegular(found ? std::optional(found->kind) : std::nullopt);
   }
   status = *found;
   return {};
@@ -297,9 +326,9 @@ std::wstring nameIn(const char* names, USHORT offset, USHORT length) {
 // leave to be deleted cannot be renamed or removed meanwhile, so that its
 // path names it for as long as it is held.
 FileError WindowsFileSystem::pinFolder(const fs::path& folder, File& held) {
-  HANDLE handle =
-      CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE handle = CreateFileW(systemPath(folder).c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     return lastFailure();
   }
@@ -315,7 +344,7 @@ FileError WindowsFileSystem::openForReading(const fs::path& path, File& file) {
         error, kindOf(error) == FileError::kMissing ? FileError::kMissing : FileError::kUnreadable);
   }
   if (status->kind != FileKind::kRegular) {
-    return notRegularFile();
+    return notRegular(status->kind);
   }
   FileError opened = openInto(path, kReadAccess, OPEN_EXISTING, 0, file);
   if (opened.failed()) {
@@ -325,7 +354,7 @@ FileError WindowsFileSystem::openForReading(const fs::path& path, File& file) {
   std::optional<FileStatus> now = file->status();
   if (!now || now->kind != FileKind::kRegular) {
     file.reset();
-    return notRegularFile();
+    return notRegular(now ? std::optional(now->kind) : std::nullopt);
   }
   return {};
 }
@@ -391,16 +420,17 @@ FileError WindowsFileSystem::lockFile(const fs::path& path, File& lock) {
 }
 
 FileError WindowsFileSystem::removeFile(const fs::path& path) {
-  return checked(DeleteFileW(path.c_str()));
+  return checked(DeleteFileW(systemPath(path).c_str()));
 }
 
 FileError WindowsFileSystem::renameFile(const fs::path& from, const fs::path& to) {
-  return checked(
-      MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+  return checked(MoveFileExW(systemPath(from).c_str(), systemPath(to).c_str(),
+                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
 }
 
 FileError WindowsFileSystem::renameWithoutReplacing(const fs::path& from, const fs::path& to) {
-  return checked(MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH));
+  return checked(
+      MoveFileExW(systemPath(from).c_str(), systemPath(to).c_str(), MOVEFILE_WRITE_THROUGH));
 }
 
 // A folder cannot be flushed: every rename is written through instead.
@@ -408,7 +438,7 @@ FileError WindowsFileSystem::syncFolder(const fs::path& /*folder*/) { return {};
 
 FileError WindowsFileSystem::namesIn(const fs::path& folder, std::vector<std::string>& names) {
   WIN32_FIND_DATAW entry;
-  HANDLE listing = FindFirstFileW((folder / "*").c_str(), &entry);
+  HANDLE listing = FindFirstFileW(systemPath(folder / "*").c_str(), &entry);
   if (listing == INVALID_HANDLE_VALUE) {
     return lastFailure();
   }

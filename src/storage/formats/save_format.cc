@@ -102,7 +102,25 @@ struct Parse {
   LoadOutcome outcome{};
   int64_t rewrittenLines = 0;
   LoadWarning firstRewrite{};
+  HomeList::iterator nextNode{};  // the first node made for a home not yet read
 };
+
+// The list's nodes are made a batch at a time, ahead of the homes that fill
+// them, so that they lie together in memory instead of among the homes:
+// every copy of the list reads each of its nodes, and one among the homes'
+// blocks is a miss of the cache.
+const int64_t kNodesPerBatch = 4096;
+
+void appendHome(Parse& parse, Habitat* home, int64_t homesLeft) {
+  if (parse.nextNode == parse.homes.end()) {
+    parse.nextNode =
+        parse.homes.insert(parse.homes.end(), std::min(kNodesPerBatch, homesLeft), nullptr);
+  }
+  *parse.nextNode++ = home;
+}
+
+// Drops the nodes that no home filled, as when the file ends early.
+void dropEmptyNodes(Parse& parse) { parse.homes.erase(parse.nextNode, parse.homes.end()); }
 
 // Gives `parse.in` the next piece once it has used up the one it holds;
 // false when the input could not be read.
@@ -174,8 +192,9 @@ bool loadRecord(Parse& parse, int32_t index, int32_t numberOfHomes) {
     return false;
   }
   size_t start = parse.piece.position();
-  std::string tag;
-  if (!std::getline(parse.in, tag)) {
+  // Read into the model's buffer of lines, which the home's load reuses.
+  std::string_view tag = nextLineOf(parse.in);
+  if (parse.in.fail()) {
     stopAtDamage(parse, LoadOutcome::kPartlyWritten, recordLine(index),
                  "the file ends here, after " + homesText(index) +
                      notLoaded(numberOfHomes - index, numberOfHomes));
@@ -196,7 +215,7 @@ bool loadRecord(Parse& parse, int32_t index, int32_t numberOfHomes) {
         "the file ends inside this record" + notLoaded(numberOfHomes - index, numberOfHomes));
     return false;
   }
-  parse.homes.push_back(home);
+  appendHome(parse, home, numberOfHomes - index);
   // Only a record whose lines the model cannot vouch for is saved again to
   // be compared, for formatting every record again is much of the work.
   if (!savedAsRead) {
@@ -216,11 +235,17 @@ bool endsAfterTheRecords(Parse& parse, const std::string& countLine, int32_t loa
   if (!std::getline(parse.in, line)) {
     return true;
   }
-  std::string count = beginsWithNumber(countLine)
-                          ? "the first line counts " + homesText(loaded)
-                          : "the first line, " + inQuotes(countLine) + ", holds no number of homes";
-  stopAtDamage(parse, LoadOutcome::kDamaged, recordLine(loaded),
-               count + "; the lines from here on were not loaded");
+  // Said at the line that is wrong: the count line itself when it holds no
+  // number, else the first line past the homes that it counts.
+  if (!beginsWithNumber(countLine)) {
+    stopAtDamage(
+        parse, LoadOutcome::kDamaged, 1,
+        inQuotes(countLine) + " holds no number of homes; the lines after it were not loaded");
+    return false;
+  }
+  stopAtDamage(
+      parse, LoadOutcome::kDamaged, recordLine(loaded),
+      "the first line counts " + homesText(loaded) + "; the lines from here on were not loaded");
   return false;
 }
 
@@ -253,21 +278,25 @@ bool skipByteOrderMark(Parse& parse) {
   return true;
 }
 
-}  // namespace
-
-Habitat* newHomeOfKind(const std::string& tag) {
-  const HomeKind* kind = kindTagged(tag);
-  return kind != nullptr ? kind->newEmptyHome() : nullptr;
+// Whether the file starts with a UTF-16 byte-order mark, little- or
+// big-endian, as a Windows editor saves "Unicode" text.
+bool startsAsUtf16(std::string_view bytes) {
+  return bytes.starts_with("\xff\xfe") || bytes.starts_with("\xfe\xff");
 }
 
-LoadOutcome parseSaveFile(const PieceSource& pieces, HomeList& homes) {
-  Parse parse{pieces, homes};
+// Reads the count line and the records it counts, to the end of the file.
+void parseRecords(Parse& parse) {
   // A stream swallows a failed allocation as a failed read, which would pass
   // for a file cut short; let it out instead.
   parse.in.exceptions(std::ios::badbit);
   parse.saved.exceptions(std::ios::badbit);
   if (!refill(parse)) {
-    return std::move(parse.outcome);
+    return;
+  }
+  // Its bytes make no line of UTF-8: said once, of the whole file.
+  if (startsAsUtf16(parse.piece.piece())) {
+    stopAtDamage(parse, LoadOutcome::kDamaged, 0, "is UTF-16 text; habitats reads UTF-8");
+    return;
   }
   bool byteOrderMark = skipByteOrderMark(parse);
   std::string countLine;
@@ -275,17 +304,36 @@ LoadOutcome parseSaveFile(const PieceSource& pieces, HomeList& homes) {
   int32_t numberOfHomes = parseInt(countLine);
   for (int32_t index = 0; index < numberOfHomes; ++index) {
     if (!loadRecord(parse, index, numberOfHomes)) {
-      return std::move(parse.outcome);
+      return;
     }
   }
   int32_t loaded = std::max(numberOfHomes, 0);
   if (!endsAfterTheRecords(parse, countLine, loaded)) {
-    return std::move(parse.outcome);
+    return;
   }
   if (hasCountLine) {
     compareCountLine(parse, countLine, byteOrderMark, loaded);
   }
   warnOfRewrites(parse);
+}
+
+}  // namespace
+
+Habitat* newHomeOfKind(std::string_view tag) {
+  const HomeKind* kind = kindTagged(tag);
+  return kind != nullptr ? kind->newEmptyHome() : nullptr;
+}
+
+LoadOutcome parseSaveFile(const PieceSource& pieces, HomeList& homes) {
+  Parse parse{pieces, homes};
+  parse.nextNode = homes.end();
+  try {
+    parseRecords(parse);
+  } catch (...) {
+    dropEmptyNodes(parse);
+    throw;
+  }
+  dropEmptyNodes(parse);
   return std::move(parse.outcome);
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/home_list.h"
@@ -17,7 +18,7 @@
 // line that the next save would write back differently.
 
 // Something that a load found which the next save would not give back, at
-// `line` of the file (counted from 1).
+// `line` of the file (counted from 1), or the whole file for line 0.
 struct LoadWarning {
   int64_t line;
   std::string what;
@@ -39,7 +40,7 @@ struct LoadOutcome {
 };
 
 // A new, empty home of the kind that `tag` names, or null for no kind.
-Habitat* newHomeOfKind(const std::string& tag);
+Habitat* newHomeOfKind(std::string_view tag);
 
 // Appends the homes that the save file given by `pieces` holds to `homes`,
 // up to the first line that is no part of a home.

@@ -13,19 +13,6 @@ std::string_view cutLine(std::string_view& text, bool* whole) {
   return line;
 }
 
-std::string joined(std::initializer_list<std::string_view> parts) {
-  size_t size = 0;
-  for (std::string_view part : parts) {
-    size += part.size();
-  }
-  std::string text;
-  text.reserve(size);
-  for (std::string_view part : parts) {
-    text.append(part);
-  }
-  return text;
-}
-
 std::string inTextLineEnds(std::string_view lines) {
   std::string bytes;
   bytes.reserve(lines.size() + lines.size() / 8);

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/field_text.h"  // joined, for the users of these helpers
 #include "storage/formats/byte_source.h"
 
 // Small pieces of text handling that the files' formats and messages share.
@@ -12,11 +13,6 @@
 // Cuts the first line off `text` and returns it without its line feed;
 // `whole`, when given, says whether it had one.
 std::string_view cutLine(std::string_view& text, bool* whole = nullptr);
-
-// The concatenation of `parts`. (Used where a string would begin with a
-// literal: GCC 12 at -O3 misreads `"." + std::string` as an overlapping copy
-// and warns with -Wrestrict.)
-std::string joined(std::initializer_list<std::string_view> parts);
 
 // The platform's text line end, which each line feed of a text file becomes
 // on disk.

@@ -105,6 +105,17 @@ FileError checkFolderIsFree(FileSystem& files, const fs::path& folder) {
   return {};
 }
 
+// `refused`, a failure to take the lock file `lockFile` other than another
+// holder's, said with the name that refused: the file, or its folder where
+// it would not make the file (`made`).
+FileError namingLockFile(FileError refused, const fs::path& lockFile, bool made) {
+  std::string name = lockFile.filename().string();
+  if (refused.reason.find(name) == std::string::npos) {
+    refused.reason = (made ? "its folder refused to make " + name : name) + ": " + refused.reason;
+  }
+  return refused;
+}
+
 }  // namespace
 
 FileError takeRunLock(FileSystem& files, const fs::path& file, RunLock& lock) {
@@ -127,7 +138,7 @@ FileError takeRunLock(FileSystem& files, const fs::path& file, RunLock& lock) {
     lock = RunLock();
     return fileLocked.kind == FileError::kInUse
                ? heldBy(files, files.linkStatusOf(lockFile), lockFile.filename().string())
-               : fileLocked;
+               : namingLockFile(fileLocked, lockFile, made);
   }
   lock.lockFile = lockFile;
   if (!lock.folder) {

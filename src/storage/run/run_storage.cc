@@ -12,10 +12,12 @@
 
 namespace {
 
+// "save.dat:N: what", or "save.dat what" of the whole file.
 std::string loadWarning(const LoadWarning& warning) {
-  return joined({"habitats: warning: ", kSaveFileName, ":", std::to_string(warning.line), ": ",
-                 warning.what, "; the file will be kept as ", kBackupFileName,
-                 " when the register is saved"});
+  std::string where =
+      warning.line == 0 ? std::string(" ") : ":" + std::to_string(warning.line) + ": ";
+  return joined({"habitats: warning: ", kSaveFileName, where, warning.what,
+                 "; the file will be kept as ", kBackupFileName, " when the register is saved"});
 }
 
 std::string failureMessage(const char* operation, const std::string& reason) {
