@@ -21,7 +21,7 @@
 struct EarlierJournal {
   enum Kind {
     kNone,          // no file
-    kUnsafe,        // a link or not a regular file, of the user's own: not read
+    kUnsafe,        // a link or not a regular file, of the user's or save.dat's owner's: not read
     kOtherUsers,    // another user's file, or one of theirs that cannot be read
     kHoldsNothing,  // as a crash leaves one being made: nothing, as this program makes it
     kUnreadable,    // it cannot be read, or is not a journal of habitats
