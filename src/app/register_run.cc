@@ -11,6 +11,7 @@
 
 #include "app/listing.h"
 #include "app/platform_words.h"
+#include "app/storage_messages.h"
 #include "create/kind_dialogs.h"
 #include "model/field_text.h"
 #include "model/home_list.h"
@@ -219,8 +220,8 @@ void writeMenu(Console& console) {
 }
 
 std::optional<int> sayReport(Console& console, const StorageReport& report) {
-  for (const std::string& message : report.messages) {
-    console.writeError(message);
+  for (const StorageEvent& event : report.events) {
+    console.writeError(storageMessage(event));
   }
   return report.endStatus;
 }

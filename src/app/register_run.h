@@ -25,7 +25,7 @@ RunEnd runRegister(Console& console, RunStorage& storage);
 // exit.
 void writeMenu(Console& console);
 
-// Says `report`'s messages on the console's error stream; the status that
+// Says `report`'s events on the console's error stream, a line each; the status that
 // the run must end with, if it must end.
 std::optional<int> sayReport(Console& console, const StorageReport& report);
 

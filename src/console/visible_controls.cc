@@ -20,15 +20,15 @@ void appendShown(std::string& shown, unsigned char c) {
 // The tab and the line feed lay a listing out; they are not there to be shown.
 bool laysOut(char c) { return c == '\t' || c == '\n'; }
 
-}  // namespace
-
-std::string withVisibleControls(const std::string& text) {
+// `text` with its controls shown; the tab and the line feed too, unless
+// `keepLayout`.
+std::string shownControls(const std::string& text, bool keepLayout) {
   std::string shown;
   shown.reserve(text.size());
   std::string_view rest = text;
   while (!rest.empty()) {
     TextPiece piece = pieceAt(rest);
-    if (piece.isControl && !laysOut(rest[0])) {
+    if (piece.isControl && !(keepLayout && laysOut(rest[0]))) {
       // A C1 control in UTF-8 is shown by its code point's low byte, as a
       // lone byte of that value is.
       appendShown(shown, static_cast<unsigned char>(rest[piece.length - 1]));
@@ -39,3 +39,9 @@ std::string withVisibleControls(const std::string& text) {
   }
   return shown;
 }
+
+}  // namespace
+
+std::string withVisibleControls(const std::string& text) { return shownControls(text, true); }
+
+std::string quoted(const std::string& name) { return "'" + shownControls(name, false) + "'"; }

@@ -10,4 +10,9 @@
 // so that text in any language reads as typed.
 std::string withVisibleControls(const std::string& text);
 
+// `name` as a message shows a file's name: in single quotes, its controls
+// shown as withVisibleControls shows them, and the tab and the line feed as
+// ^I and ^J, so that the message stays on one line.
+std::string quoted(const std::string& name);
+
 #endif  // HABITATS_CONSOLE_VISIBLE_CONTROLS_H_

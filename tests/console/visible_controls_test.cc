@@ -29,4 +29,12 @@ TEST(VisibleControlsTest, ShowsC1ControlsAsCatDashVDoes) {
   EXPECT_EQ(withVisibleControls("\xed\xa0\x80"), "\xed\xa0M-^@") << "a surrogate";
 }
 
+// A name in a message is quoted, and its tabs and line feeds are shown too,
+// so that the message stays on one line.
+TEST(VisibleControlsTest, QuotedNameStaysOnOneLine) {
+  EXPECT_EQ(quoted("save.dat"), "'save.dat'");
+  EXPECT_EQ(quoted("a\tb\nc\x1b"), "'a^Ib^Jc^['");
+  EXPECT_EQ(quoted("\xc3\xa9t\xc3\xa9"), "'\xc3\xa9t\xc3\xa9'");
+}
+
 }  // namespace

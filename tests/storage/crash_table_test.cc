@@ -31,6 +31,7 @@
 #include "model/home_list.h"
 #include "model/kennel.h"
 #include "storage/crash_file_system.h"
+#include "storage/formats/text_lines.h"
 #include "storage/memory_disk.h"
 #include "storage/register_text.h"
 #include "storage/run/run_storage.h"
@@ -140,7 +141,7 @@ std::vector<std::string> killRunAfterHomes(MemoryDisk& disk, int synced, bool on
       added = storage.sync();
       records.push_back(recordOf(homes.back()));
     }
-    EXPECT_TRUE(added.messages.empty());
+    EXPECT_TRUE(added.events.empty());
   }
   releaseHomes(homes);
   disk = fileSystem.disk();
@@ -218,20 +219,10 @@ std::vector<std::string> wordsOf(const std::string& text) {
   return {std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
 }
 
-bool says(const StorageReport& report, const char* words) {
-  return std::any_of(
-      report.messages.begin(), report.messages.end(),
-      [words](const std::string& line) { return line.find(words) != std::string::npos; });
+bool tells(const StorageReport& report, StorageEvent::Kind kind) {
+  return std::any_of(report.events.begin(), report.events.end(),
+                     [kind](const StorageEvent& event) { return event.kind == kind; });
 }
-
-// The warning of a folder that cannot be synced: no name made there is
-// durable, so a run promises no home against a power cut past those that
-// save.dat held.
-const char kNothingDurable[] = "cannot be made durable in this folder";
-
-// The warning of a save in place that no journal can keep the content of:
-// a crash during its writes can damage save.dat.
-const char kSaveMayDamage[] = "a kill or crash during the save at exit can damage save.dat";
 
 // One run of a row's steps over a file system, and what it made durable
 // before each of its calls.
@@ -310,12 +301,16 @@ class StepsRun {
  private:
   // Whether the run ends there.
   bool record(const StorageReport& report, const CrashFileSystem& fileSystem) {
-    promisesNothing = promisesNothing || says(report, kNothingDurable);
-    saveMayDamage = saveMayDamage || says(report, kSaveMayDamage);
+    // A folder that cannot be synced keeps no name made there durable, so
+    // a run promises no home against a power cut past those that save.dat
+    // held; a save in place that no journal keeps the content of can
+    // damage save.dat.
+    promisesNothing = promisesNothing || tells(report, StorageEvent::kFolderNotDurable);
+    saveMayDamage = saveMayDamage || tells(report, StorageEvent::kInPlaceUnprotected);
     Event event;
     event.callsMade = fileSystem.calls().size();
     // After it the homes of a run are kept only by its save.
-    event.journalOff = says(report, "kept only at exit");
+    event.journalOff = tells(report, StorageEvent::kJournalOff);
     event.endStatus = report.endStatus;
     events.push_back(event);
     return report.endStatus.has_value();
@@ -336,9 +331,9 @@ std::vector<std::string> startOver(RunStorage& storage, HomeList& homes, std::st
     report = storage.open(homes);
   }
   if (report.endStatus) {
-    fault = "the next start ended:";
-    for (const std::string& line : report.messages) {
-      fault += " " + line;
+    fault = "the next start ended, telling of:";
+    for (const StorageEvent& event : report.events) {
+      fault += joined({" event ", std::to_string(event.kind), " (", event.error.reason, ")"});
     }
   }
   std::vector<std::string> records;

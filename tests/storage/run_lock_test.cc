@@ -14,7 +14,20 @@
 
 namespace {
 
-using Messages = std::vector<std::string>;
+// Whether `report` ends the run with status 1 for the one event of a lock
+// not taken, of `kind` and `reason`.
+testing::AssertionResult endsUnlocked(const StorageReport& report, FileError::Kind kind,
+                                      const std::string& reason) {
+  if (report.events.size() != 1 || report.events[0].kind != StorageEvent::kLockFailed) {
+    return testing::AssertionFailure() << report.events.size() << " events, not a lock failed";
+  }
+  const FileError& error = report.events[0].error;
+  if (error.kind != kind || error.reason != reason || report.endStatus != 1) {
+    return testing::AssertionFailure() << "kind " << error.kind << ", reason '" << error.reason
+                                       << "', end status " << report.endStatus.value_or(-1);
+  }
+  return testing::AssertionSuccess();
+}
 
 // A folder of the run's user, of mode `mode`, that holds save.dat.
 MemoryDisk folderWithSaveFile(unsigned mode, int owner = kRunUser) {
@@ -80,10 +93,8 @@ TEST(RunLockTest, AnotherUsersLockFileInAStickyFolderServes) {
 TEST(RunLockTest, LockThatCannotBeTakenEndsTheRun) {
   CrashFileSystem files(folderWithSaveFile(0111));
   StorageReport report = lockOn(files);
-  EXPECT_EQ(report.messages,
-            Messages{"habitats: cannot lock save.dat: its folder refused to make .save.dat.lock: "
-                     "Permission denied"});
-  EXPECT_EQ(report.endStatus, 1);
+  EXPECT_TRUE(endsUnlocked(report, FileError::kPermission,
+                           "its folder refused to make .save.dat.lock: Permission denied"));
 }
 
 TEST(RunLockTest, UnreadableLockFileEndsTheRun) {
@@ -91,9 +102,7 @@ TEST(RunLockTest, UnreadableLockFileEndsTheRun) {
   disk.link(".save.dat.lock", disk.makeInode(kOtherUser, kOtherUser, 0));
   CrashFileSystem files(disk);
   StorageReport report = lockOn(files);
-  EXPECT_EQ(report.messages,
-            Messages{"habitats: cannot lock save.dat: .save.dat.lock: Permission denied"});
-  EXPECT_EQ(report.endStatus, 1);
+  EXPECT_TRUE(endsUnlocked(report, FileError::kPermission, ".save.dat.lock: Permission denied"));
 }
 
 // Whoever holds the lock file, the run ends with status 1, and says who.
@@ -121,8 +130,7 @@ TEST(RunLockTest, HolderOfTheLockFileIsNamedWhereItCanBe) {
     CrashFileSystem files(disk);
     files.holdLock(".save.dat.lock", c.holder);
     StorageReport report = lockOn(files);
-    EXPECT_EQ(report.messages, Messages{std::string("habitats: cannot use save.dat: ") + c.said});
-    EXPECT_EQ(report.endStatus, 1);
+    EXPECT_TRUE(endsUnlocked(report, FileError::kInUse, c.said));
   }
 }
 
@@ -130,10 +138,8 @@ TEST(RunLockTest, HolderOfTheFolderIsNamed) {
   CrashFileSystem files(folderWithSaveFile(0755));
   files.holdLock(".", {LockHolder::kOtherProcess, 77, "flock", ""});
   StorageReport report = lockOn(files);
-  EXPECT_EQ(report.messages,
-            Messages{"habitats: cannot use save.dat: process 77 (flock) holds the lock on its "
-                     "folder"});
-  EXPECT_EQ(report.endStatus, 1);
+  EXPECT_TRUE(
+      endsUnlocked(report, FileError::kInUse, "process 77 (flock) holds the lock on its folder"));
 }
 
 // A run that can lock only the file still sees a process that holds the
@@ -143,9 +149,8 @@ TEST(RunLockTest, RunThatCannotOpenTheFolderIsRefusedWhileTheFolderIsHeld) {
   CrashFileSystem files(folderWithSaveFile(0333));
   files.holdLock(".", {LockHolder::kThisProgram, 31, "habitats", ""});
   StorageReport report = lockOn(files);
-  EXPECT_EQ(report.messages, Messages{"habitats: cannot use save.dat: another run of habitats "
-                                      "(pid 31) is using it"});
-  EXPECT_EQ(report.endStatus, 1);
+  EXPECT_TRUE(
+      endsUnlocked(report, FileError::kInUse, "another run of habitats (pid 31) is using it"));
   EXPECT_EQ(files.disk().names(), std::vector<std::string>{"save.dat"});
 }
 

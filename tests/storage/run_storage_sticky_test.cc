@@ -17,8 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Messages = std::vector<std::string>;
-
 const uid_t kNobody = 65534;
 
 // The working folder sticky and writable by all, with a save.dat of
@@ -48,7 +46,7 @@ class RunInStickyFolderTest : public testing::Test {
 
   // Opens the register, once locked without a word.
   StorageReport open() {
-    EXPECT_EQ(storage.lock().messages, Messages{});
+    EXPECT_TRUE(storage.lock().events.empty());
     return storage.open(homes);
   }
 
@@ -62,8 +60,9 @@ class RunInStickyFolderTest : public testing::Test {
 // left alone.
 TEST_F(RunInStickyFolderTest, AnotherUsersFileEndsTheRun) {
   StorageReport report = open();
-  EXPECT_EQ(report.messages, Messages{"habitats: cannot use save.dat: it is another user's file "
-                                      "in a folder that all may write"});
+  ASSERT_EQ(report.events.size(), 1U);
+  EXPECT_EQ(report.events[0].kind, StorageEvent::kSaveFileUnusable);
+  EXPECT_EQ(report.events[0].error.kind, FileError::kPermission);
   EXPECT_EQ(report.endStatus, 1);
   EXPECT_TRUE(homes.empty());
   EXPECT_EQ(readFile("save.dat.journal"), "planted");
@@ -74,7 +73,7 @@ TEST_F(RunInStickyFolderTest, FolderOwnersFileIsUsed) {
   fs::remove("save.dat.journal");
   ASSERT_EQ(::chown(".", kNobody, kNobody), 0);
   StorageReport report = open();
-  EXPECT_EQ(report.messages, Messages{});
+  EXPECT_TRUE(report.events.empty());
   EXPECT_FALSE(report.endStatus);
   EXPECT_EQ(homes.size(), 1U);
 }

@@ -1,5 +1,5 @@
-// The storage of a run, step by step: what each step says, in order, and
-// when it ends the run.
+// The storage of a run, step by step: what each step tells of, in order,
+// and when it ends the run.
 
 #include "storage/run/run_storage.h"
 
@@ -31,16 +31,27 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Messages = std::vector<std::string>;
+using Kinds = std::vector<StorageEvent::Kind>;
+using Events = std::vector<StorageEvent>;
+
+Kinds kindsOf(const Events& events) {
+  Kinds kinds;
+  for (const StorageEvent& event : events) {
+    kinds.push_back(event.kind);
+  }
+  return kinds;
+}
+
+Kinds kindsOf(const StorageReport& report) { return kindsOf(report.events); }
 
 const std::string kKennelRecord = "KENNEL\nyes\nno\nRex\nDogs\n2\n";
 
-// Locks and opens the register of `storage`; what the two steps said.
+// Locks and opens the register of `storage`; what the two steps told of.
 StorageReport start(RunStorage& storage, HomeList& homes) {
   StorageReport report = storage.lock();
   if (!report.endStatus) {
     StorageReport opened = storage.open(homes);
-    report.messages.insert(report.messages.end(), opened.messages.begin(), opened.messages.end());
+    report.events.insert(report.events.end(), opened.events.begin(), opened.events.end());
     report.endStatus = opened.endStatus;
   }
   return report;
@@ -59,25 +70,21 @@ class RunStorageTest : public testing::Test {
 
 TEST_F(RunStorageTest, GoodOrMissingFileOpensWithoutAWord) {
   StorageReport report = start();
-  EXPECT_EQ(report.messages, Messages{});
+  EXPECT_EQ(kindsOf(report), Kinds{});
   EXPECT_FALSE(report.endStatus);
   StorageReport closed = storage.close(homes);
-  EXPECT_EQ(closed.messages, Messages{});
+  EXPECT_EQ(kindsOf(closed), Kinds{});
   EXPECT_EQ(closed.endStatus, 0);
   EXPECT_EQ(readFile("save.dat"), inTextLineEnds("0\n"));
 }
 
-// Each warning of the load is one line, in line order, saying where the
-// file will be kept.
-TEST_F(RunStorageTest, DamageIsSaidWithWhereTheFileWillBeKept) {
+// Each warning of the load is an event, in line order.
+TEST_F(RunStorageTest, DamageIsToldLineByLine) {
   writeFile("save.dat", "2\nKENNEL\nYes\nno\nRex\nDogs\n2\n" + kKennelRecord + kKennelRecord);
-  EXPECT_EQ(
-      start().messages,
-      (Messages{"habitats: warning: save.dat:3: \"Yes\" will be saved as \"no\"; the file "
-                "will be kept as save.dat.bak when the register is saved",
-                "habitats: warning: save.dat:14: the first line counts 2 homes; the lines from "
-                "here on were not loaded; the file will be kept as save.dat.bak when the "
-                "register is saved"}));
+  StorageReport report = start();
+  ASSERT_EQ(kindsOf(report), (Kinds{StorageEvent::kLoadWarning, StorageEvent::kLoadWarning}));
+  EXPECT_EQ(report.events[0].warning.line, 3);
+  EXPECT_EQ(report.events[1].warning.line, 14);
   EXPECT_EQ(homes.size(), 2U);
 }
 
@@ -89,9 +96,9 @@ TEST_F(RunStorageTest, Utf16FileIsSaidOnceAndKeptAsTheBackup) {
       "1\0\n\0",
       6);
   writeFile("save.dat", utf16);
-  EXPECT_EQ(start().messages,
-            Messages{"habitats: warning: save.dat is UTF-16 text; habitats reads UTF-8; the file "
-                     "will be kept as save.dat.bak when the register is saved"});
+  StorageReport report = start();
+  ASSERT_EQ(kindsOf(report), Kinds{StorageEvent::kLoadWarning});
+  EXPECT_EQ(report.events[0].warning.line, 0);
   EXPECT_TRUE(homes.empty());
   EXPECT_EQ(storage.close(homes).endStatus, 0);
   EXPECT_EQ(readFile("save.dat.bak"), utf16);
@@ -100,7 +107,8 @@ TEST_F(RunStorageTest, Utf16FileIsSaidOnceAndKeptAsTheBackup) {
 TEST_F(RunStorageTest, FileThatCannotBeReadEndsTheRunAndIsSaid) {
   fs::create_directory("save.dat");
   StorageReport report = start();
-  EXPECT_EQ(report.messages, Messages{"habitats: cannot read save.dat: " + folderInWords()});
+  ASSERT_EQ(kindsOf(report), Kinds{StorageEvent::kSaveFileUnreadable});
+  EXPECT_EQ(report.events[0].error.kind, FileError::kNotRegularFile);
   EXPECT_EQ(report.endStatus, 1);
 }
 
@@ -112,21 +120,22 @@ TEST_F(RunStorageTest, SaveBoundToFailIsWarnedOfAtOnce) {
   if (unsupported) {
     GTEST_SKIP() << "no symbolic link can be made here: " << unsupported.message();
   }
-  Messages messages = start().messages;
-  ASSERT_EQ(messages.size(), 2U);
-  EXPECT_EQ(messages[1],
-            "habitats: warning: save.dat cannot be saved at exit (keeping its old content as "
-            "save.dat.bak failed: save.dat.bak is save.dat's own file); the homes added in this "
-            "run will be kept in save.dat.bak.journal for the next start");
+  StorageReport report = start();
+  ASSERT_EQ(kindsOf(report), (Kinds{StorageEvent::kLoadWarning, StorageEvent::kSaveBoundToFail}));
+  const StorageEvent& bound = report.events[1];
+  EXPECT_EQ(bound.error.kind, FileError::kFailed);
+  EXPECT_TRUE(bound.error.keepingBackup);
+  EXPECT_EQ(bound.file, "save.dat.bak.journal");
+  EXPECT_TRUE(bound.kept);
 }
 
 TEST_F(RunStorageTest, OtherNamesOfSaveDatAreWarnedOf) {
   writeFile("save.dat", "1\n" + kKennelRecord);
   fs::create_hard_link("save.dat", "register");
   fs::create_hard_link("save.dat", "copy");
-  EXPECT_EQ(start().messages,
-            Messages{"habitats: warning: save.dat has 2 other names (hard links); the save "
-                     "replaces this name only, and the other names keep the old register"});
+  StorageReport report = start();
+  ASSERT_EQ(kindsOf(report), Kinds{StorageEvent::kOtherNames});
+  EXPECT_EQ(report.events[0].otherNames, 2U);
 }
 
 // Locks of one process on two descriptors exclude each other as two runs
@@ -135,7 +144,9 @@ TEST_F(RunStorageTest, SecondRunIsRefusedUntilTheFirstCloses) {
   start();
   RunStorage second;
   StorageReport refused = second.lock();
-  EXPECT_EQ(refused.messages, Messages{"habitats: cannot use save.dat: " + inUseByThisProcess()});
+  ASSERT_EQ(kindsOf(refused), Kinds{StorageEvent::kLockFailed});
+  EXPECT_EQ(refused.events[0].error.kind, FileError::kInUse);
+  EXPECT_EQ(refused.events[0].error.reason, inUseByThisProcess());
   EXPECT_EQ(refused.endStatus, 1);
   storage.close(homes);
   RunStorage third;
@@ -146,7 +157,9 @@ TEST_F(RunStorageTest, FailedSaveIsSaidWithStatusOne) {
   start();
   fs::create_directory("save.dat");
   StorageReport closed = storage.close(homes);
-  EXPECT_EQ(closed.messages, Messages{"habitats: cannot save save.dat: " + folderInWords()});
+  ASSERT_EQ(kindsOf(closed), Kinds{StorageEvent::kSaveFailed});
+  EXPECT_EQ(closed.events[0].error.kind, FileError::kNotRegularFile);
+  EXPECT_EQ(closed.events[0].homes, 0U);
   EXPECT_EQ(closed.endStatus, 1);
 }
 
@@ -155,9 +168,9 @@ TEST_F(RunStorageTest, FailedSaveIsSaidWithStatusOne) {
 TEST_F(RunStorageTest, HomeAddedIsJournaledAtTheSyncAndTheSaveRemovesTheJournal) {
   start();
   homes.push_back(new Coop("Hen house", "Behind the barn", 12, 3, 4));
-  EXPECT_EQ(storage.homeAdded(*homes.back()).messages, Messages{});
+  EXPECT_EQ(kindsOf(storage.homeAdded(*homes.back())), Kinds{});
   EXPECT_TRUE(storage.unsynced());
-  EXPECT_EQ(storage.sync().messages, Messages{});
+  EXPECT_EQ(kindsOf(storage.sync()), Kinds{});
   EXPECT_FALSE(storage.unsynced());
   EXPECT_NE(readFile("save.dat.journal").find("Hen house\nBehind the barn\n12\n"),
             std::string::npos);
@@ -175,7 +188,7 @@ TEST_F(RunStorageTest, StartRemovesTheLeftoversOfKilledRunsAndNothingElse) {
         ".save.dat.journal.tmp-4242-1", ".save.dat.notes"}) {
     writeFile(name, "left over");
   }
-  EXPECT_EQ(start().messages, Messages{});
+  EXPECT_EQ(kindsOf(start()), Kinds{});
   EXPECT_FALSE(fs::exists(".save.dat.tmp-4242-0"));
   EXPECT_FALSE(fs::exists(".save.dat.tmp-0123456789abcdef"));
   EXPECT_FALSE(fs::exists(".save.dat.bak.tmp-4242-0"));
@@ -192,13 +205,14 @@ class RunStorageOnDiskTest : public testing::Test {
 
   StorageReport start() { return ::start(storage, homes); }
 
-  // Adds a coop named `name` and makes it durable; what the two steps said.
-  Messages addCoop(const std::string& name) {
+  // Adds a coop named `name` and makes it durable; what the two steps told
+  // of.
+  Events addCoop(const std::string& name) {
     homes.push_back(new Coop(name, "Behind the barn", 12, 3, 4));
-    Messages said = storage.homeAdded(*homes.back()).messages;
-    Messages synced = storage.sync().messages;
-    said.insert(said.end(), synced.begin(), synced.end());
-    return said;
+    Events told = storage.homeAdded(*homes.back()).events;
+    Events synced = storage.sync().events;
+    told.insert(told.end(), synced.begin(), synced.end());
+    return told;
   }
 
   // Whether the journal holds a home named `name`.
@@ -212,21 +226,21 @@ class RunStorageOnDiskTest : public testing::Test {
   HomeList homes;
 };
 
-const char kNoJournal[] =
-    "habitats: warning: cannot make save.dat.journal (No space left on device); homes added from "
-    "now on are kept only at exit";
-
 // The journal that could not be made is made, with every home that save.dat
 // lacks, before the program waits after a later home, once space is back;
 // the failure is said once.
 TEST_F(RunStorageOnDiskTest, JournalThatCouldNotBeMadeIsMadeAtALaterHomeOnceSpaceIsBack) {
   files.limitSpace(0);
-  EXPECT_EQ(start().messages, Messages{});
-  EXPECT_EQ(addCoop("First coop"), Messages{kNoJournal});
-  EXPECT_EQ(addCoop("Second coop"), Messages{});
+  EXPECT_EQ(kindsOf(start()), Kinds{});
+  Events first = addCoop("First coop");
+  ASSERT_EQ(kindsOf(first), Kinds{StorageEvent::kJournalOff});
+  EXPECT_EQ(first[0].step, StorageEvent::JournalStep::kMake);
+  EXPECT_EQ(first[0].file, "save.dat.journal");
+  EXPECT_EQ(first[0].error.kind, FileError::kNoSpace);
+  EXPECT_EQ(kindsOf(addCoop("Second coop")), Kinds{});
   EXPECT_EQ(storage.homesOnlyInMemory(), 2U);
   files.limitSpace(1 << 20);
-  EXPECT_EQ(addCoop("Third coop"), Messages{});
+  EXPECT_EQ(kindsOf(addCoop("Third coop")), Kinds{});
   EXPECT_EQ(storage.homesOnlyInMemory(), 0U);
   EXPECT_TRUE(journalHolds("First coop"));
   EXPECT_TRUE(journalHolds("Second coop"));
@@ -235,20 +249,19 @@ TEST_F(RunStorageOnDiskTest, JournalThatCouldNotBeMadeIsMadeAtALaterHomeOnceSpac
   EXPECT_FALSE(files.disk().find("save.dat.journal"));
 }
 
-// A failed save at exit says where the homes added in this run are: in the
+// A failed save at exit tells where the homes added in this run are: in the
 // journal, or how many of them no file holds.
-TEST_F(RunStorageOnDiskTest, FailedSaveSaysWhereTheHomesAddedAre) {
+TEST_F(RunStorageOnDiskTest, FailedSaveTellsWhereTheHomesAddedAre) {
   struct Case {
     const char* name;
     size_t spaceBeforeExit;  // bytes beyond those used once the first home is durable
     bool secondHome;
-    const char* where;
+    size_t added;
+    size_t inNoFile;
   };
   const Case kCases[] = {
-      {"journal holds both", 0, false,
-       "; the homes added in this run are kept in "
-       "save.dat.journal for the next start"},
-      {"journal holds one of two", 10, true, "; 1 of the 2 homes added in this run is in no file"},
+      {"journal holds the one", 0, false, 1, 0},
+      {"journal holds one of two", 10, true, 2, 1},
   };
   for (const Case& row : kCases) {
     SCOPED_TRACE(row.name);
@@ -265,8 +278,14 @@ TEST_F(RunStorageOnDiskTest, FailedSaveSaysWhereTheHomesAddedAre) {
     }
     StorageReport closed = run.close(added);
     EXPECT_EQ(closed.endStatus, 1);
-    EXPECT_EQ(closed.messages.back(),
-              std::string("habitats: cannot save save.dat: No space left on device") + row.where);
+    ASSERT_FALSE(closed.events.empty());
+    const StorageEvent& failed = closed.events.back();
+    EXPECT_EQ(failed.kind, StorageEvent::kSaveFailed);
+    EXPECT_EQ(failed.error.kind, FileError::kNoSpace);
+    EXPECT_EQ(failed.homes, row.added);
+    EXPECT_EQ(failed.inNoFile, row.inNoFile);
+    EXPECT_TRUE(failed.kept);
+    EXPECT_EQ(failed.file, "save.dat.journal");
     releaseHomes(added);
     files.limitSpace(1 << 20);
   }
@@ -278,8 +297,10 @@ TEST_F(RunStorageOnDiskTest, FullDiskFromTheStartCountsEveryHomeAdded) {
   addCoop("First coop");
   addCoop("Second coop");
   StorageReport closed = storage.close(homes);
-  EXPECT_EQ(closed.messages, Messages{"habitats: cannot save save.dat: No space left on device; 2 "
-                                      "homes added in this run are in no file"});
+  ASSERT_EQ(kindsOf(closed), Kinds{StorageEvent::kSaveFailed});
+  EXPECT_EQ(closed.events[0].error.kind, FileError::kNoSpace);
+  EXPECT_EQ(closed.events[0].homes, 2U);
+  EXPECT_EQ(closed.events[0].inNoFile, 2U);
   EXPECT_EQ(closed.endStatus, 1);
 }
 
@@ -289,16 +310,20 @@ class ReadOnlyFolderTest : public RunStorageOnDiskTest {
 };
 
 // Where neither save.dat nor a journal can be written, one warning at
-// start-up says so, and the first home adds none.
+// start-up tells so, and the first home adds none.
 TEST_F(ReadOnlyFolderTest, SaveAndJournalBoundToFailAreWarnedOfOnce) {
-  EXPECT_EQ(start().messages,
-            Messages{"habitats: warning: save.dat cannot be saved at exit (Permission denied); "
-                     "the homes added in this run will be lost"});
-  EXPECT_EQ(addCoop("First coop"), Messages{});
-  EXPECT_EQ(addCoop("Second coop"), Messages{});
-  EXPECT_EQ(storage.close(homes).messages,
-            Messages{"habitats: cannot save save.dat: Permission denied; 2 homes added in this run "
-                     "are in no file"});
+  StorageReport started = start();
+  ASSERT_EQ(kindsOf(started), Kinds{StorageEvent::kSaveBoundToFail});
+  EXPECT_EQ(started.events[0].error.kind, FileError::kPermission);
+  EXPECT_EQ(started.events[0].error.operation, FileError::kCreate);
+  EXPECT_FALSE(started.events[0].kept);
+  EXPECT_EQ(kindsOf(addCoop("First coop")), Kinds{});
+  EXPECT_EQ(kindsOf(addCoop("Second coop")), Kinds{});
+  StorageReport closed = storage.close(homes);
+  ASSERT_EQ(kindsOf(closed), Kinds{StorageEvent::kSaveFailed});
+  EXPECT_EQ(closed.events[0].error.kind, FileError::kPermission);
+  EXPECT_EQ(closed.events[0].homes, 2U);
+  EXPECT_EQ(closed.events[0].inNoFile, 2U);
 }
 
 // The journal's promises where only a file system in memory can show them:
@@ -314,7 +339,7 @@ FolderCosts costsOfStartAndExit(MemoryDisk disk) {
   CrashFileSystem files(std::move(disk));
   RunStorage storage(files);
   HomeList homes;
-  EXPECT_EQ(start(storage, homes).messages, Messages{});
+  EXPECT_EQ(kindsOf(start(storage, homes)), Kinds{});
   EXPECT_EQ(storage.close(homes).endStatus, 0);
   FolderCosts costs;
   for (const std::string& call : files.calls()) {
@@ -350,14 +375,14 @@ class JournaledRunTest : public testing::Test {
   ~JournaledRunTest() override { releaseHomes(homes); }
 
   // A run over `files` that adds the coop "Hen house" and exits; what the
-  // exit said.
+  // exit told of.
   StorageReport addAndClose(CrashFileSystem& files) {
     RunStorage storage(files);
     EXPECT_FALSE(storage.lock().endStatus);
-    EXPECT_EQ(storage.open(homes).messages, Messages{});
+    EXPECT_EQ(kindsOf(storage.open(homes)), Kinds{});
     homes.push_back(new Coop("Hen house", "Behind the barn", 12, 3, 4));
-    EXPECT_EQ(storage.homeAdded(*homes.back()).messages, Messages{});
-    EXPECT_EQ(storage.sync().messages, Messages{});
+    EXPECT_EQ(kindsOf(storage.homeAdded(*homes.back())), Kinds{});
+    EXPECT_EQ(kindsOf(storage.sync()), Kinds{});
     StorageReport closed = storage.close(homes);
     releaseHomes(homes);
     homes.clear();
@@ -388,12 +413,12 @@ class JournaledRunTest : public testing::Test {
     return found.value_or(0);
   }
 
-  // The next start, by `storage`: what it said; the homes it holds are in
-  // `homes`.
+  // The next start, by `storage`: what it told of; the homes it holds are
+  // in `homes`.
   StorageReport nextStart(RunStorage& storage) {
     EXPECT_FALSE(storage.lock().endStatus);
     StorageReport opened = storage.open(homes);
-    EXPECT_FALSE(opened.messages.empty());
+    EXPECT_FALSE(opened.events.empty());
     return opened;
   }
 
@@ -403,23 +428,28 @@ class JournaledRunTest : public testing::Test {
 
 const char kHenHouse[] = "COOP\n3\n4\nHen house\nBehind the barn\n12\n";
 
-// A save whose mark cannot be made durable does not go on: said, status 1,
+// A save whose mark cannot be made durable does not go on: told, status 1,
 // and its homes wait in the journal for the next start, which adds them once.
 TEST_F(JournaledRunTest, SaveWhoseMarkFailsFailsAndKeepsItsHomesInTheJournal) {
   CrashFileSystem files(disk);
   files.failCall(exitCall("write save.dat.journal", false), noSpaceLeft());
   StorageReport closed = addAndClose(files);
   EXPECT_EQ(closed.endStatus, 1);
-  EXPECT_EQ(closed.messages,
-            Messages{"habitats: cannot save save.dat: cannot mark the save in "
-                     "save.dat.journal: No space left on device; the homes added in this run "
-                     "are kept in save.dat.journal for the next start"});
+  ASSERT_EQ(kindsOf(closed), Kinds{StorageEvent::kSaveFailed});
+  const FileError& failure = closed.events[0].error;
+  EXPECT_EQ(failure.kind, FileError::kNoSpace);
+  EXPECT_EQ(failure.operation, FileError::kMarkSave);
+  EXPECT_EQ(failure.file, "save.dat.journal");
+  EXPECT_EQ(closed.events[0].homes, 1U);
+  EXPECT_EQ(closed.events[0].inNoFile, 0U);
+  EXPECT_TRUE(closed.events[0].kept);
   EXPECT_FALSE(files.disk().find("save.dat"));
   CrashFileSystem next(files.disk());
   RunStorage storage(next);
   StorageReport opened = nextStart(storage);
-  EXPECT_TRUE(opened.messages.at(0).starts_with("habitats: recovered 1 home from save.dat.journal"))
-      << opened.messages.at(0);
+  ASSERT_EQ(kindsOf(opened), Kinds{StorageEvent::kRecovered});
+  EXPECT_EQ(opened.events[0].homes, 1U);
+  EXPECT_EQ(opened.events[0].file, "save.dat.journal");
   EXPECT_EQ(saveFileText(homes), std::string("1\n") + kHenHouse);
 }
 
@@ -464,10 +494,9 @@ TEST_F(JournaledRunTest, SaveInPlaceCutShortIsMendedFromTheJournal) {
   ASSERT_NE(tornBytes, "1\n" + kKennelRecord);
   RunStorage storage(next);
   StorageReport opened = nextStart(storage);
-  EXPECT_TRUE(opened.messages.at(0).starts_with(
-      "habitats: warning: save.dat:1: it matches no save of save.dat.journal, and its last save "
-      "was rewriting it in place"))
-      << opened.messages.at(0);
+  ASSERT_FALSE(opened.events.empty());
+  EXPECT_EQ(opened.events[0].kind, StorageEvent::kRegisterFromJournal);
+  EXPECT_EQ(opened.events[0].file, "save.dat.journal");
   const MemoryDisk& after = next.disk();
   EXPECT_EQ(after.inode(*after.find("save.dat")).bytes,
             inTextLineEnds("2\n" + kKennelRecord + kHenHouse));
@@ -485,7 +514,7 @@ TEST_F(JournaledRunTest, JournalAfterAMendedSaveInPlaceIsMadeAnewAfterAFailure) 
   nextStart(storage);
   next.limitSpace(next.disk().bytesUsed());
   homes.push_back(new Coop("First coop", "Barn", 1, 2, 3));
-  EXPECT_EQ(storage.homeAdded(*homes.back()).messages.size(), 1U);
+  EXPECT_EQ(kindsOf(storage.homeAdded(*homes.back())), Kinds{StorageEvent::kJournalOff});
   next.limitSpace(1 << 20);
   homes.push_back(new Coop("Second coop", "Barn", 1, 2, 3));
   storage.homeAdded(*homes.back());
@@ -528,23 +557,19 @@ class OtherUsersFilesTest : public testing::Test {
 // journal of a teammate's that this run cannot read, ends the run before it
 // reads a home, naming whose file it is; both files are left as they were.
 TEST_F(OtherUsersFilesTest, AnotherUsersJournalEndsTheRunNamingItsOwner) {
-  const std::string kFrees = " next run of habitats here, or its removal, frees it";
   struct Case {
     const char* what;
     int saveOwner;
     int journalOwner;
     unsigned folderMode;
-    std::string said;
+    const char* ownerName;
+    const char* readFailure;  // empty where the journal was not read
   } cases[] = {
-      {"bob's empty file", kRunUser, kOtherUser, 01777,
-       "habitats: cannot use save.dat.journal: it is bob's file; bob's" + kFrees},
-      {"an unnamed user's", kRunUser, 1002, 01777,
-       "habitats: cannot use save.dat.journal: it is user 1002's file; user 1002's" + kFrees},
-      {"root's", kRunUser, kRoot, 01777,
-       "habitats: cannot use save.dat.journal: it is root's file; root's" + kFrees},
+      {"bob's empty file", kRunUser, kOtherUser, 01777, kOtherUserName, ""},
+      {"an unnamed user's", kRunUser, 1002, 01777, "", ""},
+      {"root's", kRunUser, kRoot, 01777, "root", ""},
       {"the teammate's who owns save.dat, unreadable", kOtherUser, kOtherUser, 0777,
-       "habitats: cannot read save.dat.journal: it is bob's file (Permission denied); bob's" +
-           kFrees},
+       kOtherUserName, "Permission denied"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -554,7 +579,12 @@ TEST_F(OtherUsersFilesTest, AnotherUsersJournalEndsTheRunNamingItsOwner) {
     CrashFileSystem files(disk);
     RunStorage storage(files);
     StorageReport report = start(storage, homes);
-    EXPECT_EQ(report.messages, Messages{c.said});
+    ASSERT_EQ(kindsOf(report), Kinds{StorageEvent::kOtherUsersJournal});
+    const StorageEvent& refused = report.events[0];
+    EXPECT_EQ(refused.file, "save.dat.journal");
+    EXPECT_EQ(refused.owner, static_cast<uint64_t>(c.journalOwner));
+    EXPECT_EQ(refused.ownerName, c.ownerName);
+    EXPECT_EQ(refused.error.reason, c.readFailure);
     EXPECT_EQ(report.endStatus, 1);
     EXPECT_EQ(bytesOf(files, "save.dat"), "1\n" + kKennelRecord);
     EXPECT_EQ(bytesOf(files, "save.dat.journal"), "");
@@ -598,11 +628,11 @@ TEST_F(OtherUsersFilesTest, PlantedFilesAtTemporaryNamesLeaveTheSaveItsOwn) {
   MemoryDisk planted = disk;
   CrashFileSystem files(disk);
   RunStorage storage(files);
-  ASSERT_EQ(start(storage, homes).messages, Messages{});
+  ASSERT_EQ(kindsOf(start(storage, homes)), Kinds{});
   homes.push_back(new Coop("Hen house", "Behind the barn", 12, 3, 4));
   storage.homeAdded(*homes.back());
   StorageReport closed = storage.close(homes);
-  EXPECT_EQ(closed.messages, Messages{});
+  EXPECT_EQ(kindsOf(closed), Kinds{});
   EXPECT_EQ(closed.endStatus, 0);
   EXPECT_EQ(bytesOf(files, "save.dat"), inTextLineEnds("2\n" + kKennelRecord + kHenHouse));
   for (const std::string& name : planted.names()) {

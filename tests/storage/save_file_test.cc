@@ -147,8 +147,9 @@ TEST_F(SaveFileTest, FailedBackupFailsTheSaveAndKeepsTheFile) {
   std::string damaged = "1\n" + kKennelRecord + "left over\n";
   load(damaged);
   std::filesystem::create_directory("save.dat.bak");
-  EXPECT_EQ(saveHomes(files, homes, true).reason,
-            "keeping its old content as save.dat.bak failed: not a regular file");
+  FileError failure = saveHomes(files, homes, true);
+  EXPECT_EQ(failure.kind, FileError::kNotRegularFile);
+  EXPECT_TRUE(failure.keepingBackup);
   EXPECT_EQ(readFile("save.dat"), damaged);
 }
 
@@ -251,8 +252,9 @@ TEST_F(SaveFileTest, SecondBackupMovesTheFirstAside) {
 TEST_F(SaveFileTest, BackupThatIsSaveDatItselfIsBoundToFail) {
   writeFile("save.dat.bak", kDamaged);
   std::filesystem::create_symlink("save.dat.bak", "save.dat");
-  EXPECT_EQ(probeSaveByMakingAFile(files, true).reason,
-            "keeping its old content as save.dat.bak failed: save.dat.bak is save.dat's own file");
+  FileError failure = probeSaveByMakingAFile(files, true);
+  EXPECT_EQ(failure.kind, FileError::kFailed);
+  EXPECT_TRUE(failure.keepingBackup);
 }
 
 TEST_F(SaveFileTest, OtherNamesOfSaveDatAreWarnedOf) {
@@ -348,8 +350,9 @@ TEST_F(SaveFileTest, DanglingLinkIsAMissingFile) {
 TEST_F(SaveFileTest, SaveBoundToFailIsFoundBeforehand) {
   EXPECT_FALSE(probeSaveByMakingAFile(files, false).failed());
   std::filesystem::create_directory("save.dat.bak");
-  EXPECT_EQ(probeSaveByMakingAFile(files, true).reason,
-            "keeping its old content as save.dat.bak failed: not a regular file");
+  FileError backup = probeSaveByMakingAFile(files, true);
+  EXPECT_EQ(backup.kind, FileError::kNotRegularFile);
+  EXPECT_TRUE(backup.keepingBackup);
   std::filesystem::create_directory("save.dat");
   EXPECT_EQ(probeSaveByMakingAFile(files, false).reason, "not a regular file");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 2)

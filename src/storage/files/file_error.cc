@@ -1,5 +1,15 @@
 #include "storage/files/file_error.h"
 
+FileError during(FileError failure, FileError::Operation operation,
+                 const std::filesystem::path& file, const std::filesystem::path& newName) {
+  if (failure.failed() && failure.operation == FileError::kUnnamed) {
+    failure.operation = operation;
+    failure.file = file.lexically_normal().string();
+    failure.newName = newName.lexically_normal().string();
+  }
+  return failure;
+}
+
 FileError notRegularFile() { return {FileError::kNotRegularFile, "not a regular file"}; }
 
 FileError inUse() { return {FileError::kInUse, "another run of habitats is using it"}; }

@@ -1,6 +1,7 @@
 #ifndef HABITATS_STORAGE_FILES_FILE_ERROR_H_
 #define HABITATS_STORAGE_FILES_FILE_ERROR_H_
 
+#include <filesystem>
 #include <string>
 
 // Why an operation on a file failed, or kNone when it did not. Every storage
@@ -19,11 +20,37 @@ struct [[nodiscard]] FileError {
     kFailed,          // any other failure
   };
 
+  // The step that failed, where a caller named it: what was done to `file`.
+  enum Operation {
+    kUnnamed,
+    kCreate,          // a new file
+    kSetOwner,        // of a new file
+    kSetGroup,        // of a new file
+    kSetPermissions,  // of a new file
+    kWrite,
+    kSync,
+    kReserveSpace,
+    kTruncate,
+    kRename,      // to `newName`
+    kSyncFolder,  // the folder that holds `file`
+    kMarkSave,    // a mark of the save, in the journal `file`
+  };
+
   Kind kind = kNone;
   std::string reason;  // the failed call's own words, or what was found
+  Operation operation = kUnnamed;
+  std::string file{};
+  std::string newName{};
+  bool keepingBackup = false;  // it failed to keep save.dat's old bytes as save.dat.bak
 
   bool failed() const { return kind != kNone; }
 };
+
+// `failure`, named the failure of `operation` on `file` (renamed to
+// `newName`), where it failed and no step is named yet; else as it is. The
+// names are kept as a user would write them: "./a" as "a".
+FileError during(FileError failure, FileError::Operation operation,
+                 const std::filesystem::path& file, const std::filesystem::path& newName = {});
 
 // A file that, after its links, is a folder, a FIFO, a device...
 FileError notRegularFile();

@@ -3,9 +3,7 @@
 #include <limits>
 #include <utility>
 
-#include "model/wording.h"
 #include "storage/formats/record_pieces.h"
-#include "storage/formats/text_lines.h"
 #include "storage/run/access_policy.h"
 #include "storage/run/file_names.h"
 #include "storage/run/file_replace.h"
@@ -143,7 +141,8 @@ EarlierJournal readEarlierJournal(FileSystem& files, const fs::path& path,
   }
   earlier.records = readJournalRecords(earlier.text, saveFileNow(files, earlier.text, loaded));
   earlier.kind = earlier.records.known ? EarlierJournal::kRead : EarlierJournal::kUnreadable;
-  earlier.reason = earlier.records.known ? "" : "not a journal of habitats";
+  // Not a journal of the program's: unreadable, with no failure to tell.
+  earlier.reason.clear();
   return earlier;
 }
 
@@ -160,37 +159,13 @@ FileError keepDamagedCopy(FileSystem& files, const fs::path& path, const std::st
   return failure;
 }
 
-void takeInPlaceContent(const fs::path& path, const std::string& content, HomeList& homes,
-                        LoadOutcome& loaded) {
+void takeInPlaceContent(const std::string& content, HomeList& homes, LoadOutcome& loaded) {
   releaseHomes(homes);
   homes.clear();
   ContentId now = loaded.content;
   loaded = parseSaveFile(recordPiecesOf(content), homes);
   loaded.content = now;
   loaded.damage = LoadOutcome::kDamaged;
-  loaded.warnings = {
-      {1, joined({"it matches no save of ", path.string(),
-                  ", and its last save was rewriting it in place: a crash may "
-                  "have cut that short, so the register is read from the journal"})}};
-}
-
-std::string recoveredMessage(const fs::path& path, const JournalRecords& records, size_t count,
-                             const std::string& keptAs, const FileError& notKept) {
-  std::string message = joined({"habitats: recovered ", counted(count, "home", "homes"), " from ",
-                                path.string(), ", left by an earlier run"});
-  if (records.changed) {
-    message += joined({"; ", kSaveFileName,
-                       " had changed since, and they were added after its homes, which may "
-                       "already hold them"});
-  }
-  size_t leftOut = records.leftOut;
-  if (leftOut > 0) {
-    message += joined(
-        {"; ", counted(leftOut, "record", "records"), " cut short or damaged ",
-         leftOut == 1 ? "was" : "were", " left out, ",
-         notKept.failed()
-             ? joined({"and the journal's bytes could not be copied aside (", notKept.reason, ")"})
-             : "and the journal's bytes are kept in " + keptAs});
-  }
-  return message;
+  // Told by the recovery in place of the load's warnings.
+  loaded.warnings.clear();
 }

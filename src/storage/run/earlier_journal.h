@@ -28,7 +28,7 @@ struct EarlierJournal {
     kRead,
   };
   Kind kind = kNone;
-  std::string reason;  // why it is unsafe or unreadable
+  std::string reason;  // why it is unsafe or unreadable; none for what is not a journal
   uint64_t owner = 0;  // the user whose file it is, for kOtherUsers
   FileStatus read;     // the file as it was read
   std::string bytes;
@@ -54,13 +54,7 @@ FileError keepDamagedCopy(FileSystem& files, const std::filesystem::path& path,
 // Takes `content`, which a save in place was writing when save.dat was last
 // seen, for the register in `homes` and `loaded`, in place of what save.dat
 // holds now: that is kept as save.dat.bak by the save that follows, as a
-// damaged file is. `path` is the journal's, for the warning.
-void takeInPlaceContent(const std::filesystem::path& path, const std::string& content,
-                        HomeList& homes, LoadOutcome& loaded);
-
-// "habitats: recovered N homes from PATH, left by an earlier run", and what
-// became of the records left out.
-std::string recoveredMessage(const std::filesystem::path& path, const JournalRecords& records,
-                             size_t count, const std::string& keptAs, const FileError& notKept);
+// damaged file is; the load's warnings with it.
+void takeInPlaceContent(const std::string& content, HomeList& homes, LoadOutcome& loaded);
 
 #endif  // HABITATS_STORAGE_RUN_EARLIER_JOURNAL_H_

@@ -27,7 +27,9 @@ FileError createTemporary(FileSystem& files, const fs::path& target, fs::path& c
                           File& file) {
   return createAtTemporaryName(
       files, target,
-      [&files, &file](const fs::path& name) { return files.createExclusively(name, file); },
+      [&files, &file](const fs::path& name) {
+        return during(files.createExclusively(name, file), FileError::kCreate, name);
+      },
       created);
 }
 
@@ -53,7 +55,8 @@ FileError removeTemporariesIn(FileSystem& files, const fs::path& folder,
   return failure;
 }
 
-FileError writeContent(OpenFile& file, const ContentSource& nextChunk) {
+// Writes what `nextChunk` gives to `file`, the new file `name`.
+FileError writeContent(OpenFile& file, const fs::path& name, const ContentSource& nextChunk) {
   std::string chunk;
   for (;;) {
     chunk.clear();
@@ -63,39 +66,40 @@ FileError writeContent(OpenFile& file, const ContentSource& nextChunk) {
     }
     failure = file.write(chunk);
     if (failure.failed()) {
-      return failure;
+      return during(failure, FileError::kWrite, name);
     }
   }
 }
 
-// Gives the new file the user and group of `like` where this user may, else
-// its group alone where it may; `groupKept` tells whether it got the group.
-FileError giveOwner(OpenFile& file, const FileStatus& like, bool& groupKept) {
-  FileError owned = file.setOwner(like.ownerId);
+// Gives the new file `name` the user and group of `like` where this user
+// may, else its group alone where it may; `groupKept` tells whether it got
+// the group.
+FileError giveOwner(OpenFile& file, const fs::path& name, const FileStatus& like, bool& groupKept) {
+  FileError owned = during(file.setOwner(like.ownerId), FileError::kSetOwner, name);
   if (owned.kind == FileError::kPermission) {
-    owned = file.setGroup(like.ownerId);
+    owned = during(file.setGroup(like.ownerId), FileError::kSetGroup, name);
   }
   groupKept = !owned.failed();
   return owned.kind == FileError::kPermission ? FileError() : owned;
 }
 
-// Gives the new file the owner and permission bits of `like`, else the
-// default ones, then its content.
-FileError fillTemporary(FileSystem& files, OpenFile& file, const std::optional<FileStatus>& like,
-                        const ContentSource& nextChunk) {
+// Gives the new file `name` the owner and permission bits of `like`, else
+// the default ones, then its content.
+FileError fillTemporary(FileSystem& files, OpenFile& file, const fs::path& name,
+                        const std::optional<FileStatus>& like, const ContentSource& nextChunk) {
   fs::perms permissions = files.defaultPermissions();
   FileError failure;
   if (like) {
     // The owner first, since a change of owner may clear set-id bits.
     bool groupKept = false;
-    failure = giveOwner(file, *like, groupKept);
+    failure = giveOwner(file, name, *like, groupKept);
     permissions = newFilePermissions(like->permissions, groupKept);
   }
   if (!failure.failed()) {
-    failure = file.setPermissions(permissions);
+    failure = during(file.setPermissions(permissions), FileError::kSetPermissions, name);
   }
   if (!failure.failed()) {
-    failure = writeContent(file, nextChunk);
+    failure = writeContent(file, name, nextChunk);
   }
   return failure;
 }
@@ -105,10 +109,11 @@ FileError fillTemporary(FileSystem& files, OpenFile& file, const std::optional<F
 // closes it; on failure removes it.
 FileError fillNewFile(FileSystem& files, File file, const fs::path& temporary,
                       const std::optional<FileStatus>& like, const ContentSource& nextChunk) {
-  FileError failure = fillTemporary(files, *file, like, nextChunk);
+  FileError failure = fillTemporary(files, *file, temporary, like, nextChunk);
   std::optional<FileStatus> filled = file->status();
   if (!failure.failed()) {
-    failure = filled ? syncAndClose(std::move(file)) : lostTrack();
+    failure =
+        filled ? during(syncAndClose(std::move(file)), FileError::kSync, temporary) : lostTrack();
   }
   if (failure.failed()) {
     // The failure already found is the one that matters.
@@ -150,7 +155,8 @@ FileError prepareInPlace(Replaced replaced, const std::optional<FileIdentity>& r
   }
   FileError failure = wholeContent(nextChunk, ready.content);
   if (!failure.failed()) {
-    failure = replaced.file->reserveSpace(ready.content.size());
+    failure = during(replaced.file->reserveSpace(ready.content.size()), FileError::kReserveSpace,
+                     ready.target);
   }
   if (!failure.failed()) {
     ready.inPlace = std::move(replaced.file);
@@ -162,11 +168,12 @@ FileError prepareInPlace(Replaced replaced, const std::optional<FileIdentity>& r
 // leave it torn, which only a copy of the content kept elsewhere can mend.
 FileError rewriteInPlace(ReadyReplace& ready) {
   File file = std::move(ready.inPlace);
-  FileError failure = file->write(ready.content);
+  FileError failure = during(file->write(ready.content), FileError::kWrite, ready.target);
   if (!failure.failed()) {
-    failure = file->truncate(ready.content.size());
+    failure = during(file->truncate(ready.content.size()), FileError::kTruncate, ready.target);
   }
-  return failure.failed() ? failure : syncAndClose(std::move(file));
+  return failure.failed() ? failure
+                          : during(syncAndClose(std::move(file)), FileError::kSync, ready.target);
 }
 
 // Opens the file at `target`, if there is one, never through a link: a
@@ -260,7 +267,8 @@ FileError commitReplace(FileSystem& files, ReadyReplace& ready) {
   if (ready.inPlace) {
     return rewriteInPlace(ready);
   }
-  FileError failure = files.renameFile(ready.temporary, ready.target);
+  FileError failure = during(files.renameFile(ready.temporary, ready.target), FileError::kRename,
+                             ready.temporary, ready.target);
   if (!failure.failed()) {
     ready.temporary.clear();
     ready.renamed = true;
@@ -275,7 +283,9 @@ FileError syncReplacedName(FileSystem& files, const ReadyReplace& ready) {
   // A folder that may not be read cannot be synced at all, which is no
   // failure of this replace.
   FileError synced = files.syncFolder(folderOf(ready.target));
-  return synced.kind == FileError::kUnreadable ? FileError() : synced;
+  return synced.kind == FileError::kUnreadable
+             ? FileError()
+             : during(synced, FileError::kSyncFolder, ready.target);
 }
 
 void abandonReplace(FileSystem& files, ReadyReplace& ready) {
@@ -309,7 +319,8 @@ FileError writeNewFile(FileSystem& files, const fs::path& path, const ContentSou
   }
   failure = fillNewFile(files, std::move(file), temporary, like, nextChunk);
   if (!failure.failed()) {
-    failure = files.renameWithoutReplacing(temporary, path);
+    failure =
+        during(files.renameWithoutReplacing(temporary, path), FileError::kRename, temporary, path);
     if (failure.failed()) {
       static_cast<void>(files.removeIfPresent(temporary));
     }

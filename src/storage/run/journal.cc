@@ -32,7 +32,7 @@ Journal::Recovery Journal::recover(HomeList& homes, LoadOutcome& loaded, Storage
       return Recovery::kNothing;
     case EarlierJournal::kUnsafe:
       // The run goes on, its homes kept only at exit.
-      turnOff("use", earlier.reason, report);
+      turnOff(StorageEvent::JournalStep::kUse, {FileError::kFailed, earlier.reason}, report);
       return Recovery::kNothing;
     case EarlierJournal::kHoldsNothing:
       // Nothing to recover. One that cannot be removed keeps this run from
@@ -42,11 +42,20 @@ Journal::Recovery Journal::recover(HomeList& homes, LoadOutcome& loaded, Storage
     case EarlierJournal::kOtherUsers:
       // Its homes are that user's to recover: a run that went on would save
       // over save.dat what the journal's mark does not know of.
-      report.messages.push_back(othersJournalMessage(earlier));
+      report.events.push_back({.kind = StorageEvent::kOtherUsersJournal,
+                               .error = earlier.reason.empty()
+                                            ? FileError()
+                                            : FileError{FileError::kUnreadable, earlier.reason},
+                               .file = journalPath.string(),
+                               .owner = earlier.owner,
+                               .ownerName = files.userName(earlier.owner).value_or("")});
       return Recovery::kRefused;
     case EarlierJournal::kUnreadable:
-      report.messages.push_back(
-          joined({"habitats: cannot read ", journalPath.string(), ": ", earlier.reason}));
+      report.events.push_back({.kind = StorageEvent::kJournalUnreadable,
+                               .error = earlier.reason.empty()
+                                            ? FileError()
+                                            : FileError{FileError::kUnreadable, earlier.reason},
+                               .file = journalPath.string()});
       return Recovery::kRefused;
     case EarlierJournal::kRead:
       break;
@@ -57,7 +66,7 @@ Journal::Recovery Journal::recover(HomeList& homes, LoadOutcome& loaded, Storage
   FileError failure = file.reopen(files, journalPath, earlier.read, earlier.text);
   if (failure.failed()) {
     releaseHomes(earlier.records.unsaved);
-    turnOff("use", failure.reason, report);
+    turnOff(StorageEvent::JournalStep::kUse, failure, report);
     return Recovery::kNothing;
   }
   state = State::kSynced;
@@ -66,7 +75,8 @@ Journal::Recovery Journal::recover(HomeList& homes, LoadOutcome& loaded, Storage
 
 void Journal::add(const Habitat& home, StorageReport& report) {
   if (state == State::kUnlocked) {
-    turnOff("make", joined({kSaveFileName, " is not locked"}), report);
+    turnOff(StorageEvent::JournalStep::kMake,
+            {FileError::kFailed, joined({kSaveFileName, " is not locked"})}, report);
     return;
   }
   if ((state == State::kUnmade && !make(report)) || !isOpen()) {
@@ -76,7 +86,7 @@ void Journal::add(const Habitat& home, StorageReport& report) {
   wrote();
   FileError failure = file.appendHome(home);
   if (failure.failed()) {
-    fail("write", failure.reason, report);
+    fail(StorageEvent::JournalStep::kWrite, failure, report);
   }
 }
 
@@ -90,7 +100,7 @@ void Journal::sync(StorageReport& report) {
   }
   FileError failure = file.sync();
   if (failure.failed()) {
-    fail("sync", failure.reason, report);
+    fail(StorageEvent::JournalStep::kSync, failure, report);
   } else {
     synced();
   }
@@ -113,11 +123,7 @@ FileError Journal::markSave(const PendingSave& save) {
   if (!failure.failed()) {
     failure = syncMark();
   }
-  if (failure.failed()) {
-    failure.reason =
-        joined({"cannot mark the save in ", journalPath.string(), ": ", failure.reason});
-  }
-  return failure;
+  return during(failure, FileError::kMarkSave, journalPath);
 }
 
 void Journal::end() {
@@ -200,12 +206,7 @@ bool Journal::probeKeepingHomes() {
   return state == State::kUnmade && !makeAndRemoveFileBeside(files, journalPath).failed();
 }
 
-std::string Journal::keptForTheNextStart(const char* homes) {
-  if (file.isAt(files, journalPath) != true) {
-    return "";
-  }
-  return joined({"; ", homes, " kept in ", journalPath.string(), " for the next start"});
-}
+bool Journal::keepsForTheNextStart() { return file.isAt(files, journalPath).value_or(false); }
 
 // Appends the homes recovered to `homes`, says so, and keeps the bytes of
 // a journal with damaged records, where it can; a journal with nothing to
@@ -216,7 +217,9 @@ Journal::Recovery Journal::finishRecovery(EarlierJournal& earlier, HomeList& hom
                                           LoadOutcome& loaded, StorageReport& report) {
   JournalRecords& records = earlier.records;
   if (records.restore) {
-    takeInPlaceContent(journalPath, *records.restore, homes, loaded);
+    takeInPlaceContent(*records.restore, homes, loaded);
+    report.events.push_back(
+        {.kind = StorageEvent::kRegisterFromJournal, .file = journalPath.string()});
   }
   bool mustSave = !records.unsaved.empty() || records.restore;
   std::string keptAs;
@@ -230,8 +233,13 @@ Journal::Recovery Journal::finishRecovery(EarlierJournal& earlier, HomeList& hom
   }
   recoveredCount = records.unsaved.size();
   if (!records.unsaved.empty() || records.leftOut > 0) {
-    report.messages.push_back(
-        recoveredMessage(journalPath, records, records.unsaved.size(), keptAs, notKept));
+    report.events.push_back({.kind = StorageEvent::kRecovered,
+                             .error = notKept,
+                             .file = journalPath.string(),
+                             .homes = records.unsaved.size(),
+                             .leftOut = records.leftOut,
+                             .changed = records.changed,
+                             .copy = keptAs});
   }
   homes.splice(homes.end(), records.unsaved);
   if (!mustSave) {
@@ -240,26 +248,13 @@ Journal::Recovery Journal::finishRecovery(EarlierJournal& earlier, HomeList& hom
   return mustSave ? Recovery::kRecovered : Recovery::kNothing;
 }
 
-// "habitats: cannot use NAME.journal: it is bob's file; bob's next run of
-// habitats here, or its removal, frees it", the user named by number where
-// the system cannot name them; "cannot read", with the reason, where this
-// user may not read it.
-std::string Journal::othersJournalMessage(const EarlierJournal& earlier) {
-  std::optional<std::string> name = files.userName(earlier.owner);
-  std::string whose = joined({name ? *name : "user " + std::to_string(earlier.owner), "'s"});
-  bool unreadable = !earlier.reason.empty();
-  return joined({"habitats: cannot ", unreadable ? "read " : "use ", journalPath.string(),
-                 ": it is ", whose, " file", unreadable ? " (" + earlier.reason + ")" : "", "; ",
-                 whose, " next run of habitats here, or its removal, frees it"});
-}
-
 // Makes the journal at its own name, its header durable before any home
 // goes into it.
 bool Journal::make(StorageReport& report) {
   FileError failure = file.make(files, journalPath, saveFileContent);
   if (failure.failed()) {
     // Its header is part of making it: a journal without one was never made.
-    fail("make", failure.reason, report);
+    fail(StorageEvent::JournalStep::kMake, failure, report);
     return false;
   }
   state = State::kSynced;
@@ -332,17 +327,20 @@ void Journal::closeFile() {
 
 // A make, write or sync failed: a new journal may take this one's place,
 // unless this one is kept whole.
-void Journal::fail(const char* what, const std::string& reason, StorageReport& report) {
+void Journal::fail(StorageEvent::JournalStep step, const FileError& failure,
+                   StorageReport& report) {
   bool whole = isWhole();
-  turnOff(what, reason, report);
+  turnOff(step, failure, report);
   state = whole ? State::kOff : State::kFailed;
 }
 
 // Stops journaling for the rest of the run, saying why once. The file stays
 // open, if it is, for the mark of the save at exit.
-void Journal::turnOff(const char* what, const std::string& reason, StorageReport& report) {
+void Journal::turnOff(StorageEvent::JournalStep step, const FileError& failure,
+                      StorageReport& report) {
   state = State::kOff;
-  report.messages.push_back(
-      joined({"habitats: warning: cannot ", what, " ", journalPath.string(), " (", reason,
-              "); homes added from now on are kept only at exit"}));
+  report.events.push_back({.kind = StorageEvent::kJournalOff,
+                           .error = failure,
+                           .file = journalPath.string(),
+                           .step = step});
 }

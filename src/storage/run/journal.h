@@ -22,9 +22,9 @@
 // before the home is written, written a home at a time, synced before the
 // program waits, marked before each save, ended once a save holds its
 // homes, and recovered by the next run when a run ended without. Each step
-// says what went wrong in the report it is given; after a failure the
-// journal is off, the homes kept only at exit, until a new journal takes
-// its place.
+// tells what went wrong as events in the report it is given; after a
+// failure the journal is off, the homes kept only at exit, until a new
+// journal takes its place.
 class Journal {
  public:
   explicit Journal(FileSystem& files) : files(files) {}
@@ -94,9 +94,9 @@ class Journal {
   // proved by making a file beside its name and removing it.
   bool probeKeepingHomes();
 
-  // "; HOMES kept in NAME.journal for the next start", where the journal is
-  // still there to keep them; else nothing.
-  std::string keptForTheNextStart(const char* homes);
+  // Whether the journal is still at its name, where the next start looks,
+  // to keep the homes given to it.
+  bool keepsForTheNextStart();
 
  private:
   // The journal's life in a run; each method below moves it on. A lock
@@ -129,10 +129,9 @@ class Journal {
   void synced();
   void keepWhole();
   void closeFile();
-  void fail(const char* what, const std::string& reason, StorageReport& report);
-  void turnOff(const char* what, const std::string& reason, StorageReport& report);
+  void fail(StorageEvent::JournalStep step, const FileError& failure, StorageReport& report);
+  void turnOff(StorageEvent::JournalStep step, const FileError& failure, StorageReport& report);
 
-  std::string othersJournalMessage(const EarlierJournal& earlier);
   Recovery finishRecovery(EarlierJournal& earlier, HomeList& homes, LoadOutcome& loaded,
                           StorageReport& report);
   bool make(StorageReport& report);

@@ -1,37 +1,16 @@
 #include "storage/run/run_storage.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "model/wording.h"
 #include "storage/formats/save_format.h"
-#include "storage/formats/text_lines.h"
 #include "storage/run/file_names.h"
 #include "storage/run/file_replace.h"
 #include "storage/run/save_file.h"
 
 namespace {
-
-// "save.dat:N: what", or "save.dat what" of the whole file.
-std::string loadWarning(const LoadWarning& warning) {
-  std::string where =
-      warning.line == 0 ? std::string(" ") : ":" + std::to_string(warning.line) + ": ";
-  return joined({"habitats: warning: ", kSaveFileName, where, warning.what,
-                 "; the file will be kept as ", kBackupFileName, " when the register is saved"});
-}
-
-std::string failureMessage(const char* operation, const std::string& reason) {
-  return joined({"habitats: cannot ", operation, " ", kSaveFileName, ": ", reason});
-}
-
-// A save replaces one name; the other names of a file with hard links go on
-// naming its old bytes.
-std::string otherNamesWarning(uint64_t others) {
-  const char* const kReplacesOneName =
-      " (hard links); the save replaces this name only, and the other names keep the old register";
-  return joined({"habitats: warning: ", kSaveFileName, " has ",
-                 counted(others, "other name", "other names"), kReplacesOneName});
-}
 
 bool isHeld(const RunLock& lock) { return lock.folder || lock.file; }
 
@@ -46,8 +25,7 @@ StorageReport RunStorage::lock() {
   FileError failure = takeRunLock(files, kSaveFileName, runLock);
   if (failure.failed()) {
     // No run goes on unlocked: another one could save over its homes.
-    report.messages.push_back(
-        failureMessage(failure.kind == FileError::kInUse ? "use" : "lock", failure.reason));
+    report.events.push_back({.kind = StorageEvent::kLockFailed, .error = failure});
     report.endStatus = 1;
     return report;
   }
@@ -109,7 +87,7 @@ StorageReport RunStorage::saveAtExit(const HomeList& homes) {
   lastSaveFailed = failure.failed();
   if (failure.failed()) {
     remakeFailedJournal();
-    report.messages.push_back(failureMessage("save", failure.reason) + whereTheHomesAre());
+    report.events.push_back(whereTheHomesAre(failure));
   } else {
     journal.end();
     unsaved.clear();
@@ -123,8 +101,8 @@ StorageReport RunStorage::saveAtExit(const HomeList& homes) {
 StorageReport RunStorage::leave() {
   StorageReport report;
   if (lastSaveFailed && remakeFailedJournal()) {
-    report.messages.push_back(joined({"habitats: the homes added in this run are kept in ",
-                                      journal.path().string(), " for the next start"}));
+    report.events.push_back(
+        {.kind = StorageEvent::kKeptForNextStart, .file = journal.path().string()});
   }
   report.endStatus = endRun(lastSaveFailed ? 1 : 0);
   return report;
@@ -133,7 +111,7 @@ StorageReport RunStorage::leave() {
 StorageReport RunStorage::close(const HomeList& homes) {
   StorageReport report = saveAtExit(homes);
   StorageReport left = leave();
-  report.messages.insert(report.messages.end(), left.messages.begin(), left.messages.end());
+  report.events.insert(report.events.end(), left.events.begin(), left.events.end());
   report.endStatus = left.endStatus;
   return report;
 }
@@ -144,8 +122,10 @@ void RunStorage::saveRecovered(const HomeList& homes, HomeList::const_iterator r
                                StorageReport& report) {
   FileError failure = save(homes);
   if (failure.failed()) {
-    report.messages.push_back(failureMessage("save", failure.reason) +
-                              journal.keptForTheNextStart("the homes recovered stay"));
+    report.events.push_back({.kind = StorageEvent::kRecoveredSaveFailed,
+                             .error = failure,
+                             .file = journal.path().string(),
+                             .kept = journal.keepsForTheNextStart()});
     unsaved.assign(recovered, homes.end());
     recoveredUnsaved = unsaved.size();
     journaled = unsaved.size();
@@ -166,37 +146,33 @@ bool RunStorage::remakeFailedJournal() {
 }
 
 // Notes how many homes the journal holds after a step that `report` tells
-// of. Its failures are said once a run, or not at all where the warning at
-// start-up said that it cannot be made: the failure of the save at exit
-// says where the homes are.
+// of. The journal's failures are told once a run, or not at all where the
+// warning at start-up told that it cannot be made: the failure of the save
+// at exit tells where the homes are. Whatever else the report holds stays.
 void RunStorage::noteJournaled(StorageReport& report) {
   if (journal.keepsHomes()) {
     journaled = unsaved.size();
   }
+  auto isJournalOff = [](const StorageEvent& event) {
+    return event.kind == StorageEvent::kJournalOff;
+  };
   if (journalFailureTold) {
-    report.messages.clear();
+    std::erase_if(report.events, isJournalOff);
   }
-  journalFailureTold = journalFailureTold || !report.messages.empty();
+  journalFailureTold = journalFailureTold || std::ranges::any_of(report.events, isJournalOff);
 }
 
-// After a failed save: "; the homes added in this run are kept in
-// save.dat.journal for the next start", or how many of them no file holds;
-// nothing when the run added none.
-std::string RunStorage::whereTheHomesAre() {
-  size_t added = unsaved.size() - recoveredUnsaved;
-  std::string kept = journal.keptForTheNextStart("the homes added in this run are");
-  if (added == 0) {
-    return "";
-  }
+// The failure of the save at exit, and where the homes added in this run
+// are: in the journal at its name, or, for how many of them, in no file.
+StorageEvent RunStorage::whereTheHomesAre(const FileError& failure) {
+  StorageEvent event{.kind = StorageEvent::kSaveFailed,
+                     .error = failure,
+                     .file = journal.path().string(),
+                     .homes = unsaved.size() - recoveredUnsaved};
   // A journal that has lost its name is not where the next start looks.
-  size_t lost = kept.empty() ? added : homesOnlyInMemory();
-  if (lost == 0) {
-    return kept;
-  }
-  std::string which =
-      lost == added ? counted(lost, "home", "homes")
-                    : joined({std::to_string(lost), " of the ", counted(added, "home", "homes")});
-  return joined({"; ", which, " added in this run ", lost == 1 ? "is" : "are", " in no file"});
+  event.kept = journal.keepsForTheNextStart();
+  event.inNoFile = event.kept ? homesOnlyInMemory() : event.homes;
+  return event;
 }
 
 // The order that a crash must find: the journal's mark of what save.dat is
@@ -226,7 +202,7 @@ bool RunStorage::holdForTheRun(LoadOutcome& loaded, StorageReport& report) {
   loaded.readFailure = holdSaveFile(files, saveFile);
   FileError unusable = checkUsable(files, saveFile);
   if (unusable.failed()) {
-    report.messages.push_back(failureMessage("use", unusable.reason));
+    report.events.push_back({.kind = StorageEvent::kSaveFileUnusable, .error = unusable});
     return false;
   }
   journal.placeBeside(saveFile.target, saveFile.status);
@@ -235,12 +211,13 @@ bool RunStorage::holdForTheRun(LoadOutcome& loaded, StorageReport& report) {
 
 // Loads the held save.dat into `homes`; false, said in `report`, when it
 // exists but cannot be read.
-bool RunStorage::load(HomeList& homes, LoadOutcome& loaded, StorageReport& report) {
+bool RunStorage::load(HomeList& homes, LoadOutcome& loaded, StorageReport& report) const {
   if (!loaded.readFailure.failed()) {
     loaded = loadHomes(*saveFile.file, homes);
   }
   if (mustNotUse(loaded)) {
-    report.messages.push_back(failureMessage("read", loaded.readFailure.reason));
+    report.events.push_back(
+        {.kind = StorageEvent::kSaveFileUnreadable, .error = loaded.readFailure});
     return false;
   }
   return true;
@@ -261,10 +238,9 @@ Journal::Recovery RunStorage::recoverEarlierRun(HomeList& homes, LoadOutcome& lo
     recovery = journal.recover(homes, loaded, recovered);
   }
   for (const LoadWarning& warning : loaded.warnings) {
-    report.messages.push_back(loadWarning(warning));
+    report.events.push_back({.kind = StorageEvent::kLoadWarning, .warning = warning});
   }
-  report.messages.insert(report.messages.end(), recovered.messages.begin(),
-                         recovered.messages.end());
+  report.events.insert(report.events.end(), recovered.events.begin(), recovered.events.end());
   return recovery;
 }
 
@@ -273,11 +249,9 @@ Journal::Recovery RunStorage::recoverEarlierRun(HomeList& homes, LoadOutcome& lo
 void RunStorage::warnIfNotDurable(StorageReport& report) {
   FileError failure = files.syncFolder(folderOf(journal.path()));
   if (failure.failed()) {
-    const char* const kNotDurable =
-        "); the journal and the save cannot be made durable in this folder, and a power cut may "
-        "lose what they keep";
-    report.messages.push_back(joined({"habitats: warning: cannot sync the folder of ",
-                                      journal.path().string(), " (", failure.reason, kNotDurable}));
+    report.events.push_back({.kind = StorageEvent::kFolderNotDurable,
+                             .error = failure,
+                             .file = journal.path().string()});
   }
 }
 
@@ -289,21 +263,15 @@ void RunStorage::probeSaveAtExit(StorageReport& report) {
   if (failure.failed()) {
     // The journal's own failure, when a home comes, would say the same again.
     journalFailureTold = !journal.probeKeepingHomes();
-    report.messages.push_back(
-        joined({"habitats: warning: ", kSaveFileName, " cannot be saved at exit (", failure.reason,
-                "); the homes added in this run will ",
-                !journalFailureTold
-                    ? joined({"be kept in ", journal.path().string(), " for the next start"})
-                    : std::string("be lost")}));
+    report.events.push_back({.kind = StorageEvent::kSaveBoundToFail,
+                             .error = failure,
+                             .file = journal.path().string(),
+                             .kept = !journalFailureTold});
   } else if (inPlace && !journal.probeKeepingHomes()) {
-    const char* const kMayDamage =
-        " cannot be made to keep its new content meanwhile: a kill or crash during the save at "
-        "exit can damage ";
-    report.messages.push_back(
-        joined({"habitats: warning: ", kSaveFileName, " is rewritten in place in this folder, and ",
-                journal.path().string(), kMayDamage, kSaveFileName}));
+    report.events.push_back(
+        {.kind = StorageEvent::kInPlaceUnprotected, .file = journal.path().string()});
   } else if (uint64_t others = otherNamesOfSaveFile(saveFile); others > 0) {
-    report.messages.push_back(otherNamesWarning(others));
+    report.events.push_back({.kind = StorageEvent::kOtherNames, .otherNames = others});
   }
 }
 

@@ -53,7 +53,7 @@ class RunStorage {
 
   // Saves `homes` to save.dat and removes the journal once they are saved;
   // on failure, tries once more to keep the homes added in this run in the
-  // journal, and says where they are. The end status is 1 when the save
+  // journal, and tells where they are. The end status is 1 when the save
   // failed; the lock is kept, so that the save may be tried again.
   StorageReport saveAtExit(const HomeList& homes);
 
@@ -71,13 +71,13 @@ class RunStorage {
 
  private:
   bool holdForTheRun(LoadOutcome& loaded, StorageReport& report);
-  bool load(HomeList& homes, LoadOutcome& loaded, StorageReport& report);
+  bool load(HomeList& homes, LoadOutcome& loaded, StorageReport& report) const;
   Journal::Recovery recoverEarlierRun(HomeList& homes, LoadOutcome& loaded, StorageReport& report);
   void saveRecovered(const HomeList& homes, HomeList::const_iterator recovered,
                      StorageReport& report);
   bool remakeFailedJournal();
   void noteJournaled(StorageReport& report);
-  std::string whereTheHomesAre();
+  StorageEvent whereTheHomesAre(const FileError& failure);
   FileError save(const HomeList& homes);
   void warnIfNotDurable(StorageReport& report);
   void probeSaveAtExit(StorageReport& report);

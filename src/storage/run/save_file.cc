@@ -21,12 +21,7 @@ namespace {
 
 const int64_t kNanosecondsPerSecond = 1'000'000'000;
 
-void keptAsBackup(FileError& failure) {
-  if (failure.failed()) {
-    failure.reason =
-        joined({"keeping its old content as ", kBackupFileName, " failed: ", failure.reason});
-  }
-}
+void keptAsBackup(FileError& failure) { failure.keepingBackup = failure.failed(); }
 
 // Why the backup cannot be kept whatever the folder allows: save.dat.bak is
 // save.dat's own file, or is neither a file nor a link that can be moved
@@ -81,7 +76,8 @@ FileError atNextFreeBackupNumber(FileSystem& files,
 // Moves save.dat.bak aside to the next free save.dat.bak.N.
 FileError moveOldBackupAside(FileSystem& files) {
   return atNextFreeBackupNumber(files, [&files](const std::string& name) {
-    return files.renameWithoutReplacing(kBackupFileName, name);
+    return during(files.renameWithoutReplacing(kBackupFileName, name), FileError::kRename,
+                  kBackupFileName, name);
   });
 }
 

@@ -1,0 +1,216 @@
+#include "app/storage_messages.h"
+
+#include <cstddef>
+#include <string>
+
+#include "console/visible_controls.h"
+#include "model/wording.h"
+
+namespace {
+
+using Event = StorageEvent;
+
+// "cannot OPERATION save.dat: REASON", for a failure of save.dat itself.
+std::string failureMessage(const char* operation, const std::string& reason) {
+  return std::string("habitats: cannot ") + operation + " save.dat: " + reason;
+}
+
+// "rename 'A' to 'B'": the step that failed, with its file.
+std::string stepWords(const FileError& failure) {
+  std::string file = quoted(failure.file);
+  switch (failure.operation) {
+    case FileError::kUnnamed:
+      return "";
+    case FileError::kCreate:
+      return "create " + file;
+    case FileError::kSetOwner:
+      return "set the owner of " + file;
+    case FileError::kSetGroup:
+      return "set the group of " + file;
+    case FileError::kSetPermissions:
+      return "set the permissions of " + file;
+    case FileError::kWrite:
+      return "write " + file;
+    case FileError::kSync:
+      return "sync " + file;
+    case FileError::kReserveSpace:
+      return "reserve space for " + file;
+    case FileError::kTruncate:
+      return "truncate " + file;
+    case FileError::kRename:
+      return "rename " + file + " to " + quoted(failure.newName);
+    case FileError::kSyncFolder:
+      return "sync the folder of " + file;
+    case FileError::kMarkSave:
+      // Said so before steps were named: the journal's name as it is.
+      return "mark the save in " + failure.file;
+  }
+  return "";
+}
+
+// "; HOMES kept in NAME.journal for the next start".
+std::string keptNote(const char* homes, const std::string& journal) {
+  return std::string("; ") + homes + " kept in " + journal + " for the next start";
+}
+
+// After a failed save at exit, where the homes added in this run are;
+// nothing when the run added none.
+std::string whereTheHomesAre(const Event& event) {
+  size_t added = event.homes;
+  size_t lost = event.inNoFile;
+  if (added == 0) {
+    return "";
+  }
+  if (lost == 0) {
+    return keptNote("the homes added in this run are", event.file);
+  }
+  std::string which = lost == added
+                          ? counted(lost, "home", "homes")
+                          : std::to_string(lost) + " of the " + counted(added, "home", "homes");
+  return "; " + which + " added in this run " + (lost == 1 ? "is" : "are") + " in no file";
+}
+
+// "save.dat:N: what", or "save.dat what" of the whole file, line 0.
+std::string loadWarning(int64_t line, const std::string& what) {
+  std::string where = line == 0 ? std::string(" ") : ":" + std::to_string(line) + ": ";
+  return "habitats: warning: save.dat" + where + what +
+         "; the file will be kept as save.dat.bak when the register is saved";
+}
+
+std::string recovered(const Event& event) {
+  std::string message = "habitats: recovered " + counted(event.homes, "home", "homes") + " from " +
+                        event.file + ", left by an earlier run";
+  if (event.changed) {
+    message +=
+        "; save.dat had changed since, and they were added after its homes, which may already "
+        "hold them";
+  }
+  if (event.leftOut > 0) {
+    message += "; " + counted(event.leftOut, "record", "records") + " cut short or damaged " +
+               (event.leftOut == 1 ? "was" : "were") + " left out, ";
+    message += event.error.failed() ? "and the journal's bytes could not be copied aside (" +
+                                          event.error.reason + ")"
+                                    : "and the journal's bytes are kept in " + event.copy;
+  }
+  return message;
+}
+
+const char* journalStepWords(Event::JournalStep step) {
+  switch (step) {
+    case Event::JournalStep::kUse:
+      return "use";
+    case Event::JournalStep::kMake:
+      return "make";
+    case Event::JournalStep::kWrite:
+      return "write";
+    case Event::JournalStep::kSync:
+      return "sync";
+  }
+  return "use";
+}
+
+std::string journalOff(const Event& event) {
+  return std::string("habitats: warning: cannot ") + journalStepWords(event.step) + " " +
+         event.file + " (" + event.error.reason +
+         "); homes added from now on are kept only at exit";
+}
+
+std::string folderNotDurable(const Event& event) {
+  return "habitats: warning: cannot sync the folder of " + event.file + " (" + event.error.reason +
+         "); the journal and the save cannot be made durable in this folder, and a power cut may "
+         "lose what they keep";
+}
+
+std::string saveBoundToFail(const Event& event) {
+  std::string homes = event.kept ? "be kept in " + event.file + " for the next start" : "be lost";
+  return "habitats: warning: save.dat cannot be saved at exit (" + failureWithStep(event.error) +
+         "); the homes added in this run will " + homes;
+}
+
+std::string inPlaceUnprotected(const Event& event) {
+  return "habitats: warning: save.dat is rewritten in place in this folder, and " + event.file +
+         " cannot be made to keep its new content meanwhile: a kill or crash during the save at "
+         "exit can damage save.dat";
+}
+
+// A save replaces one name; the other names of a file with hard links go on
+// naming its old bytes.
+std::string otherNames(const Event& event) {
+  return "habitats: warning: save.dat has " +
+         counted(event.otherNames, "other name", "other names") +
+         " (hard links); the save replaces this name only, and the other names keep the old "
+         "register";
+}
+
+std::string registerFromJournal(const Event& event) {
+  return loadWarning(1, "it matches no save of " + event.file +
+                            ", and its last save was rewriting it in place: a crash may have cut "
+                            "that short, so the register is read from the journal");
+}
+
+std::string journalUnreadable(const Event& event) {
+  return "habitats: cannot read " + event.file + ": " +
+         (event.error.failed() ? event.error.reason : "not a journal of habitats");
+}
+
+// "cannot use NAME.journal: it is bob's file; bob's next run of habitats
+// here, or its removal, frees it", the user named by number where the
+// system cannot name them; "cannot read", with the reason, where it could
+// not be read.
+std::string otherUsersJournal(const Event& event) {
+  std::string whose =
+      (event.ownerName.empty() ? "user " + std::to_string(event.owner) : event.ownerName) + "'s";
+  bool unreadable = event.error.failed();
+  return std::string("habitats: cannot ") + (unreadable ? "read " : "use ") + event.file +
+         ": it is " + whose + " file" + (unreadable ? " (" + event.error.reason + ")" : "") + "; " +
+         whose + " next run of habitats here, or its removal, frees it";
+}
+
+}  // namespace
+
+std::string failureWithStep(const FileError& failure) {
+  std::string step = stepWords(failure);
+  std::string words = step.empty() ? failure.reason : "cannot " + step + ": " + failure.reason;
+  return failure.keepingBackup ? "keeping its old content as save.dat.bak failed: " + words : words;
+}
+
+std::string storageMessage(const StorageEvent& event) {
+  switch (event.kind) {
+    case Event::kLockFailed:
+      return failureMessage(event.error.kind == FileError::kInUse ? "use" : "lock",
+                            event.error.reason);
+    case Event::kSaveFileUnusable:
+      return failureMessage("use", event.error.reason);
+    case Event::kSaveFileUnreadable:
+      return failureMessage("read", event.error.reason);
+    case Event::kLoadWarning:
+      return loadWarning(event.warning.line, event.warning.what);
+    case Event::kRegisterFromJournal:
+      return registerFromJournal(event);
+    case Event::kFolderNotDurable:
+      return folderNotDurable(event);
+    case Event::kJournalUnreadable:
+      return journalUnreadable(event);
+    case Event::kOtherUsersJournal:
+      return otherUsersJournal(event);
+    case Event::kJournalOff:
+      return journalOff(event);
+    case Event::kRecovered:
+      return recovered(event);
+    case Event::kSaveBoundToFail:
+      return saveBoundToFail(event);
+    case Event::kInPlaceUnprotected:
+      return inPlaceUnprotected(event);
+    case Event::kOtherNames:
+      return otherNames(event);
+    case Event::kSaveFailed:
+      return failureMessage("save", failureWithStep(event.error)) + whereTheHomesAre(event);
+    case Event::kRecoveredSaveFailed:
+      return failureMessage("save", failureWithStep(event.error)) +
+             (event.kept ? keptNote("the homes recovered stay", event.file) : "");
+    case Event::kKeptForNextStart:
+      return "habitats: the homes added in this run are kept in " + event.file +
+             " for the next start";
+  }
+  return "";
+}

@@ -1,0 +1,206 @@
+// The words of every event that the storage tells of: each kind, and each
+// of its variants, as the exact line on standard error.
+
+#include "app/storage_messages.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using Event = StorageEvent;
+
+FileError denied() { return {FileError::kPermission, "Permission denied"}; }
+FileError noSpace() { return {FileError::kNoSpace, "No space left on device"}; }
+
+FileError renameDenied() {
+  return during(denied(), FileError::kRename, "./.save.dat.tmp-7-0", "save.dat");
+}
+
+TEST(StorageMessagesTest, EachEventIsItsLine) {
+  struct Case {
+    Event event;
+    const char* line;
+  };
+  const Case kCases[] = {
+      {{.kind = Event::kLockFailed, .error = denied()},
+       "habitats: cannot lock save.dat: Permission denied"},
+      {{.kind = Event::kLockFailed, .error = {FileError::kInUse, "process 7 holds the lock"}},
+       "habitats: cannot use save.dat: process 7 holds the lock"},
+      {{.kind = Event::kSaveFileUnusable, .error = {FileError::kPermission, "another's"}},
+       "habitats: cannot use save.dat: another's"},
+      {{.kind = Event::kSaveFileUnreadable, .error = {FileError::kUnreadable, "Is a directory"}},
+       "habitats: cannot read save.dat: Is a directory"},
+      {{.kind = Event::kLoadWarning, .warning = {3, "\"Yes\" will be saved as \"no\""}},
+       "habitats: warning: save.dat:3: \"Yes\" will be saved as \"no\"; the file will be kept as "
+       "save.dat.bak when the register is saved"},
+      {{.kind = Event::kLoadWarning, .warning = {0, "is UTF-16 text; habitats reads UTF-8"}},
+       "habitats: warning: save.dat is UTF-16 text; habitats reads UTF-8; the file will be kept "
+       "as save.dat.bak when the register is saved"},
+      {{.kind = Event::kRegisterFromJournal, .file = "save.dat.journal"},
+       "habitats: warning: save.dat:1: it matches no save of save.dat.journal, and its last save "
+       "was rewriting it in place: a crash may have cut that short, so the register is read from "
+       "the journal; the file will be kept as save.dat.bak when the register is saved"},
+      {{.kind = Event::kFolderNotDurable, .error = denied(), .file = "save.dat.journal"},
+       "habitats: warning: cannot sync the folder of save.dat.journal (Permission denied); the "
+       "journal and the save cannot be made durable in this folder, and a power cut may lose what "
+       "they keep"},
+      {{.kind = Event::kJournalUnreadable, .error = denied(), .file = "save.dat.journal"},
+       "habitats: cannot read save.dat.journal: Permission denied"},
+      {{.kind = Event::kJournalUnreadable, .file = "save.dat.journal"},
+       "habitats: cannot read save.dat.journal: not a journal of habitats"},
+      {{.kind = Event::kOtherUsersJournal,
+        .file = "save.dat.journal",
+        .owner = 1001,
+        .ownerName = "bob"},
+       "habitats: cannot use save.dat.journal: it is bob's file; bob's next run of habitats here, "
+       "or its removal, frees it"},
+      {{.kind = Event::kOtherUsersJournal,
+        .error = {FileError::kUnreadable, "Permission denied"},
+        .file = "save.dat.journal",
+        .owner = 1001},
+       "habitats: cannot read save.dat.journal: it is user 1001's file (Permission denied); user "
+       "1001's next run of habitats here, or its removal, frees it"},
+      {{.kind = Event::kJournalOff,
+        .error = noSpace(),
+        .file = "save.dat.journal",
+        .step = Event::JournalStep::kMake},
+       "habitats: warning: cannot make save.dat.journal (No space left on device); homes added "
+       "from now on are kept only at exit"},
+      {{.kind = Event::kJournalOff,
+        .error = {FileError::kFailed, "a link is not followed"},
+        .file = "save.dat.journal",
+        .step = Event::JournalStep::kUse},
+       "habitats: warning: cannot use save.dat.journal (a link is not followed); homes added "
+       "from now on are kept only at exit"},
+      {{.kind = Event::kJournalOff,
+        .error = noSpace(),
+        .file = "save.dat.journal",
+        .step = Event::JournalStep::kWrite},
+       "habitats: warning: cannot write save.dat.journal (No space left on device); homes added "
+       "from now on are kept only at exit"},
+      {{.kind = Event::kJournalOff,
+        .error = {FileError::kFailed, "Input/output error"},
+        .file = "save.dat.journal",
+        .step = Event::JournalStep::kSync},
+       "habitats: warning: cannot sync save.dat.journal (Input/output error); homes added from "
+       "now on are kept only at exit"},
+      {{.kind = Event::kRecovered, .file = "save.dat.journal", .homes = 1},
+       "habitats: recovered 1 home from save.dat.journal, left by an earlier run"},
+      {{.kind = Event::kRecovered,
+        .file = "save.dat.journal",
+        .homes = 2,
+        .leftOut = 1,
+        .changed = true,
+        .copy = "save.dat.journal.damaged"},
+       "habitats: recovered 2 homes from save.dat.journal, left by an earlier run; save.dat had "
+       "changed since, and they were added after its homes, which may already hold them; 1 record "
+       "cut short or damaged was left out, and the journal's bytes are kept in "
+       "save.dat.journal.damaged"},
+      {{.kind = Event::kRecovered,
+        .error = noSpace(),
+        .file = "save.dat.journal",
+        .homes = 0,
+        .leftOut = 2},
+       "habitats: recovered 0 homes from save.dat.journal, left by an earlier run; 2 records cut "
+       "short or damaged were left out, and the journal's bytes could not be copied aside (No "
+       "space left on device)"},
+      {{.kind = Event::kSaveBoundToFail, .error = denied(), .file = "save.dat.journal"},
+       "habitats: warning: save.dat cannot be saved at exit (Permission denied); the homes added "
+       "in this run will be lost"},
+      {{.kind = Event::kSaveBoundToFail,
+        .error = during(denied(), FileError::kCreate, "./.save.dat.tmp-7-0"),
+        .file = "save.dat.journal",
+        .kept = true},
+       "habitats: warning: save.dat cannot be saved at exit (cannot create '.save.dat.tmp-7-0': "
+       "Permission denied); the homes added in this run will be kept in save.dat.journal for the "
+       "next start"},
+      {{.kind = Event::kInPlaceUnprotected, .file = "save.dat.journal"},
+       "habitats: warning: save.dat is rewritten in place in this folder, and save.dat.journal "
+       "cannot be made to keep its new content meanwhile: a kill or crash during the save at exit "
+       "can damage save.dat"},
+      {{.kind = Event::kOtherNames, .otherNames = 1},
+       "habitats: warning: save.dat has 1 other name (hard links); the save replaces this name "
+       "only, and the other names keep the old register"},
+      {{.kind = Event::kSaveFailed, .error = denied(), .file = "save.dat.journal"},
+       "habitats: cannot save save.dat: Permission denied"},
+      {{.kind = Event::kSaveFailed,
+        .error = renameDenied(),
+        .file = "save.dat.journal",
+        .homes = 2,
+        .kept = true},
+       "habitats: cannot save save.dat: cannot rename '.save.dat.tmp-7-0' to 'save.dat': "
+       "Permission denied; the homes added in this run are kept in save.dat.journal for the next "
+       "start"},
+      {{.kind = Event::kSaveFailed, .error = denied(), .homes = 1, .inNoFile = 1},
+       "habitats: cannot save save.dat: Permission denied; 1 home added in this run is in no "
+       "file"},
+      {{.kind = Event::kSaveFailed, .error = denied(), .homes = 3, .inNoFile = 3},
+       "habitats: cannot save save.dat: Permission denied; 3 homes added in this run are in no "
+       "file"},
+      {{.kind = Event::kSaveFailed, .error = denied(), .homes = 3, .inNoFile = 1, .kept = true},
+       "habitats: cannot save save.dat: Permission denied; 1 of the 3 homes added in this run is "
+       "in no file"},
+      {{.kind = Event::kRecoveredSaveFailed,
+        .error = denied(),
+        .file = "save.dat.journal",
+        .kept = true},
+       "habitats: cannot save save.dat: Permission denied; the homes recovered stay kept in "
+       "save.dat.journal for the next start"},
+      {{.kind = Event::kRecoveredSaveFailed, .error = denied(), .file = "save.dat.journal"},
+       "habitats: cannot save save.dat: Permission denied"},
+      {{.kind = Event::kKeptForNextStart, .file = "save.dat.journal"},
+       "habitats: the homes added in this run are kept in save.dat.journal for the next start"},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(storageMessage(c.event), c.line) << "kind " << c.event.kind;
+  }
+}
+
+// Each step that a failure may name, with its file quoted by the one rule
+// for names in messages.
+TEST(StorageMessagesTest, FailureNamesItsStepAndFile) {
+  struct Case {
+    FileError failure;
+    const char* words;
+  };
+  const std::string temporary = "./.save.dat.tmp-7-0";
+  const Case kCases[] = {
+      {denied(), "Permission denied"},
+      {during(denied(), FileError::kCreate, temporary),
+       "cannot create '.save.dat.tmp-7-0': Permission denied"},
+      {during(denied(), FileError::kSetOwner, temporary),
+       "cannot set the owner of '.save.dat.tmp-7-0': Permission denied"},
+      {during(denied(), FileError::kSetGroup, temporary),
+       "cannot set the group of '.save.dat.tmp-7-0': Permission denied"},
+      {during(denied(), FileError::kSetPermissions, temporary),
+       "cannot set the permissions of '.save.dat.tmp-7-0': Permission denied"},
+      {during(noSpace(), FileError::kWrite, temporary),
+       "cannot write '.save.dat.tmp-7-0': No space left on device"},
+      {during(noSpace(), FileError::kSync, temporary),
+       "cannot sync '.save.dat.tmp-7-0': No space left on device"},
+      {during(noSpace(), FileError::kReserveSpace, "save.dat"),
+       "cannot reserve space for 'save.dat': No space left on device"},
+      {during(noSpace(), FileError::kTruncate, "save.dat"),
+       "cannot truncate 'save.dat': No space left on device"},
+      {renameDenied(), "cannot rename '.save.dat.tmp-7-0' to 'save.dat': Permission denied"},
+      {during(denied(), FileError::kSyncFolder, "save.dat"),
+       "cannot sync the folder of 'save.dat': Permission denied"},
+      {during(noSpace(), FileError::kMarkSave, "save.dat.journal"),
+       "cannot mark the save in save.dat.journal: No space left on device"},
+      {during(denied(), FileError::kCreate, "new\nline"),
+       "cannot create 'new^Jline': Permission denied"},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(failureWithStep(c.failure), c.words);
+  }
+  FileError backup = during(denied(), FileError::kCreate, "./.save.dat.bak.tmp-7-0");
+  backup.keepingBackup = true;
+  EXPECT_EQ(
+      failureWithStep(backup),
+      "keeping its old content as save.dat.bak failed: cannot create '.save.dat.bak.tmp-7-0': "
+      "Permission denied");
+}
+
+}  // namespace
