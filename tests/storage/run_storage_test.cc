@@ -568,8 +568,8 @@ TEST_F(OtherUsersFilesTest, AnotherUsersJournalEndsTheRunNamingItsOwner) {
       {"bob's empty file", kRunUser, kOtherUser, 01777, kOtherUserName, ""},
       {"an unnamed user's", kRunUser, 1002, 01777, "", ""},
       {"root's", kRunUser, kRoot, 01777, "root", ""},
-      {"the teammate's who owns save.dat, unreadable", kOtherUser, kOtherUser, 0777,
-       kOtherUserName, "Permission denied"},
+      {"the teammate's who owns save.dat, unreadable", kOtherUser, kOtherUser, 0777, kOtherUserName,
+       "Permission denied"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
