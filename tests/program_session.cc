@@ -10,13 +10,38 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <string_view>
 
 namespace {
 
 // Long enough for the sanitizer build on a loaded machine.
 constexpr auto kPatience = std::chrono::seconds(30);
+
+// A program that has written nothing for this long is waiting, not working:
+// the few tests' registers load and save in well under a second.
+constexpr auto kQuiet = std::chrono::seconds(4);
+
+// `text` with its control bytes escaped, so that a failure's message cannot
+// steer the terminal, and cut to its last 400 bytes.
+std::string visible(std::string_view text) {
+  constexpr size_t kShown = 400;
+  std::string shown = text.size() > kShown ? "..." : "";
+  for (unsigned char byte : text.substr(text.size() > kShown ? text.size() - kShown : 0)) {
+    if (byte == '\n') {
+      shown += "\\n";
+    } else if (byte < 0x20 || byte == 0x7f) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+      shown += escaped;
+    } else {
+      shown += static_cast<char>(byte);
+    }
+  }
+  return shown;
+}
 
 [[noreturn]] void startProgram(const std::filesystem::path& folder,
                                const std::vector<std::string>& arguments,
@@ -101,7 +126,9 @@ ProgramSession::ProgramSession(const std::filesystem::path& folder, Console cons
 }
 
 ProgramSession::~ProgramSession() {
-  if (status == -1 && pid > 0) {
+  // A program killed at a time-out is reaped already, and its process id
+  // may be another's by now.
+  if (status == -1 && pid > 0 && !killedAtTimeOut) {
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
   }
@@ -172,30 +199,42 @@ void ProgramSession::readAvailable(int timeoutMs) {
 }
 
 bool ProgramSession::readUntil(const std::function<bool()>& done) {
-  auto deadline = std::chrono::steady_clock::now() + kPatience;
+  auto now = std::chrono::steady_clock::now();
+  auto deadline = now + kPatience;
+  auto lastNews = now;
+  size_t readSoFar = out.size() + err.size();
   while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline || (outputFd < 0 && errorFd < 0)) {
+    now = std::chrono::steady_clock::now();
+    if (now > deadline || now - lastNews > kQuiet || (outputFd < 0 && errorFd < 0)) {
       return done();
     }
     readAvailable(20);
+    if (out.size() + err.size() != readSoFar) {
+      readSoFar = out.size() + err.size();
+      lastNews = std::chrono::steady_clock::now();
+    }
   }
   return true;
 }
 
-bool ProgramSession::waitForOutput(const std::string& text) {
-  bool found = readUntil([&] { return out.find(text, outSeen) != std::string::npos; });
-  if (found) {
-    outSeen = out.find(text, outSeen) + text.size();
+testing::AssertionResult ProgramSession::waitFor(const std::string& text, const std::string& stream,
+                                                 size_t& seen, const char* name) {
+  if (!readUntil([&] { return stream.find(text, seen) != std::string::npos; })) {
+    return testing::AssertionFailure()
+           << "no \"" << visible(text) << "\" on " << name << "; after the last wait it showed \""
+           << visible(std::string_view(stream).substr(seen)) << "\""
+           << (outputFd < 0 && errorFd < 0 ? " and ended" : "");
   }
-  return found;
+  seen = stream.find(text, seen) + text.size();
+  return testing::AssertionSuccess();
 }
 
-bool ProgramSession::waitForErrors(const std::string& text) {
-  bool found = readUntil([&] { return err.find(text, errSeen) != std::string::npos; });
-  if (found) {
-    errSeen = err.find(text, errSeen) + text.size();
-  }
-  return found;
+testing::AssertionResult ProgramSession::waitForOutput(const std::string& text) {
+  return waitFor(text, out, outSeen, "the output");
+}
+
+testing::AssertionResult ProgramSession::waitForErrors(const std::string& text) {
+  return waitFor(text, err, errSeen, "standard error");
 }
 
 bool ProgramSession::terminalSettings(termios& settings) const {
@@ -211,9 +250,24 @@ bool ProgramSession::resizeTerminal(unsigned short columns, unsigned short rows)
 
 void ProgramSession::sendSignal(int signal) { ::kill(pid, signal); }
 
+bool ProgramSession::stop() {
+  ::kill(pid, SIGSTOP);
+  int waitStatus = 0;
+  if (::waitpid(pid, &waitStatus, WUNTRACED) != pid) {
+    return false;
+  }
+  if (WIFSTOPPED(waitStatus)) {
+    return true;
+  }
+  status = waitStatus;
+  return false;
+}
+
+void ProgramSession::resume() { ::kill(pid, SIGCONT); }
+
 int ProgramSession::wait() {
   auto deadline = std::chrono::steady_clock::now() + kPatience;
-  while (status == -1) {
+  while (status == -1 && !killedAtTimeOut) {
     int waitStatus = 0;
     if (::waitpid(pid, &waitStatus, WNOHANG) == pid) {
       status = waitStatus;
@@ -222,6 +276,7 @@ int ProgramSession::wait() {
     if (std::chrono::steady_clock::now() > deadline) {
       ::kill(pid, SIGKILL);
       ::waitpid(pid, nullptr, 0);
+      killedAtTimeOut = true;
       return -1;
     }
     if (outputFd >= 0 || errorFd >= 0) {

@@ -1,6 +1,7 @@
 #ifndef HABITATS_TESTS_PROGRAM_SESSION_H_
 #define HABITATS_TESTS_PROGRAM_SESSION_H_
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 #include <termios.h>
 
@@ -36,13 +37,21 @@ class ProgramSession {
   void closeOutput();
 
   // Reads output until it holds `text` after everything read by earlier
-  // waits; false if it does not come in time.
-  bool waitForOutput(const std::string& text);
+  // waits; a failure that quotes what came instead if it does not come in
+  // time.
+  testing::AssertionResult waitForOutput(const std::string& text);
 
   // The same for standard error, with pipes.
-  bool waitForErrors(const std::string& text);
+  testing::AssertionResult waitForErrors(const std::string& text);
 
   void sendSignal(int signal);
+
+  // Stops the program with SIGSTOP and waits until it is stopped; false if
+  // it ended first (its status is then kept for wait()).
+  bool stop();
+
+  // Lets a stopped program go on.
+  void resume();
 
   // The terminal's settings, read on its master side, which stays open
   // after the program has ended until the input is closed; false with pipes.
@@ -66,6 +75,8 @@ class ProgramSession {
 
  private:
   bool readUntil(const std::function<bool()>& done);
+  testing::AssertionResult waitFor(const std::string& text, const std::string& stream, size_t& seen,
+                                   const char* name);
   void readAvailable(int timeoutMs);
 
   pid_t pid = -1;
@@ -78,6 +89,7 @@ class ProgramSession {
   size_t outSeen = 0;
   size_t errSeen = 0;
   int status = -1;
+  bool killedAtTimeOut = false;
 };
 
 // The outcome of a whole run of the program with pipes.

@@ -11,6 +11,7 @@
 #endif
 
 #include "app/register_run.h"
+#include "model/home_kinds.h"
 #include "scripted_console.h"
 
 // The dialogue's texts, and the registers and sessions, that tests share.
@@ -72,6 +73,12 @@ inline const DialogTexts kWebDialog = {"5",
 // One for each kind of home, in the menu's order.
 inline const DialogTexts kDialogs[] = {kKennelDialog, kStableDialog, kAcquariumDialog, kCoopDialog,
                                        kWebDialog};
+
+// The answers at the menu that tests type, from the list of kinds, so that
+// a kind added there moves them too: the listing comes after the kinds, and
+// the option after it has no action.
+inline std::string listingAnswer() { return std::to_string(homeKinds().size() + 1); }
+inline std::string answerWithoutAction() { return std::to_string(homeKinds().size() + 2); }
 
 // The menu as the program writes it, then the prompt for an option.
 inline std::string menuAndPrompt() {

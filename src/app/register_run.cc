@@ -181,6 +181,10 @@ bool RegisterRun::askToSaveAgain() {
     return false;
   }
   console.releaseInterruptions();
+  if (storage.otherFileAtSaveName()) {
+    console.writeError(
+        "habitats: saving again keeps the file now at save.dat as save.dat.bak first");
+  }
   std::optional<std::string> answer =
       console.askOnError(saveAgainQuestion(storage.homesOnlyInMemory()));
   console.holdInterruptions();

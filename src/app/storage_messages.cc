@@ -133,13 +133,29 @@ std::string inPlaceUnprotected(const Event& event) {
          "exit can damage save.dat";
 }
 
-// A save replaces one name; the other names of a file with hard links go on
-// naming its old bytes.
+// A save that makes a new file replaces one name, and the other names of a
+// file with hard links go on naming its old bytes; a save in place changes
+// the file that every name shares.
 std::string otherNames(const Event& event) {
+  const char* const kReplacesOneName =
+      " (hard links); the save replaces this name only, and the other names keep the old register";
+  const char* const kChangesEveryName =
+      " (hard links); the save rewrites the file in place, so every name gets the new register";
   return "habitats: warning: save.dat has " +
          counted(event.otherNames, "other name", "other names") +
-         " (hard links); the save replaces this name only, and the other names keep the old "
-         "register";
+         (event.inPlace ? kChangesEveryName : kReplacesOneName);
+}
+
+// Why a save failed: the step and its failure, or, where another file took
+// save.dat's name during the run, that, and that the file is left alone.
+std::string saveFailure(const Event& event) {
+  if (event.error.kind != FileError::kReplaced) {
+    return failureWithStep(event.error);
+  }
+  return event.fileRead
+             ? "it was replaced by another file during the run, and that file is left as it is"
+             : "a file was made at its name during the run, which started without one, and that "
+               "file is left as it is";
 }
 
 std::string registerFromJournal(const Event& event) {
@@ -204,9 +220,9 @@ std::string storageMessage(const StorageEvent& event) {
     case Event::kOtherNames:
       return otherNames(event);
     case Event::kSaveFailed:
-      return failureMessage("save", failureWithStep(event.error)) + whereTheHomesAre(event);
+      return failureMessage("save", saveFailure(event)) + whereTheHomesAre(event);
     case Event::kRecoveredSaveFailed:
-      return failureMessage("save", failureWithStep(event.error)) +
+      return failureMessage("save", saveFailure(event)) +
              (event.kept ? keptNote("the homes recovered stay", event.file) : "");
     case Event::kKeptForNextStart:
       return "habitats: the homes added in this run are kept in " + event.file +

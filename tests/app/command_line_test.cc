@@ -10,6 +10,7 @@
 
 #include "app/version.h"
 #include "console/line_editor.h"
+#include "console/visible_controls.h"
 #include "program_session.h"
 #include "scripted_console.h"
 #include "working_directory.h"
@@ -27,7 +28,7 @@ struct CommandLineCase {
   std::string errors;
   friend void PrintTo(const CommandLineCase& c, std::ostream* os) {
     for (const std::string& argument : c.arguments) {
-      *os << "'" << argument << "' ";
+      *os << "'" << withVisibleControls(argument) << "' ";
     }
   }
 };

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -64,6 +65,98 @@ TEST_F(MainTest, RunThroughALinkToTheSameFileIsRefused) {
   EXPECT_EQ(endOf(second.status), exitedWith(1));
   EXPECT_EQ(second.errors, inUseBy(first));
   EXPECT_EQ(readFile("save.dat"), kOneKennel);
+}
+
+// Two names of one file, hard links in two folders, are one register: the
+// run through the second is refused before its menu, whatever its folder.
+TEST_F(MainTest, RunThroughAHardLinkInAnotherFolderIsRefused) {
+  ProgramSession first(folder(), ProgramSession::kPipes);
+  ASSERT_TRUE(first.waitForOutput("Option: "));
+  fs::create_directory("elsewhere");
+  fs::create_hard_link("save.dat", "elsewhere/save.dat");
+  ProgramRun second = runProgram(folder() / "elsewhere", kCoopSession);
+  EXPECT_EQ(endOf(second.status), exitedWith(1));
+  EXPECT_EQ(second.output, "");
+  EXPECT_EQ(second.errors, inUseBy(first));
+  EXPECT_EQ(readFile("save.dat"), kOneKennel);
+  first.type("0\n");
+  EXPECT_EQ(endOf(first.wait()), exitedWith(0));
+}
+
+// The register that another program puts at save.dat's name during a run.
+const char kPlacedRegister[] = "1\nSTABLE\n400\n250\nBarn\nPonies\n6\n";
+
+// Puts kPlacedRegister at save.dat as a backup is restored: copied beside
+// it, then renamed over it, by `cp` and `mv`.
+void placeRegister() {
+  writeFile("placed", kPlacedRegister);
+  ASSERT_EQ(std::system("cp placed save.dat.copy && mv save.dat.copy save.dat && rm placed"), 0);
+}
+
+// Starts the program in `folder` on `console`, adds a coop, and puts
+// another register at save.dat while the menu waits.
+void addCoopThenPlaceRegister(ProgramSession& session, const char* lineEnd) {
+  ASSERT_TRUE(session.waitForOutput("Option: "));
+  for (const char* answer : {"4", "Hen house", "Behind the barn", "12", "3", "4"}) {
+    session.type(std::string(answer) + lineEnd);
+  }
+  ASSERT_TRUE(session.waitForOutput("Option: "));
+  placeRegister();
+  session.type(std::string("0") + lineEnd);
+}
+
+// A register put at save.dat during the run, over the file read or where
+// there was none, is never replaced: the save fails and says so, status 1,
+// the other file intact and the coop in the journal, which the next start
+// adds to that file.
+TEST_F(MainTest, RegisterPutAtSaveDatDuringTheRunIsNeverReplaced) {
+  const struct {
+    bool saveDatAtStart;
+    const char* why;
+  } kCases[] = {
+      {true, "it was replaced by another file during the run, and that file is left as it is"},
+      {false,
+       "a file was made at its name during the run, which started without one, and "
+       "that file is left as it is"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.saveDatAtStart ? "over the file read" : "where there was none");
+    fs::remove("save.dat");
+    if (c.saveDatAtStart) {
+      writeFile("save.dat", kOneKennel);
+    }
+    ProgramSession session(folder(), ProgramSession::kPipes);
+    addCoopThenPlaceRegister(session, "\n");
+    EXPECT_EQ(endOf(session.wait()), exitedWith(1));
+    EXPECT_EQ(session.errors(), std::string("habitats: cannot save save.dat: ") + c.why +
+                                    "; the homes added in this run are kept in save.dat.journal "
+                                    "for the next start\n");
+    EXPECT_EQ(readFile("save.dat"), kPlacedRegister);
+    EXPECT_EQ(filesIn(folder()), "save.dat save.dat.journal");
+    ProgramRun next = runProgram(folder(), "0\n");
+    EXPECT_EQ(endOf(next.status), exitedWith(0));
+    EXPECT_NE(next.errors.find("habitats: recovered 1 home from save.dat.journal"),
+              std::string::npos)
+        << next.errors;
+    EXPECT_EQ(readFile("save.dat"), std::string(kPlacedRegister).replace(0, 1, "2") +
+                                        "COOP\n3\n4\nHen house\nBehind the barn\n12\n");
+    EXPECT_EQ(filesIn(folder()), "save.dat");
+  }
+}
+
+// At a terminal the question after that failure says that saving again
+// keeps the other file as save.dat.bak; Enter saves, and it is kept.
+TEST_F(MainTest, SavingAgainAtATerminalKeepsTheRegisterPutThereAsTheBackup) {
+  ProgramSession session(folder(), ProgramSession::kTerminal);
+  addCoopThenPlaceRegister(session, "\r");
+  ASSERT_TRUE(session.waitForOutput(
+      "habitats: saving again keeps the file now at save.dat as save.dat.bak first"));
+  ASSERT_TRUE(session.waitForOutput("Enter saves again, Ctrl-D leaves: "));
+  session.type("\r");
+  EXPECT_EQ(endOf(session.wait()), exitedWith(0));
+  EXPECT_EQ(readFile("save.dat.bak"), kPlacedRegister);
+  EXPECT_EQ(readFile("save.dat"), kKennelAndCoop);
+  EXPECT_EQ(filesIn(folder()), "save.dat save.dat.bak");
 }
 
 TEST_F(MainTest, RunAfterAKilledRunWorksWithNothingToCleanUp) {
@@ -131,7 +224,9 @@ bool folderIsLocked(const fs::path& folder) {
 
 // Started with standard output closed, the lock could have been descriptor
 // 1, which an interruption puts /dev/null on: the lock must hold all the
-// same, through a long load and save ended by SIGTERM.
+// same, through a long load and save ended by SIGTERM. The first run is
+// stopped after the signal, so that it still holds the lock, and the
+// holder still shows, however slowly the second run starts.
 TEST_F(MainTest, LockHoldsThroughAnInterruptionWithStandardOutputClosed) {
   std::string big = "200000\n";
   for (int i = 0; i < 200000; ++i) {
@@ -145,7 +240,11 @@ TEST_F(MainTest, LockHoldsThroughAnInterruptionWithStandardOutputClosed) {
   ASSERT_TRUE(folderIsLocked(folder()));
   ::usleep(20000);  // past the handler's installation, into the load
   first.sendSignal(SIGTERM);
+  ::usleep(20000);  // the handler has put /dev/null on standard output
+  ASSERT_TRUE(first.stop()) << "the first run ended before it could be stopped: "
+                            << endOf(first.wait());
   ProgramRun second = runProgram(folder(), kCoopSession);
+  first.resume();
   EXPECT_EQ(endOf(first.wait()), killedBy(SIGTERM));
   EXPECT_EQ(endOf(second.status), exitedWith(1));
   EXPECT_EQ(second.errors, inUseBy(first));

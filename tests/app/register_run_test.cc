@@ -94,10 +94,11 @@ TEST_F(RegisterRunTest, SameAnswersTwiceGiveTwoHomes) {
 }
 
 // An option without an action, a negative one among them, shows the menu
-// again and nothing else; 6 lists every home, those loaded first.
-TEST_F(RegisterRunTest, OtherOptionsShowTheMenuAgainAndSixLists) {
+// again and nothing else; the option after the kinds' lists every home,
+// those loaded first.
+TEST_F(RegisterRunTest, OtherOptionsShowTheMenuAgainAndTheOneAfterTheKindsLists) {
   writeFile("save.dat", kOneKennel);
-  ScriptedConsole console("7\n-1\n6\n0\n");
+  ScriptedConsole console(answerWithoutAction() + "\n-1\n" + listingAnswer() + "\n0\n");
   EXPECT_EQ(run(console).status, 0);
   std::string menu = menuAndPrompt();
   EXPECT_EQ(console.output(), menu + menu + menu +

@@ -123,8 +123,23 @@ TEST(StorageMessagesTest, EachEventIsItsLine) {
       {{.kind = Event::kOtherNames, .otherNames = 1},
        "habitats: warning: save.dat has 1 other name (hard links); the save replaces this name "
        "only, and the other names keep the old register"},
+      {{.kind = Event::kOtherNames, .otherNames = 2, .inPlace = true},
+       "habitats: warning: save.dat has 2 other names (hard links); the save rewrites the file in "
+       "place, so every name gets the new register"},
       {{.kind = Event::kSaveFailed, .error = denied(), .file = "save.dat.journal"},
        "habitats: cannot save save.dat: Permission denied"},
+      {{.kind = Event::kSaveFailed,
+        .error = otherFileAtName(false),
+        .file = "save.dat.journal",
+        .homes = 1,
+        .kept = true,
+        .fileRead = true},
+       "habitats: cannot save save.dat: it was replaced by another file during the run, and that "
+       "file is left as it is; the homes added in this run are kept in save.dat.journal for the "
+       "next start"},
+      {{.kind = Event::kSaveFailed, .error = otherFileAtName(true)},
+       "habitats: cannot save save.dat: a file was made at its name during the run, which "
+       "started without one, and that file is left as it is"},
       {{.kind = Event::kSaveFailed,
         .error = renameDenied(),
         .file = "save.dat.journal",

@@ -107,7 +107,7 @@ TEST_F(InterruptionTest, ListingIntoAReaderThatHasGoneSavesAndEndsQuietlyBySigpi
   std::string content = manyCoops(5000);
   writeFile("save.dat", content);
   ProgramSession session(folder(), ProgramSession::kPipes);
-  session.type("6\n");
+  session.type(listingAnswer() + "\n");
   ASSERT_TRUE(session.waitForOutput("Type: Coop"));
   session.closeOutput();
   EXPECT_EQ(endOf(session.wait()), killedBy(SIGPIPE));

@@ -116,6 +116,8 @@ const char* nameOf(Lang lang) {
   return "";
 }
 
+void PrintTo(Lang lang, std::ostream* os) { *os << "LANG " << nameOf(lang); }
+
 // Run in the child: the character type from LANG alone, on a terminal that
 // libedit knows.
 void setLocaleEnvironment(const char* lang, const char* locpath = nullptr) {
@@ -149,7 +151,7 @@ void createListAndExit(ProgramSession& session, const std::string& nameKeys) {
       answer(prompt, keys);
     }
   }
-  answer("Option: ", "6");
+  answer("Option: ", listingAnswer());
   answer("Option: ", "0");
 }
 
@@ -290,6 +292,7 @@ struct Ending {
   std::string end;
   std::string saved;  // save.dat after the end
   bool settingsLeft;  // false where the terminal is gone
+  friend void PrintTo(const Ending& e, std::ostream* os) { *os << e.what; }
 };
 
 const char kCoop[] = "1\nCOOP\n3\n4\nHen house\nBehind the barn\n12\n";

@@ -93,7 +93,7 @@ TEST_F(StandardConsoleTest, AnswersWithCrLfLineEndsSaveAsWithLineFeeds) {
 // save.dat holds, and so what the next start shows.
 TEST_F(StandardConsoleTest, AnswersEndingInCarriageReturnsAreStoredAndListedWithoutThem) {
   std::string answers = "4\nHen house\r\r\nBehind the barn\r\r\r\n12\r\r\n3\n4\n";
-  ProgramRun run = runProgram(folder(), answers + "6\n0\n");
+  ProgramRun run = runProgram(folder(), answers + listingAnswer() + "\n0\n");
   EXPECT_EQ(endOf(run.status), exitedWith(0));
   EXPECT_NE(run.output.find("Name: Hen house\nDescription: Behind the barn\nCapacity: 12\n"),
             std::string::npos)
@@ -155,7 +155,7 @@ TEST_F(StandardConsoleTest, ClosedOutputIsSaidOnceAtExitAfterTheSave) {
 std::string listedAtATerminal(const fs::path& folder) {
   ProgramSession session(folder, ProgramSession::kTerminal);
   EXPECT_TRUE(session.waitForOutput("Option: "));
-  session.type("6\r");
+  session.type(listingAnswer() + "\r");
   EXPECT_TRUE(session.waitForOutput("Option: "));
   session.type("0\r");
   EXPECT_EQ(endOf(session.wait()), exitedWith(0));
@@ -178,7 +178,7 @@ TEST_F(StandardConsoleTest, ListingShowsControlCharactersOnlyAtATerminal) {
   };
   for (const auto& [stored, shown] : kCases) {
     writeFile("save.dat", "1\nKENNEL\nyes\nno\n" + stored + "\n2\n");
-    std::string piped = runProgram(folder(), "6\n0\n").output;
+    std::string piped = runProgram(folder(), listingAnswer() + "\n0\n").output;
     std::string storedAsListed = stored;
     storedAsListed.insert(stored.find('\n') + 1, "Description: ");
     EXPECT_NE(piped.find("Name: " + storedAsListed + "\n"), std::string::npos) << stored;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -10,6 +11,7 @@ struct Case {
   const char* what;
   std::string bytes;
   std::u32string text;
+  friend void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
 };
 
 class Utf8EscapeTest : public testing::TestWithParam<Case> {};

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "case_names.h"
 #include "model/acquarium.h"
 #include "model/coop.h"
 #include "model/kennel.h"
@@ -68,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "Hen house\n\n-3\n3\n4\n", std::make_shared<Coop>("Hen house", "", -3, 3, 4)},
         DialogCase{"a web's area and radius as real numbers", createWeb, kWebDialog,
                    "  Corner  \nAbove the door\n1\n0.75\n1e-1\n",
-                   std::make_shared<Web>("  Corner  ", "Above the door", 1, 0.75, 0.1)}));
+                   std::make_shared<Web>("  Corner  ", "Above the door", 1, 0.75, 0.1)}),
+    NamedByWhat());
 
 struct YesNoCase {
   std::string answer;

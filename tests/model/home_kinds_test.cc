@@ -1,16 +1,24 @@
 // Every kind of home: its listing, its save-file record read back, and the
-// list of kinds that the save file and the menu follow.
+// list of kinds that the save file and the menu follow, and the files
+// outside the program that must name each kind.
 
 #include "model/home_kinds.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "case_names.h"
 #include "model/acquarium.h"
 #include "model/coop.h"
 #include "model/kennel.h"
@@ -40,8 +48,8 @@ const char kEmpty[] = "Name: \nDescription: \nCapacity: 0\n";
 
 // A real number shows at most six significant digits, in exponent notation
 // when very large or very small.
-HomeCase volumeCase(double volume, const std::string& shown) {
-  return {"a volume", std::make_shared<Acquarium>("", "", 0, volume, false),
+HomeCase volumeCase(const char* what, double volume, const std::string& shown) {
+  return {what, std::make_shared<Acquarium>("", "", 0, volume, false),
           "Type: Acquarium\n" + std::string(kEmpty) + "Water Volume: " + shown +
               " cubic meters\nWith Ozonizer: No"};
 }
@@ -68,9 +76,12 @@ INSTANTIATE_TEST_SUITE_P(
                  std::make_shared<Acquarium>("Reef tank", "Salt water", 30, 2.5, true),
                  "Type: Acquarium\nName: Reef tank\nDescription: Salt water\nCapacity: 30\n"
                  "Water Volume: 2.5 cubic meters\nWith Ozonizer: Yes"},
-        volumeCase(123.4567, "123.457"), volumeCase(100.0, "100"), volumeCase(0.0, "0"),
-        volumeCase(1e6, "1e+06"), volumeCase(0.00001, "1e-05"), volumeCase(999999.5, "1e+06"),
-        volumeCase(-0.0001, "-0.0001"),
+        volumeCase("a volume rounded to six digits", 123.4567, "123.457"),
+        volumeCase("a whole volume without a point", 100.0, "100"),
+        volumeCase("a zero volume", 0.0, "0"), volumeCase("a million volume", 1e6, "1e+06"),
+        volumeCase("a tiny volume", 0.00001, "1e-05"),
+        volumeCase("a volume rounded up to a million", 999999.5, "1e+06"),
+        volumeCase("a small negative volume", -0.0001, "-0.0001"),
         HomeCase{"a coop's divisions and chickens without units",
                  std::make_shared<Coop>("Hen house", "Behind the barn", 12, 3, 4),
                  "Type: Coop\nName: Hen house\nDescription: Behind the barn\nCapacity: 12\n"
@@ -84,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
         HomeCase{"a web keeps a negative radius, rounded to six digits",
                  std::make_shared<Web>("", "", 0, 2.3456789e6, -3.14159265),
                  "Type: Web\n" + std::string(kEmpty) +
-                     "Space Area: 2.34568e+06 square meters\nRadius: -3.14159"}));
+                     "Space Area: 2.34568e+06 square meters\nRadius: -3.14159"}),
+    NamedByWhat());
 
 class RecordTest : public testing::TestWithParam<HomeCase> {};
 
@@ -131,7 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
         HomeCase{"a coop", std::make_shared<Coop>("Hen house", "Behind the barn", 12, 3, 4),
                  "COOP\n3\n4\nHen house\nBehind the barn\n12\n"},
         HomeCase{"a web", std::make_shared<Web>("Corner", "Above the door", 1, 2.5e+06, 0.1),
-                 "WEB\n2.5e+06\n0.1\nCorner\nAbove the door\n1\n"}));
+                 "WEB\n2.5e+06\n0.1\nCorner\nAbove the door\n1\n"}),
+    NamedByWhat());
 
 // Each kind's tag names it alone, and a new empty home of it saves that tag.
 TEST(HomeKindsTest, EachTagNamesItsOwnKind) {
@@ -151,5 +164,62 @@ TEST(HomeKindsTest, NoKindForAnyOtherLine) {
     EXPECT_EQ(kindTagged(line), nullptr) << '"' << line << '"';
   }
 }
+
+#ifndef _WIN32
+// The files outside the program that hold every kind, each where a kind left
+// out would go unseen by the other tests: a listing, not code, follows it.
+struct KindList {
+  const char* place;
+  const char* what;  // what it must hold of each kind
+  std::string (*textOf)(std::string_view tag);
+};
+
+std::string tagLine(std::string_view tag) { return "\n" + std::string(tag) + "\n"; }
+std::string quotedTag(std::string_view tag) { return "\"" + std::string(tag) + "\""; }
+std::string taggedInCode(std::string_view tag) { return "`" + std::string(tag) + "`"; }
+// "ACQUARIUM" is the tag of the class Acquarium.
+std::string newOfClass(std::string_view tag) {
+  std::string name = "new " + std::string(tag.substr(0, 1));
+  for (char c : tag.substr(1)) {
+    name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return name + "(";
+}
+std::string manualTag(std::string_view tag) { return tagLine(tag).substr(1); }
+
+const KindList kKindLists[] = {
+    {"tests/e2e/every_option/save.dat.out", "a home of the kind, created in the session", tagLine},
+    {"fuzz/corpus/load", "a seed with a record of the kind", tagLine},
+    {"bench/design_floor.cc", "its copy of the kind, which writes the tag", quotedTag},
+    {"bench/register_generator.cc", "homes of the kind in the generated registers", newOfClass},
+    {"doc/habitats.1", "the kind's tag among the save file's", manualTag},
+    {"README.md", "the kind's tag among the save file's", taggedInCode},
+};
+
+// The text of the file at `place`, or of every file in the folder there.
+std::string textAt(const std::filesystem::path& place) {
+  std::string text;
+  std::vector<std::filesystem::path> files{place};
+  if (std::filesystem::is_directory(place)) {
+    files.assign(std::filesystem::directory_iterator(place), {});
+  }
+  for (const std::filesystem::path& file : files) {
+    std::ifstream in(file, std::ios::binary);
+    text += std::string(std::istreambuf_iterator<char>(in), {}) + "\n";
+  }
+  return text;
+}
+
+TEST(HomeKindsTest, EveryKindIsInEachListOutsideTheProgram) {
+  for (const KindList& list : kKindLists) {
+    std::string text = textAt(std::filesystem::path(HABITATS_SOURCE_DIR) / list.place);
+    ASSERT_FALSE(text.empty()) << list.place;
+    for (const HomeKind& kind : homeKinds()) {
+      EXPECT_NE(text.find(list.textOf(kind.tag)), std::string::npos)
+          << list.place << " lacks " << list.what << ": " << kind.tag;
+    }
+  }
+}
+#endif
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <ostream>
 #include <string>
 
+#include "case_names.h"
+
 namespace {
 
 struct PieceCase {
@@ -42,6 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
         PieceCase{"an overlong CSI", "\xc1\x9b", 1, false},
         PieceCase{"a surrogate", "\xed\xa0\x80", 1, false},
         PieceCase{"beyond U+10FFFF", "\xf4\x90\x80\x80", 1, false},
-        PieceCase{"0xff", "\xff", 1, false}));
+        PieceCase{"0xff", "\xff", 1, false}),
+    NamedByWhat());
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "storage/crash_file_system.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 #include "storage/run/access_policy.h"
@@ -52,7 +53,7 @@ class CrashFileSystem::MemoryFile : public OpenFile {
   MemoryFile(CrashFileSystem& system, InodeNumber number, std::string name, Access access)
       : system(system), number(number), name(std::move(name)), access(access) {}
   ~MemoryFile() override {
-    if (access == Access::kLock) {
+    if (access == Access::kLock || holdsLock) {
       system.locked.erase(number);
     }
   }
@@ -147,11 +148,13 @@ class CrashFileSystem::MemoryFile : public OpenFile {
     if (std::optional<FileError> failed = system.startCall("fallocate " + name)) {
       return *failed;
     }
-    size_t held = system.memory.inode(number).bytes.size();
+    Inode& inode = system.memory.inode(number);
+    size_t held = std::max(inode.bytes.size(), inode.allocated);
     size_t more = size > held ? size - held : 0;
     if (system.spaceLimit && system.memory.bytesUsed() + more > *system.spaceLimit) {
       return noSpaceLeft();
     }
+    inode.allocated = std::max(inode.allocated, size);
     return {};
   }
 
@@ -160,6 +163,18 @@ class CrashFileSystem::MemoryFile : public OpenFile {
       return *failed;
     }
     position = 0;
+    return {};
+  }
+
+  FileError lock() override {
+    if (std::optional<FileError> failed = system.startCall("flock " + name)) {
+      return *failed;
+    }
+    if (system.locked.contains(number)) {
+      return inUse();
+    }
+    system.locked[number] = {LockHolder::kThisProgram, kProcessId, "habitats", ""};
+    holdsLock = true;
     return {};
   }
 
@@ -189,6 +204,7 @@ class CrashFileSystem::MemoryFile : public OpenFile {
   std::string name;
   Access access;
   size_t position = 0;
+  bool holdsLock = false;
 };
 
 CrashFileSystem::CrashFileSystem(MemoryDisk disk) : memory(std::move(disk)) {}
@@ -369,7 +385,7 @@ FileError CrashFileSystem::removeFile(const fs::path& path) {
 }
 
 FileError CrashFileSystem::rename(const std::string& what, const fs::path& from, const fs::path& to,
-                                  bool mayReplace) {
+                                  const TargetCheck& refusesTarget) {
   if (std::optional<FileError> failed =
           startCall(what + " " + from.string() + " to " + to.string())) {
     return *failed;
@@ -379,8 +395,8 @@ FileError CrashFileSystem::rename(const std::string& what, const fs::path& from,
   if (source.empty() || source == "." || target.empty() || target == "." || !memory.find(source)) {
     return missing();
   }
-  if (!mayReplace && memory.find(target)) {
-    return exists();
+  if (FileError refused = refusesTarget(memory.find(target)); refused.failed()) {
+    return refused;
   }
   if (FileError refused = mayChangeEntry(source); refused.failed()) {
     return refused;
@@ -395,11 +411,37 @@ FileError CrashFileSystem::rename(const std::string& what, const fs::path& from,
 }
 
 FileError CrashFileSystem::renameFile(const fs::path& from, const fs::path& to) {
-  return rename("rename", from, to, true);
+  return rename("rename", from, to, [](std::optional<InodeNumber>) { return FileError(); });
 }
 
 FileError CrashFileSystem::renameWithoutReplacing(const fs::path& from, const fs::path& to) {
-  return rename("rename without replacing", from, to, false);
+  return rename("rename without replacing", from, to,
+                [](std::optional<InodeNumber> at) { return at ? exists() : FileError(); });
+}
+
+// Another process never changes the disk in the middle of a call, so the
+// check and the rename are one step.
+FileError CrashFileSystem::replaceIfStill(const fs::path& from, const fs::path& to,
+                                          const std::optional<FileIdentity>& replaced) {
+  return rename("rename, if still the file read,", from, to,
+                [&replaced](std::optional<InodeNumber> at) {
+                  return at && (!replaced || *at != replaced->inode) ? otherFileAtName(!replaced)
+                                                                     : FileError();
+                });
+}
+
+bool CrashFileSystem::placeByAnotherProcess(const std::string& name, const std::string& bytes) {
+  if (powerCut && callLog.size() >= *powerCut) {
+    return false;
+  }
+  std::string temporary = name + ".copy";
+  InodeNumber number = memory.makeInode(kRunUser, kRunUser, 0644);
+  memory.write(number, 0, bytes);
+  memory.syncFile(number);
+  memory.link(temporary, number);
+  memory.rename(temporary, name);
+  memory.syncFolder();
+  return true;
 }
 
 FileError CrashFileSystem::syncFolder(const fs::path& folder) {
@@ -510,7 +552,8 @@ void CrashFileSystem::holdLock(const std::string& name, const LockHolder& holder
 // Writes what fits in the space left, and fails if that is not all.
 FileError CrashFileSystem::writeAt(InodeNumber number, size_t offset, std::string_view bytes,
                                    size_t& written) {
-  size_t held = memory.inode(number).bytes.size();
+  // The room held for the file is filled before the disk's free space.
+  size_t held = std::max(memory.inode(number).bytes.size(), memory.inode(number).allocated);
   size_t end = offset + bytes.size();
   size_t more = end > held ? end - held : 0;
   size_t fits = bytes.size();

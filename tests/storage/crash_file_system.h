@@ -2,6 +2,7 @@
 #define HABITATS_TESTS_STORAGE_CRASH_FILE_SYSTEM_H_
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -65,6 +66,12 @@ class CrashFileSystem : public FileSystem {
   // the same for every run, so that a test knows its temporary names.
   static uint64_t nthRandomNumber(uint64_t number);
 
+  // Puts a new file of `bytes` at `name`, as another program of the user's
+  // does that copies it beside the name and renames it over: made durable,
+  // as that program syncs it, and counted as no call of the run. Nothing
+  // once the power is cut, which stops every program; true once placed.
+  bool placeByAnotherProcess(const std::string& name, const std::string& bytes);
+
   // The bytes of every file, just before each call made so far.
   const std::vector<size_t>& bytesUsedBeforeCalls() const { return usedBefore; }
 
@@ -82,6 +89,8 @@ class CrashFileSystem : public FileSystem {
   FileError renameFile(const std::filesystem::path& from, const std::filesystem::path& to) override;
   FileError renameWithoutReplacing(const std::filesystem::path& from,
                                    const std::filesystem::path& to) override;
+  FileError replaceIfStill(const std::filesystem::path& from, const std::filesystem::path& to,
+                           const std::optional<FileIdentity>& replaced) override;
   FileError syncFolder(const std::filesystem::path& folder) override;
   FileError namesIn(const std::filesystem::path& folder, std::vector<std::string>& names) override;
   std::optional<FileStatus> statusOf(const std::filesystem::path& path) override;
@@ -109,8 +118,10 @@ class CrashFileSystem : public FileSystem {
                    File& file);
   FileError create(const std::filesystem::path& path, Access access, File& file);
   FileError takeLock(InodeNumber number, const std::string& name, File& lock);
+  // Why the rename may not go on, given the file at its target, if any.
+  using TargetCheck = std::function<FileError(std::optional<InodeNumber>)>;
   FileError rename(const std::string& what, const std::filesystem::path& from,
-                   const std::filesystem::path& to, bool mayReplace);
+                   const std::filesystem::path& to, const TargetCheck& refusesTarget);
   FileStatus statusOfInode(InodeNumber number) const;
   std::optional<FileStatus> statusAt(const std::string& call, const std::filesystem::path& path);
   FileError writeAt(InodeNumber number, size_t offset, std::string_view bytes, size_t& written);

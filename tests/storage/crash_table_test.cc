@@ -31,6 +31,8 @@
 #include "model/home_list.h"
 #include "model/kennel.h"
 #include "storage/crash_file_system.h"
+#include "storage/formats/record_pieces.h"
+#include "storage/formats/save_format.h"
 #include "storage/formats/text_lines.h"
 #include "storage/memory_disk.h"
 #include "storage/register_text.h"
@@ -54,7 +56,10 @@ enum class Start {
 
 struct Row {
   const char* name;
-  const char* steps;  // "add", "sync" or "close", after the run's lock and open
+  // "add", "sync" or "close" (a save at exit, then the leave), after the
+  // run's lock and open; "save" and "leave" apart, for a save tried again;
+  // "place", another program's register put at save.dat's name.
+  const char* steps;
   Start start;
   bool diskFullAtMark = false;  // the disk has room for a few bytes of the save's mark only
 };
@@ -75,6 +80,9 @@ const Row kRows[] = {
     {"InPlaceInReadOnlyFolder", "add sync close", Start::kReadOnlyFolder},
     {"FolderThatCannotBeSynced", "add sync close", Start::kWriteOnlyFolder},
     {"DiskFullAtMark", "add sync close", Start::kSavedHomes, true},
+    {"SaveDatReplacedDuringTheRun", "add sync place add sync close", Start::kSavedHomes},
+    {"SaveDatMadeDuringTheRun", "add sync place add sync close", Start::kEmptyFolder},
+    {"SavedAgainOverTheFilePlaced", "add sync place add sync save save leave", Start::kSavedHomes},
 };
 
 Habitat* newHome(const std::string& name, int number) {
@@ -95,6 +103,25 @@ std::string nameIn(const std::string& record) {
     std::getline(lines, line);
   }
   return line;
+}
+
+// The register that another program puts at save.dat's name during a run,
+// and the records of its homes.
+struct PlacedRegister {
+  std::string text;
+  std::vector<std::string> records;
+};
+
+PlacedRegister placedRegister() {
+  HomeList homes;
+  PlacedRegister placed;
+  for (int number = 1; number <= 3; ++number) {
+    homes.push_back(newHome("Placed " + std::to_string(number), number));
+    placed.records.push_back(recordOf(homes.back()));
+  }
+  placed.text = saveFileText(homes);
+  releaseHomes(homes);
+  return placed;
 }
 
 // A register and the homes that it holds durably.
@@ -244,6 +271,13 @@ class StepsRun {
       } else if (step == "sync") {
         record(storage.sync(), fileSystem);
         events.back().synced = true;
+      } else if (step == "place") {
+        place(fileSystem);
+      } else if (step == "save") {
+        record(storage.saveAtExit(homes), fileSystem);
+        events.back().saved = events.back().endStatus == 0;
+      } else if (step == "leave") {
+        ended = record(storage.leave(), fileSystem);
       } else {
         ended = record(storage.close(homes), fileSystem);
         events.back().saved = events.back().endStatus == 0;
@@ -253,23 +287,32 @@ class StepsRun {
       every.push_back(recordOf(home));
     }
     releaseHomes(homes);
+    every.insert(every.end(), placedHomes.begin(), placedHomes.end());
   }
 
-  // The records of every home that the run added or loaded.
+  // The records of every home that the run added or loaded, and of those
+  // that another program placed.
   const std::vector<std::string>& homesHeld() const { return every; }
 
-  // The records of the homes added that the run had made durable before
-  // its call `call`.
-  std::vector<std::string> durableBefore(size_t call) const {
+  // The records of the homes that another program placed, if it did.
+  const std::vector<std::string>& homesPlaced() const { return placedHomes; }
+
+  // The records of the homes that were durable before the run's call
+  // `call`: those of the register that save.dat held, `atStart` or one
+  // placed since, until a save replaced it; and those that the run made
+  // durable.
+  std::vector<std::string> durableBefore(size_t call,
+                                         const std::vector<std::string>& atStart) const {
+    std::vector<std::string> inRegister = atStart;
     std::vector<std::string> durable;
-    if (promisesNothing) {
-      return durable;
-    }
     std::vector<std::string> unsynced;
     bool journaling = true;
     for (const Event& event : events) {
       if (event.callsMade > call) {
         break;
+      }
+      if (!event.placed.empty()) {
+        inRegister = event.placed;
       }
       journaling = journaling && !event.journalOff;
       if (!event.added.empty()) {
@@ -281,6 +324,15 @@ class StepsRun {
       }
       if (event.saved) {
         durable = every;
+        inRegister.clear();
+      }
+    }
+    if (promisesNothing) {
+      durable.clear();
+    }
+    for (const std::string& record : inRegister) {
+      if (std::find(durable.begin(), durable.end(), record) == durable.end()) {
+        durable.push_back(record);
       }
     }
     return durable;
@@ -293,12 +345,25 @@ class StepsRun {
     std::string added;
     bool synced = false;
     bool saved = false;
+    std::vector<std::string> placed;  // the register that another program put at save.dat
   };
 
   // Whether the run said that a crash during its save can damage save.dat.
   bool warnedOfDamage() const { return saveMayDamage; }
 
  private:
+  // Puts another program's register at save.dat, unless the power is cut.
+  void place(CrashFileSystem& fileSystem) {
+    PlacedRegister placed = placedRegister();
+    if (fileSystem.placeByAnotherProcess("save.dat", placed.text)) {
+      Event event;
+      event.callsMade = fileSystem.calls().size();
+      event.placed = placed.records;
+      events.push_back(event);
+      placedHomes = placed.records;
+    }
+  }
+
   // Whether the run ends there.
   bool record(const StorageReport& report, const CrashFileSystem& fileSystem) {
     // A folder that cannot be synced keeps no name made there durable, so
@@ -319,6 +384,7 @@ class StepsRun {
   HomeList homes;
   std::vector<Event> events;
   std::vector<std::string> every;
+  std::vector<std::string> placedHomes;
   bool promisesNothing = false;
   bool saveMayDamage = false;
 };
@@ -343,10 +409,36 @@ std::vector<std::string> startOver(RunStorage& storage, HomeList& homes, std::st
   return records;
 }
 
+// The records of the homes that save.dat.bak holds on `disk`, if any.
+std::vector<std::string> backedUp(const MemoryDisk& disk) {
+  std::vector<std::string> records;
+  std::optional<InodeNumber> backup = disk.find("save.dat.bak");
+  if (!backup) {
+    return records;
+  }
+  HomeList homes;
+  static_cast<void>(parseSaveFile(recordPiecesOf(disk.inode(*backup).bytes), homes));
+  for (const Habitat* home : homes) {
+    records.push_back(recordOf(home));
+  }
+  releaseHomes(homes);
+  return records;
+}
+
 // What is wrong with the homes that the next start holds: one that was never
-// added, one held twice, one durable that is not held.
+// added, one held twice, one durable that is not held; but a home of a
+// register that another program placed may be in save.dat.bak instead,
+// where a save kept it before replacing it.
 std::string faultIn(const std::vector<std::string>& held, const std::vector<std::string>& known,
-                    const std::vector<std::string>& durable) {
+                    const std::vector<std::string>& durable, const MemoryDisk& disk,
+                    const std::vector<std::string>& placed) {
+  std::vector<std::string> backup = backedUp(disk);
+  auto kept = [&backup, &placed](const std::string& record) {
+    auto in = [&record](const std::vector<std::string>& records) {
+      return std::find(records.begin(), records.end(), record) != records.end();
+    };
+    return in(placed) && in(backup);
+  };
   std::map<std::string, int> count;
   for (const std::string& record : held) {
     ++count[record];
@@ -360,7 +452,7 @@ std::string faultIn(const std::vector<std::string>& held, const std::vector<std:
     }
   }
   for (const std::string& record : durable) {
-    if (count[record] == 0) {
+    if (count[record] == 0 && !kept(record)) {
       return nameIn(record) + " is lost";
     }
   }
@@ -370,7 +462,8 @@ std::string faultIn(const std::vector<std::string>& held, const std::vector<std:
 // Whether two starts after each other over `disk`, the first saving what it
 // holds, hold every durable home once; the fault found, if any.
 std::string checkNextStarts(const MemoryDisk& disk, const std::vector<std::string>& known,
-                            const std::vector<std::string>& durable) {
+                            const std::vector<std::string>& durable,
+                            const std::vector<std::string>& placed) {
   std::string fault;
   CrashFileSystem next(disk);
   HomeList homes;
@@ -379,7 +472,7 @@ std::string checkNextStarts(const MemoryDisk& disk, const std::vector<std::strin
     RunStorage storage(next);
     held = startOver(storage, homes, fault);
     if (fault.empty()) {
-      fault = faultIn(held, known, durable);
+      fault = faultIn(held, known, durable, disk, placed);
     }
     if (fault.empty() && storage.close(homes).endStatus != 0) {
       fault = "the next start could not save";
@@ -448,7 +541,8 @@ class CrashTableTest : public testing::TestWithParam<Row> {
       if (calls[call].starts_with("write save.dat.journal")) {
         mark = call;
       }
-      if (calls[call].starts_with("rename ") && calls[call].ends_with(" to save.dat")) {
+      if (calls[call].starts_with("rename") &&
+          calls[call].find(" to save.dat") != std::string::npos) {
         break;
       }
     }
@@ -464,14 +558,7 @@ class CrashTableTest : public testing::TestWithParam<Row> {
   }
 
   std::vector<std::string> durableBefore(const StepsRun& run, size_t call) const {
-    std::vector<std::string> durable = start.durable;
-    std::vector<std::string> added = run.durableBefore(call);
-    for (const std::string& record : added) {
-      if (std::find(durable.begin(), durable.end(), record) == durable.end()) {
-        durable.push_back(record);
-      }
-    }
-    return durable;
+    return run.durableBefore(call, start.durable);
   }
 
   // Fails with the faults found, the first few in full.
@@ -505,7 +592,7 @@ TEST_P(CrashTableTest, EveryPowerCutKeepsEachDurableHomeOnce) {
     std::string at = "power cut at call " + std::to_string(cut) + " (" + call + "), ";
     for (const CrashState& state : cutOff->disk().crashStates()) {
       std::string fault = checkNextStarts(cutOff->disk().afterCrash(state), knownHomes(run),
-                                          durableBefore(run, cut));
+                                          durableBefore(run, cut), run.homesPlaced());
       if (!fault.empty()) {
         faults.push_back(at + state.description + ": " + fault);
       }
@@ -528,8 +615,9 @@ TEST_P(CrashTableTest, EveryFailingCallIsSaidOrHarmless) {
       std::string call = failed->calls().at(failing);
       std::string at = error.reason + " at call " + std::to_string(failing) + " (" + call + "), ";
       for (const CrashState& state : failed->disk().crashStates()) {
-        std::string fault = checkNextStarts(failed->disk().afterCrash(state), knownHomes(run),
-                                            durableBefore(run, failed->calls().size()));
+        std::string fault =
+            checkNextStarts(failed->disk().afterCrash(state), knownHomes(run),
+                            durableBefore(run, failed->calls().size()), run.homesPlaced());
         if (!fault.empty()) {
           faults.push_back(at + "then a power cut: " + state.description + ": " + fault);
         }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "storage/files/posix_file_system.h"
 #include "storage/run/file_names.h"
 #include "working_directory.h"
@@ -45,6 +46,13 @@ ContentSource writing(const std::string& content, size_t chunkSize = 3) {
 }
 
 std::string reasonOf(const FileError& error) { return error.failed() ? error.reason : "ok"; }
+
+// The file at `path` now, not through a link, as a replace is to find it
+// still; nothing where there is none.
+std::optional<FileIdentity> fileAt(const fs::path& path) {
+  std::optional<FileStatus> status = files.linkStatusOf(path);
+  return status ? std::optional<FileIdentity>(status->identity) : std::nullopt;
+}
 
 std::set<std::string> filesIn(const fs::path& folder) {
   std::set<std::string> names;
@@ -87,7 +95,9 @@ TEST_P(ReplaceFileTest, LeavesTheNewContentOrTheOldOneAndNoOtherFile) {
   ScratchWorkingDirectory directory;
   GetParam().setUp();
   files.restart();
-  EXPECT_EQ(reasonOf(replaceFile(files, GetParam().path, GetParam().content())), GetParam().result);
+  EXPECT_EQ(
+      reasonOf(replaceFile(files, GetParam().path, GetParam().content(), fileAt(GetParam().path))),
+      GetParam().result);
   EXPECT_EQ(everyFile(), GetParam().after);
 }
 
@@ -169,12 +179,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "data",
                     [] { return writing("x"); },
                     "not a regular file",
-                    {"data/"}}));
+                    {"data/"}}),
+    NamedByWhat());
 
 TEST(ReplaceFilePermissionsTest, MissingFileGetsTheDefaultPermissions) {
   ScratchWorkingDirectory directory;
   mode_t mask = ::umask(022);
-  EXPECT_EQ(reasonOf(replaceFile(files, "data", writing("x"))), "ok");
+  EXPECT_EQ(reasonOf(replaceFile(files, "data", writing("x"), std::nullopt)), "ok");
   ::umask(mask);
   EXPECT_EQ(permissionsOf("data"), fs::perms(0644));
 }
@@ -183,25 +194,27 @@ TEST(ReplaceFilePermissionsTest, KeepsThePermissionBitsOfTheFileItReplaces) {
   ScratchWorkingDirectory directory;
   writeFile("data", "old");
   fs::permissions("data", fs::perms(0640));
-  EXPECT_EQ(reasonOf(replaceFile(files, "data", writing("new"))), "ok");
+  EXPECT_EQ(reasonOf(replaceFile(files, "data", writing("new"), fileAt("data"))), "ok");
   EXPECT_EQ(permissionsOf("data"), fs::perms(0640));
 }
 
 TEST(CheckReplaceableTest, AcceptsAWritableFileAndAMissingOneInAWritableFolder) {
   ScratchWorkingDirectory directory;
   writeFile("data", "old");
-  EXPECT_EQ(reasonOf(probeReplaceByMakingAFile(files, "data")), "ok");
-  EXPECT_EQ(reasonOf(probeReplaceByMakingAFile(files, "missing")), "ok");
+  EXPECT_EQ(reasonOf(probeReplaceByMakingAFile(files, "data", fileAt("data"))), "ok");
+  EXPECT_EQ(reasonOf(probeReplaceByMakingAFile(files, "missing", fileAt("missing"))), "ok");
   EXPECT_EQ(entriesIn("."), 1U) << "nothing is created";
 }
 
 TEST(CheckReplaceableTest, NamesWhatStandsInTheWay) {
   ScratchWorkingDirectory directory;
   fs::create_directory("folder");
-  EXPECT_EQ(reasonOf(probeReplaceByMakingAFile(files, "folder")), "not a regular file");
+  EXPECT_EQ(reasonOf(probeReplaceByMakingAFile(files, "folder", fileAt("folder"))),
+            "not a regular file");
   fs::create_symlink("elsewhere", "dangling");
-  EXPECT_EQ(reasonOf(probeReplaceByMakingAFile(files, "dangling")), "a link is not followed");
-  EXPECT_EQ(reasonOf(probeReplaceByMakingAFile(files, "missing/data")),
+  EXPECT_EQ(reasonOf(probeReplaceByMakingAFile(files, "dangling", fileAt("dangling"))),
+            "a link is not followed");
+  EXPECT_EQ(reasonOf(probeReplaceByMakingAFile(files, "missing/data", fileAt("missing/data"))),
             "No such file or directory");
 }
 
@@ -276,7 +289,7 @@ TEST(ReplaceFilePermissionsTest, KeepsTheOwnerAndGroupOfTheFileItReplaces) {
   ScratchWorkingDirectory directory;
   writeFile("data", "old");
   ASSERT_EQ(::chown("data", 65534, 65534), 0);
-  EXPECT_EQ(reasonOf(replaceFile(files, "data", writing("new"))), "ok");
+  EXPECT_EQ(reasonOf(replaceFile(files, "data", writing("new"), fileAt("data"))), "ok");
   struct stat status;
   ASSERT_EQ(::stat("data", &status), 0);
   EXPECT_EQ(status.st_uid, 65534U);
@@ -329,9 +342,9 @@ TEST(RewriteInPlaceTest, NeverWritesWhatTookTheNameSince) {
   fs::rename("data", "kept");
   writeFile("data", "planted");
   EXPECT_EQ(reasonOf(replaceFile(sticky, "data", writing("new"), read)),
-            "it is not the file that was read");
-  EXPECT_EQ(reasonOf(replaceFile(sticky, "data", writing("new"))),
-            "it is not the file that was read")
+            "another file has taken the name");
+  EXPECT_EQ(reasonOf(replaceFile(sticky, "data", writing("new"), std::nullopt)),
+            "a file has taken the name, which named none")
       << "no file was read";
   fs::remove("data");
   writeFile("private", "the user's");

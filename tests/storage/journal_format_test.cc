@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
+
 namespace {
 
 const char kHeader[] = "extends 27 0123456789abcdef";
@@ -204,6 +206,7 @@ TEST_P(GarbledRecordTest, AnyByteChangedLeavesItOutAndTheOthersFound) {
 INSTANTIATE_TEST_SUITE_P(Records, GarbledRecordTest,
                          testing::Values(GarbledCase{"the first record", 0},
                                          GarbledCase{"the middle record", 1},
-                                         GarbledCase{"the last record", 2}));
+                                         GarbledCase{"the last record", 2}),
+                         NamedByWhat());
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "storage/register_text.h"
 
 namespace {
@@ -128,7 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
                      {kRex, kWritten},
                      saveFileNow(kExtended),
                      {kRex},
-                     false}));
+                     false}),
+    NamedByWhat());
 
 TEST(JournalRecordsTest, RecordThatIsNoHomeIsLeftOutAndCounted) {
   JournalRecords found = readJournalRecords(

@@ -93,7 +93,7 @@ TEST_F(JournalTest, KilledAtAPromptLosesNoCompletedHome) {
 
 TEST_F(JournalTest, RecoveredHomesAreListedOnceAndTheRunGoesOn) {
   std::string records = typeHomesThenKill(2);
-  ProgramRun next = runProgram(folder(), "6\n5\nCorner\nDoor\n1\n0.75\n0.5\n0\n");
+  ProgramRun next = runProgram(folder(), listingAnswer() + "\n5\nCorner\nDoor\n1\n0.75\n0.5\n0\n");
   EXPECT_EQ(endOf(next.status), exitedWith(0));
   EXPECT_EQ(next.errors, recovered(2));
   EXPECT_NE(next.output.find("Name: Hen house 2"), std::string::npos);
@@ -106,7 +106,7 @@ TEST_F(JournalTest, RecoveredHomesAreListedOnceAndTheRunGoesOn) {
 TEST_F(JournalTest, RunThatAddsNothingMakesNoJournal) {
   ProgramSession session(folder(), ProgramSession::kPipes);
   ASSERT_TRUE(session.waitForOutput("Option: "));
-  session.type("6\n");
+  session.type(listingAnswer() + "\n");
   ASSERT_TRUE(session.waitForOutput("Option: "));
   EXPECT_EQ(filesIn(folder()), ".save.dat.lock save.dat") << "no journal beside the lock file";
   session.type("0\n");
@@ -210,7 +210,7 @@ TEST_F(JournalTest, HomeBeforeAPartialLineComesBackAfterAKill) {
   for (const auto& [prompt, answer] : coop(1).steps) {
     input += answer + "\n";
   }
-  session.type(input + "6");
+  session.type(input + listingAnswer());
   ASSERT_TRUE(session.waitForOutput("Option: "));
   ASSERT_TRUE(session.waitForOutput("Option: "));
   session.sendSignal(SIGKILL);

@@ -147,6 +147,8 @@ void MemoryDisk::write(InodeNumber number, size_t offset, const std::string& byt
 void MemoryDisk::truncate(InodeNumber number, size_t size) {
   Inode& file = inodes.at(number);
   file.bytes.resize(size);
+  // As ftruncate frees the blocks past the new end, those held ahead too.
+  file.allocated = std::min(file.allocated, size);
   file.modified = ++clock;
   file.unsynced.push_back({size, "", true});
 }
@@ -173,7 +175,7 @@ void MemoryDisk::settle() {
 size_t MemoryDisk::bytesUsed() const {
   size_t used = 0;
   for (const auto& [name, number] : entries) {
-    used += inodes.at(number).bytes.size();
+    used += std::max(inodes.at(number).bytes.size(), inodes.at(number).allocated);
   }
   return used;
 }

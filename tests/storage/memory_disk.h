@@ -31,8 +31,9 @@ struct Inode {
   bool isFolder = false;
   int owner = 0;
   int group = 0;
-  unsigned mode = 0;  // the permission bits, with the sticky bit
-  std::string bytes;  // as a read sees them now
+  unsigned mode = 0;     // the permission bits, with the sticky bit
+  std::string bytes;     // as a read sees them now
+  size_t allocated = 0;  // the room that fallocate holds for it, which may pass its size
   int64_t modified = 0;
   std::string durable;  // as a power cut keeps them at least
   int64_t durableModified = 0;
@@ -93,7 +94,8 @@ class MemoryDisk {
   // system has written its cache back.
   void settle();
 
-  // The bytes of every file under a name, as a read sees them now.
+  // The room that every file under a name takes: its bytes as a read sees
+  // them now, or the room held for it, if more.
   size_t bytesUsed() const;
 
   // The distinct states that a power cut now may leave, the one that keeps

@@ -70,6 +70,89 @@ TEST(PosixFileSystemTest, StatusIsThatOfTheFileOpenedAndRewindReadsItAgain) {
   EXPECT_EQ(bytes, "bytesbytes");
 }
 
+FileIdentity identityOf(const fs::path& path) {
+  std::optional<FileStatus> status = files.linkStatusOf(path);
+  EXPECT_TRUE(status) << path;
+  return status ? status->identity : FileIdentity();
+}
+
+// A rename over a name happens only while the name gives the file expected,
+// or nothing where nothing is expected; else kReplaced, and every file is
+// left as it was. The file replaced is gone, with no name left behind.
+TEST(PosixFileSystemTest, ReplaceIfStillReplacesOnlyTheFileExpected) {
+  ScratchWorkingDirectory directory;
+  struct Case {
+    const char* what;
+    bool expectRead;        // the file read at the name is expected, else none
+    const char* atTheName;  // "read", "other", "link" or "none"
+    const char* result;
+    std::vector<std::string> after;
+  } cases[] = {
+      {"the file read", true, "read", "ok", {"data: new", "kept: read"}},
+      {"another file in its place",
+       true,
+       "other",
+       "another file has taken the name",
+       {"data: other", "kept: read", "new: new"}},
+      {"a link in its place",
+       true,
+       "link",
+       "another file has taken the name",
+       {"data -> kept", "kept: read", "new: new"}},
+      {"the name gone", true, "none", "ok", {"data: new", "kept: read"}},
+      {"none read, none there", false, "none", "ok", {"data: new", "kept: read"}},
+      {"none read, one made since",
+       false,
+       "other",
+       "a file has taken the name, which named none",
+       {"data: other", "kept: read", "new: new"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* name : {"data", "kept", "new"}) {
+      fs::remove(name);
+    }
+    writeFile("kept", "read");
+    fs::create_hard_link("kept", "data");
+    std::optional<FileIdentity> expected;
+    if (c.expectRead) {
+      expected = identityOf("data");
+    }
+    std::string at = c.atTheName;
+    fs::remove("data");
+    if (at == "read") {
+      fs::create_hard_link("kept", "data");
+    } else if (at == "other") {
+      writeFile("data", "other");
+    } else if (at == "link") {
+      fs::create_symlink("kept", "data");
+    }
+    writeFile("new", "new");
+    EXPECT_EQ(reasonOf(files.replaceIfStill("new", "data", expected)), c.result);
+    EXPECT_EQ(everyFile(), c.after);
+  }
+}
+
+// The lock of an open file is the file's, whatever its name: a second open
+// of the same file through a hard link in another folder finds it taken,
+// until the first is closed.
+TEST(PosixFileSystemTest, LockOfAFileHoldsAgainstItsOtherNames) {
+  ScratchWorkingDirectory directory;
+  fs::create_directory("one");
+  fs::create_directory("two");
+  writeFile("one/save.dat", "bytes");
+  fs::create_hard_link("one/save.dat", "two/save.dat");
+  File first;
+  File second;
+  FileStatus status;
+  ASSERT_FALSE(files.openWithoutFollowing("one/save.dat", first, status).failed());
+  ASSERT_FALSE(files.openWithoutFollowing("two/save.dat", second, status).failed());
+  EXPECT_EQ(reasonOf(first->lock()), "ok");
+  EXPECT_EQ(second->lock().kind, FileError::kInUse);
+  first.reset();
+  EXPECT_EQ(reasonOf(second->lock()), "ok");
+}
+
 // What a user that is not root finds wrong in giving its own `file` an
 // owner: its group alone is given, another user is refused. Empty when
 // nothing is.

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -137,6 +138,93 @@ TEST_F(RunStorageTest, OtherNamesOfSaveDatAreWarnedOf) {
   ASSERT_EQ(kindsOf(report), Kinds{StorageEvent::kOtherNames});
   EXPECT_EQ(report.events[0].otherNames, 2U);
 }
+
+// A save in place changes the file that every name shares; said so.
+TEST(RunStorageHardLinkTest, OtherNamesOfSaveDatRewrittenInPlaceAreSaidToChangeToo) {
+  MemoryDisk disk(kOtherUser, 01777);
+  InodeNumber saveFile = disk.makeInode(kOtherUser, kOtherUser, 0666);
+  disk.write(saveFile, 0, "1\n" + kKennelRecord);
+  disk.link("save.dat", saveFile);
+  disk.link("register", saveFile);
+  disk.settle();
+  CrashFileSystem files(disk);
+  RunStorage storage(files);
+  HomeList homes;
+  StorageReport report = start(storage, homes);
+  ASSERT_EQ(kindsOf(report), Kinds{StorageEvent::kOtherNames});
+  EXPECT_EQ(report.events[0].otherNames, 1U);
+  EXPECT_TRUE(report.events[0].inPlace);
+  releaseHomes(homes);
+}
+
+// save.dat is locked itself, not only its folder: a process that holds the
+// lock of the file, by whatever name, keeps the run from starting.
+TEST(RunStorageHardLinkTest, SaveDatLockedByAnotherProcessEndsTheRunBeforeTheMenu) {
+  MemoryDisk disk(kRunUser, 0755);
+  InodeNumber saveFile = disk.makeInode(kRunUser, kRunUser, 0644);
+  disk.write(saveFile, 0, "1\n" + kKennelRecord);
+  disk.link("save.dat", saveFile);
+  disk.settle();
+  CrashFileSystem files(disk);
+  files.holdLock("save.dat", {LockHolder::kThisProgram, 77, "habitats", ""});
+  RunStorage storage(files);
+  HomeList homes;
+  StorageReport refused = start(storage, homes);
+  ASSERT_EQ(kindsOf(refused), Kinds{StorageEvent::kLockFailed});
+  EXPECT_EQ(refused.events[0].error.kind, FileError::kInUse);
+  EXPECT_EQ(refused.events[0].error.reason, "another run of habitats (pid 77) is using it");
+  EXPECT_EQ(refused.endStatus, 1);
+  EXPECT_TRUE(homes.empty());
+}
+
+// Another register put at save.dat during the run, as a backup restored by
+// a copy renamed over it, is never replaced, whether the run read a file
+// there or found none: the save fails and says so, the other file as it
+// was, the home in the journal; saved again, the other file is kept as
+// save.dat.bak first.
+class OtherFileAtSaveDatTest : public RunStorageTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(OtherFileAtSaveDatTest, IsNeverReplacedAndSavedAgainIsKeptAsTheBackup) {
+  bool readOne = GetParam();
+  const std::string kPlaced = "1\n" + kKennelRecord;
+  if (readOne) {
+    writeFile("save.dat", "0\n");
+  }
+  start();
+  homes.push_back(new Coop("Hen house", "Behind the barn", 12, 3, 4));
+  storage.homeAdded(*homes.back());
+  storage.sync();
+  writeFile("save.dat.copy", kPlaced);
+  std::error_code refused;
+  fs::rename("save.dat.copy", "save.dat", refused);
+  if (refused) {
+    // As Windows does while the run holds the file open.
+    GTEST_SKIP() << "this system renames nothing over a file held open: " << refused.message();
+  }
+  StorageReport failed = storage.saveAtExit(homes);
+  ASSERT_EQ(kindsOf(failed), Kinds{StorageEvent::kSaveFailed});
+  EXPECT_EQ(failed.events[0].error.kind, FileError::kReplaced);
+  EXPECT_EQ(failed.events[0].fileRead, readOne);
+  EXPECT_TRUE(failed.events[0].kept);
+  EXPECT_EQ(failed.endStatus, 1);
+  EXPECT_TRUE(storage.otherFileAtSaveName());
+  EXPECT_EQ(readFile("save.dat"), kPlaced);
+  EXPECT_NE(readFile("save.dat.journal").find("Hen house"), std::string::npos);
+  StorageReport again = storage.saveAtExit(homes);
+  EXPECT_EQ(kindsOf(again), Kinds{});
+  EXPECT_EQ(again.endStatus, 0);
+  EXPECT_FALSE(storage.otherFileAtSaveName());
+  EXPECT_EQ(readFile("save.dat.bak"), kPlaced);
+  EXPECT_EQ(readFile("save.dat"),
+            inTextLineEnds("1\nCOOP\n3\n4\nHen house\nBehind the barn\n12\n"));
+  EXPECT_EQ(storage.leave().endStatus, 0);
+  EXPECT_FALSE(fs::exists("save.dat.journal"));
+}
+
+INSTANTIATE_TEST_SUITE_P(ReadOrNot, OtherFileAtSaveDatTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& read) {
+                           return read.param ? "ReadAtStart" : "MissingAtStart";
+                         });
 
 // Locks of one process on two descriptors exclude each other as two runs
 // do; the lock is given up at close.
@@ -273,7 +361,8 @@ TEST_F(RunStorageOnDiskTest, FailedSaveTellsWhereTheHomesAddedAre) {
     run.sync();
     files.limitSpace(files.disk().bytesUsed() + row.spaceBeforeExit);
     if (row.secondHome) {
-      added.push_back(new Coop("Second coop", "Barn", 1, 2, 3));
+      // More than the room that the journal holds ahead of its records.
+      added.push_back(new Coop("Second coop", std::string(size_t{64} << 10, 'x'), 1, 2, 3));
       run.homeAdded(*added.back());
     }
     StorageReport closed = run.close(added);
@@ -302,6 +391,23 @@ TEST_F(RunStorageOnDiskTest, FullDiskFromTheStartCountsEveryHomeAdded) {
   EXPECT_EQ(closed.events[0].homes, 2U);
   EXPECT_EQ(closed.events[0].inNoFile, 2U);
   EXPECT_EQ(closed.endStatus, 1);
+}
+
+// The journal holds room for the save's mark from its first home on: a disk
+// that fills up after it, with room left for the new save.dat alone, lets
+// the exit save mark itself and succeed.
+TEST_F(RunStorageOnDiskTest, DiskFullButForTheNewSaveDatStillLetsTheExitSaveSucceed) {
+  files.limitSpace(4096);  // room for the journal, not for much held ahead
+  start();
+  addCoop("First coop");
+  ASSERT_TRUE(journalHolds("First coop"));
+  std::string saved = inTextLineEnds(saveFileText(homes));
+  files.limitSpace(files.disk().bytesUsed() + saved.size());
+  StorageReport closed = storage.close(homes);
+  EXPECT_EQ(kindsOf(closed), Kinds{});
+  EXPECT_EQ(closed.endStatus, 0);
+  ASSERT_TRUE(files.disk().find("save.dat"));
+  EXPECT_EQ(files.disk().inode(*files.disk().find("save.dat")).bytes, saved);
 }
 
 class ReadOnlyFolderTest : public RunStorageOnDiskTest {
@@ -374,15 +480,17 @@ class JournaledRunTest : public testing::Test {
   JournaledRunTest() : disk(kRunUser, 0755) {}
   ~JournaledRunTest() override { releaseHomes(homes); }
 
-  // A run over `files` that adds the coop "Hen house" and exits; what the
-  // exit told of.
+  // A run over `files` that adds the coop "Hen house", unless `addsAHome`
+  // is false, and exits; what the exit told of.
   StorageReport addAndClose(CrashFileSystem& files) {
     RunStorage storage(files);
     EXPECT_FALSE(storage.lock().endStatus);
-    EXPECT_EQ(kindsOf(storage.open(homes)), Kinds{});
-    homes.push_back(new Coop("Hen house", "Behind the barn", 12, 3, 4));
-    EXPECT_EQ(kindsOf(storage.homeAdded(*homes.back())), Kinds{});
-    EXPECT_EQ(kindsOf(storage.sync()), Kinds{});
+    EXPECT_EQ(kindsOf(storage.open(homes)), kindsAtOpen);
+    if (addsAHome) {
+      homes.push_back(new Coop("Hen house", "Behind the barn", 12, 3, 4));
+      EXPECT_EQ(kindsOf(storage.homeAdded(*homes.back())), Kinds{});
+      EXPECT_EQ(kindsOf(storage.sync()), Kinds{});
+    }
     StorageReport closed = storage.close(homes);
     releaseHomes(homes);
     homes.clear();
@@ -396,9 +504,11 @@ class JournaledRunTest : public testing::Test {
     RunStorage storage(dry);
     EXPECT_FALSE(storage.lock().endStatus);
     storage.open(homes);
-    homes.push_back(new Coop("Hen house", "Behind the barn", 12, 3, 4));
-    storage.homeAdded(*homes.back());
-    storage.sync();
+    if (addsAHome) {
+      homes.push_back(new Coop("Hen house", "Behind the barn", 12, 3, 4));
+      storage.homeAdded(*homes.back());
+      storage.sync();
+    }
     size_t first = dry.calls().size();
     storage.close(homes);
     releaseHomes(homes);
@@ -424,6 +534,8 @@ class JournaledRunTest : public testing::Test {
 
   MemoryDisk disk;
   HomeList homes;
+  bool addsAHome = true;
+  Kinds kindsAtOpen;  // told of by the start of addAndClose's run
 };
 
 const char kHenHouse[] = "COOP\n3\n4\nHen house\nBehind the barn\n12\n";
@@ -454,13 +566,16 @@ TEST_F(JournaledRunTest, SaveWhoseMarkFailsFailsAndKeepsItsHomesInTheJournal) {
 }
 
 // The state of `cut`'s disk that a power cut leaves with save.dat torn: some
-// of the rewrite's bytes kept, not all.
-std::optional<MemoryDisk> tornSaveFile(const CrashFileSystem& cut) {
+// of the rewrite's bytes kept, not all, and save.dat unlike `before`.
+std::optional<MemoryDisk> tornSaveFile(const CrashFileSystem& cut, const std::string& before = "") {
   for (const CrashState& state : cut.disk().crashStates()) {
     const std::string& what = state.description;
     if (what.find("save.dat keeps ") != std::string::npos &&
         what.find("save.dat keeps 0 ") == std::string::npos) {
-      return cut.disk().afterCrash(state);
+      MemoryDisk after = cut.disk().afterCrash(state);
+      if (after.inode(*after.find("save.dat")).bytes != before) {
+        return after;
+      }
     }
   }
   return std::nullopt;
@@ -501,6 +616,33 @@ TEST_F(JournaledRunTest, SaveInPlaceCutShortIsMendedFromTheJournal) {
   EXPECT_EQ(after.inode(*after.find("save.dat")).bytes,
             inTextLineEnds("2\n" + kKennelRecord + kHenHouse));
   EXPECT_EQ(after.inode(*after.find("save.dat.bak")).bytes, tornBytes);
+  EXPECT_FALSE(after.find("save.dat.journal"));
+}
+
+// A save in place that adds no home still rewrites save.dat where a line is
+// saved otherwise than read ("002" as "2"), so it keeps its new content in a
+// journal first: the next start after a power cut in the rewrite restores
+// the register.
+TEST_F(JournaledRunTest, SaveInPlaceThatAddsNoHomeCutShortIsMendedFromTheJournal) {
+  addsAHome = false;
+  disk = MemoryDisk(kOtherUser, 01777);
+  InodeNumber saved = disk.makeInode(kOtherUser, kOtherUser, 0666);
+  const std::string before = "1\nKENNEL\nyes\nno\nRex\nDogs\n002\n";
+  ASSERT_EQ(kKennelRecord, "KENNEL\nyes\nno\nRex\nDogs\n2\n");
+  disk.write(saved, 0, before);
+  kindsAtOpen = {StorageEvent::kLoadWarning};  // "002" will be saved as "2"
+  disk.link("save.dat", saved);
+  disk.settle();
+  CrashFileSystem cut(disk);
+  cut.cutPowerAt(exitCall("ftruncate save.dat", true));
+  addAndClose(cut);
+  std::optional<MemoryDisk> torn = tornSaveFile(cut, before);
+  ASSERT_TRUE(torn);
+  CrashFileSystem next(*torn);
+  RunStorage storage(next);
+  nextStart(storage);
+  const MemoryDisk& after = next.disk();
+  EXPECT_EQ(after.inode(*after.find("save.dat")).bytes, inTextLineEnds("1\n" + kKennelRecord));
   EXPECT_FALSE(after.find("save.dat.journal"));
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "model/acquarium.h"
 #include "model/coop.h"
 #include "model/home_list.h"
@@ -15,6 +16,7 @@
 #include "model/stable.h"
 #include "model/web.h"
 #include "storage/files/posix_file_system.h"
+#include "storage/formats/checksum.h"
 #include "storage/register_text.h"
 #include "working_directory.h"
 
@@ -233,7 +235,8 @@ INSTANTIATE_TEST_SUITE_P(
         BackupCase{"save.dat a hard link of the backup",
                    [] { std::filesystem::create_hard_link("save.dat", "save.dat.bak"); },
                    false,
-                   {"save.dat: " + kDamaged, "save.dat.bak: " + kDamaged}}));
+                   {"save.dat: " + kDamaged, "save.dat.bak: " + kDamaged}}),
+    NamedByWhat());
 
 // Two damaged starts in a row: the first backup is not replaced by the second.
 TEST_F(SaveFileTest, SecondBackupMovesTheFirstAside) {
@@ -323,7 +326,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "differently",
                       "1\nKENNEL\nno\nno\nRex\nDogs\n2\n"},
         RewrittenCase{"CR LF line ends", "1\r\nKENNEL\r\nYes\r\nno\r\nRex\r\nDogs\r\n2\r\n",
-                      "3: \"Yes\" will be saved as \"no\"", "1\nKENNEL\nno\nno\nRex\nDogs\n2\n"}));
+                      "3: \"Yes\" will be saved as \"no\"", "1\nKENNEL\nno\nno\nRex\nDogs\n2\n"}),
+    NamedByWhat());
 
 // What is not a regular file is never read: a folder, a FIFO (which would
 // block), a link to either. The load says why and loads nothing.
@@ -421,6 +425,26 @@ TEST_F(SaveFileTest, FolderSwappedInDuringTheRunIsNeverWrittenIn) {
   EXPECT_EQ(everyFile(), (std::vector<std::string>{"moved/", "moved/register: 0\n", "real/",
                                                    "real/register: the user's own",
                                                    "save.dat -> real/register"}));
+}
+
+// The load names the file by the id of its very bytes, however many reads
+// they take and whatever lies after the records: the journal's marks are
+// matched against it, and a wrong id would recover homes twice.
+TEST_F(SaveFileTest, ContentIdIsThatOfTheFilesBytes) {
+  std::string coop = "COOP\n3\n4\nHen house\nBehind the barn\n12\n";
+  std::string big = "6000\n";
+  for (int i = 0; i < 6000; ++i) {
+    big += coop;
+  }
+  ASSERT_GT(big.size(), size_t{3} << 16) << "over several reads";
+  for (const std::string& content :
+       {big, big + "left over\n" + std::string(70000, 'x'), "1\n" + coop + "left over\n"}) {
+    load(content);
+    EXPECT_EQ(loaded.content.size, content.size());
+    EXPECT_EQ(loaded.content.hash, contentIdOf(content).hash) << content.size() << " bytes";
+    releaseHomes(homes);
+    homes.clear();
+  }
 }
 
 }  // namespace

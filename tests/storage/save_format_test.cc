@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "model/acquarium.h"
 #include "model/coop.h"
 #include "model/home_list.h"
@@ -213,7 +214,8 @@ INSTANTIATE_TEST_SUITE_P(
             "file ends inside a record", "3\n" + kKennelRecord + "STABLE\n400\n250\nBarn\n", 1,
             LoadOutcome::kPartlyWritten,
             "8: the file ends inside this record; 2 of the 3 homes that the first line counts "
-            "were not loaded"}));
+            "were not loaded"}),
+    NamedByWhat());
 
 // The lines after a deleted one no longer fall into records: what they
 // become is said, and how many of the counted homes were lost.

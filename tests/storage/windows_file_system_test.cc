@@ -4,8 +4,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "working_directory.h"
@@ -73,6 +75,47 @@ TEST_F(WindowsFileSystemTest, RenameReplacesAndTheOtherRenameRefusesTo) {
   ASSERT_FALSE(files.renameFile("new", "old").failed());
   EXPECT_EQ(contentOf("old"), "new");
   EXPECT_EQ(filesIn(directory.path()), "old taken");
+}
+
+// Only the file read is replaced, or, where none was read, none: another
+// file at the name gives kReplaced and stays.
+TEST_F(WindowsFileSystemTest, ReplaceIfStillReplacesOnlyTheFileExpected) {
+  make("data", "read");
+  std::optional<FileIdentity> read = files.linkStatusOf("data")->identity;
+  make("new", "new");
+  ASSERT_FALSE(files.replaceIfStill("new", "data", read).failed());
+  EXPECT_EQ(contentOf("data"), "new");
+  make("newer", "newer");
+  EXPECT_EQ(files.replaceIfStill("newer", "data", read).kind, FileError::kReplaced);
+  EXPECT_EQ(files.replaceIfStill("newer", "data", std::nullopt).kind, FileError::kReplaced);
+  EXPECT_EQ(contentOf("data"), "new");
+  ASSERT_FALSE(files.replaceIfStill("newer", "missing", std::nullopt).failed());
+  EXPECT_EQ(filesIn(directory.path()), "data missing");
+}
+
+// The lock of an open file keeps a second handle of it out, whatever name
+// opened it, and the program's own writes through another handle go on.
+TEST_F(WindowsFileSystemTest, LockOfAFileHoldsAgainstItsOtherNamesAndLetsWritesThrough) {
+  make("save.dat", "bytes");
+  std::error_code unsupported;
+  std::filesystem::create_hard_link("save.dat", "other", unsupported);
+  if (unsupported) {
+    GTEST_SKIP() << "no hard link can be made here: " << unsupported.message();
+  }
+  File first;
+  File second;
+  FileStatus status;
+  ASSERT_FALSE(files.openWithoutFollowing("save.dat", first, status).failed());
+  ASSERT_FALSE(files.openWithoutFollowing("other", second, status).failed());
+  ASSERT_FALSE(first->lock().failed());
+  EXPECT_EQ(second->lock().kind, FileError::kInUse);
+  File writing;
+  ASSERT_FALSE(files.openForWriting("save.dat", writing).failed());
+  EXPECT_FALSE(writing->write("BYTES").failed());
+  EXPECT_FALSE(syncAndClose(std::move(writing)).failed());
+  EXPECT_EQ(contentOf("save.dat"), "BYTES");
+  first.reset();
+  EXPECT_FALSE(second->lock().failed());
 }
 
 TEST_F(WindowsFileSystemTest, NamesTakenOrMissingAreToldApart) {

@@ -14,6 +14,11 @@ FileError notRegularFile() { return {FileError::kNotRegularFile, "not a regular 
 
 FileError inUse() { return {FileError::kInUse, "another run of habitats is using it"}; }
 
+FileError otherFileAtName(bool wasNone) {
+  return {FileError::kReplaced, wasNone ? "a file has taken the name, which named none"
+                                        : "another file has taken the name"};
+}
+
 FileError changedWhileRead() { return {FileError::kFailed, "it changed while it was read"}; }
 
 // The C library's own words for these failures, as a failed system call

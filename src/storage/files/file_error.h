@@ -17,6 +17,7 @@ struct [[nodiscard]] FileError {
     kExists,          // the name to be made is taken
     kPermission,      // this user may not do it
     kNoSpace,         // the file system, or the file's size limit, has no room for it
+    kReplaced,        // the name gives another file than the one expected, or one where none was
     kFailed,          // any other failure
   };
 
@@ -66,6 +67,10 @@ FileError lostTrack();
 
 // A file that is not the one that an earlier look found at its name.
 FileError changedWhileRead();
+
+// A name that gives another file than the one expected there; `wasNone`
+// where none was expected.
+FileError otherFileAtName(bool wasNone);
 
 // A name that kept changing under the caller, who gave up.
 FileError keptChanging();

@@ -82,6 +82,11 @@ class OpenFile {
 
   // Puts the file's position back at its first byte, to read it again.
   virtual FileError rewind() = 0;
+
+  // Takes the lock of this file for this process, as lockFile does, for as
+  // long as it stays open, whatever name it was opened by; kInUse when
+  // another process holds it.
+  virtual FileError lock() = 0;
 };
 
 using File = std::unique_ptr<OpenFile>;
@@ -142,6 +147,14 @@ class FileSystem {
   // is taken, so that nothing at `to` is ever replaced.
   virtual FileError renameWithoutReplacing(const std::filesystem::path& from,
                                            const std::filesystem::path& to) = 0;
+
+  // Renames `from` over `to` only while `to` names the file `replaced`, or,
+  // with no `replaced`, names nothing; a `to` gone meanwhile is taken
+  // without replacing anything. kReplaced, `to` and what it names left as
+  // they are, where another file has taken it.
+  virtual FileError replaceIfStill(const std::filesystem::path& from,
+                                   const std::filesystem::path& to,
+                                   const std::optional<FileIdentity>& replaced) = 0;
 
   // Makes the names in `folder` durable, a rename among them included;
   // kUnreadable when the folder cannot be opened to be synced.

@@ -84,10 +84,14 @@ FileKind kindOf(const struct stat& status) {
   return FileKind::kOther;
 }
 
+FileIdentity identityOf(const struct stat& status) {
+  return {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
+}
+
 FileStatus statusFrom(const struct stat& status) {
   FileStatus neutral;
   neutral.kind = kindOf(status);
-  neutral.identity = {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
+  neutral.identity = identityOf(status);
   neutral.size = status.st_size;
   neutral.modifiedNanoseconds =
       int64_t{status.st_mtim.tv_sec} * 1'000'000'000 + int64_t{status.st_mtim.tv_nsec};
@@ -196,6 +200,15 @@ class PosixFile : public OpenFile {
     return ::lseek(fd, 0, SEEK_SET) == 0 ? FileError() : lastFailure();
   }
 
+  // An flock(2) lock, which belongs to the file itself and not to a name,
+  // so that two names of one file (hard links) share it.
+  FileError lock() override {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      return errno == EWOULDBLOCK ? inUse() : lastFailure();
+    }
+    return {};
+  }
+
  private:
   FileError closeDescriptor() {
     if (fd < 0) {
@@ -233,11 +246,11 @@ FileError openAndLock(const NameAt& at, int flags, File& lock, int& error) {
     return failureOf(error);
   }
   auto opened = std::make_unique<PosixFile>(fd);
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    return errno == EWOULDBLOCK ? inUse() : lastFailure();
+  FileError failure = opened->lock();
+  if (!failure.failed()) {
+    lock = std::move(opened);
   }
-  lock = std::move(opened);
-  return {};
+  return failure;
 }
 
 // Opens the regular file `at` itself, never through a link, with `flags`.
@@ -405,6 +418,53 @@ FileError PosixFileSystem::renameWithoutReplacing(const fs::path& from, const fs
     return lastFailure();
   }
   return checked(::unlinkat(source.folder, source.name.c_str(), 0));
+}
+
+namespace {
+
+// Whether `at` names the file `expected` itself, not through a link.
+bool namesFile(const NameAt& at, const FileIdentity& expected) {
+  std::optional<FileStatus> status = statusAt(at, AT_SYMLINK_NOFOLLOW);
+  return status && status->identity == expected;
+}
+
+int exchange(const NameAt& a, const NameAt& b) {
+  return ::renameat2(a.folder, a.name.c_str(), b.folder, b.name.c_str(), RENAME_EXCHANGE);
+}
+
+}  // namespace
+
+// The name is checked, then exchanged with the new file, and what came out
+// is checked again: another file that took the name in between gets it back
+// at once, so that only the file expected is ever removed. A file system
+// without exchange (EINVAL) is renamed over right after the check, which is
+// the closest that it allows.
+FileError PosixFileSystem::replaceIfStill(const fs::path& from, const fs::path& to,
+                                          const std::optional<FileIdentity>& replaced) {
+  NameAt source = nameAt(heldFolders, from);
+  NameAt target = nameAt(heldFolders, to);
+  if (!statusAt(target, AT_SYMLINK_NOFOLLOW)) {
+    if (errno != ENOENT) {
+      return lastFailure();
+    }
+    FileError renamed = renameWithoutReplacing(from, to);
+    return renamed.kind == FileError::kExists ? otherFileAtName(!replaced) : renamed;
+  }
+  if (!replaced || !namesFile(target, *replaced)) {
+    return otherFileAtName(!replaced);
+  }
+  if (exchange(source, target) != 0) {
+    return errno == EINVAL ? renameFile(from, to) : lastFailure();
+  }
+  if (!namesFile(source, *replaced)) {
+    // Whatever the exchange back does, the name had another file.
+    static_cast<void>(exchange(source, target));
+    return otherFileAtName(false);
+  }
+  // The file replaced, now at the temporary name; one left there is removed
+  // as a leftover by the next run.
+  static_cast<void>(::unlinkat(source.folder, source.name.c_str(), 0));
+  return {};
 }
 
 FileError PosixFileSystem::syncFolder(const fs::path& folder) {

@@ -229,7 +229,21 @@ class WindowsFile final : public OpenFile {
     return checked(SetFilePointerEx(handle, start, nullptr, FILE_BEGIN));
   }
 
-  HANDLE get() const { return handle; }
+  // LockFileEx's locks are mandatory: one on the file's bytes would fail
+  // the program's own writes through its other handles, a rewrite in place
+  // among them. So the lock is of one byte far past the end of any
+  // register, which no read or write reaches, and which another run's lock
+  // of the same file, by any of its names, finds taken.
+  FileError lock() override {
+    OVERLAPPED farByte = {};
+    farByte.Offset = MAXDWORD - 1;
+    farByte.OffsetHigh = MAXDWORD >> 1;
+    if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                   &farByte) == 0) {
+      return GetLastError() == ERROR_LOCK_VIOLATION ? inUse() : lastFailure();
+    }
+    return {};
+  }
 
  private:
   HANDLE handle;
@@ -408,15 +422,13 @@ FileError WindowsFileSystem::lockFile(const fs::path& path, File& lock) {
   if (failure.failed()) {
     return failure;
   }
-  OVERLAPPED whole = {};
-  HANDLE handle = static_cast<WindowsFile&>(*opened).get();
-  if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
-                 &whole) == 0) {
-    return GetLastError() == ERROR_LOCK_VIOLATION ? inUse() : lastFailure();
+  // Closing the handle gives the lock up. The byte locked lies within the
+  // whole range that earlier versions locked, so each finds the other's.
+  failure = opened->lock();
+  if (!failure.failed()) {
+    lock = std::move(opened);
   }
-  // Closing the handle gives the lock up.
-  lock = std::move(opened);
-  return {};
+  return failure;
 }
 
 FileError WindowsFileSystem::removeFile(const fs::path& path) {
@@ -431,6 +443,23 @@ FileError WindowsFileSystem::renameFile(const fs::path& from, const fs::path& to
 FileError WindowsFileSystem::renameWithoutReplacing(const fs::path& from, const fs::path& to) {
   return checked(
       MoveFileExW(systemPath(from).c_str(), systemPath(to).c_str(), MOVEFILE_WRITE_THROUGH));
+}
+
+// Windows cannot exchange two names, nor rename over a name only while it
+// gives one file: the file at `to` is checked right before a rename over it,
+// which leaves a moment in which another file could take the name. Where
+// none is expected, the rename replaces nothing, which is exact.
+FileError WindowsFileSystem::replaceIfStill(const fs::path& from, const fs::path& to,
+                                            const std::optional<FileIdentity>& replaced) {
+  std::optional<FileStatus> now = linkStatusOf(to);
+  if (!now) {
+    FileError renamed = renameWithoutReplacing(from, to);
+    return renamed.kind == FileError::kExists ? otherFileAtName(!replaced) : renamed;
+  }
+  if (!replaced || now->identity != *replaced) {
+    return otherFileAtName(!replaced);
+  }
+  return renameFile(from, to);
 }
 
 // A folder cannot be flushed: every rename is written through instead.

@@ -35,6 +35,8 @@ class WindowsFileSystem : public FileSystem {
   FileError renameFile(const std::filesystem::path& from, const std::filesystem::path& to) override;
   FileError renameWithoutReplacing(const std::filesystem::path& from,
                                    const std::filesystem::path& to) override;
+  FileError replaceIfStill(const std::filesystem::path& from, const std::filesystem::path& to,
+                           const std::optional<FileIdentity>& replaced) override;
   FileError syncFolder(const std::filesystem::path& folder) override;
   FileError namesIn(const std::filesystem::path& folder, std::vector<std::string>& names) override;
   std::optional<FileStatus> statusOf(const std::filesystem::path& path) override;

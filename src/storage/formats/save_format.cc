@@ -10,7 +10,7 @@
 
 #include "model/field_text.h"
 #include "model/home_kinds.h"
-#include "model/text_controls.h"
+#include "model/wording.h"
 #include "storage/formats/text_lines.h"
 
 namespace {
@@ -26,37 +26,6 @@ std::string homesText(int64_t count) {
 
 // Line number of the tag line of the record at `index`, counted from 0.
 int64_t recordLine(int64_t index) { return 2 + index * kLinesPerRecord; }
-
-// A quoted line is cut after this many bytes: a line can be megabytes long.
-const size_t kQuotedBytes = 60;
-
-// `text` between double quotes, every byte of its controls as \xHH (C1 ones
-// included, so that none reaches a terminal through standard error), cut
-// after kQuotedBytes with a mark that says so.
-std::string inQuotes(std::string_view text) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string_view quoted = text.substr(0, kQuotedBytes);
-  std::string result = "\"";
-  for (size_t at = 0; at < quoted.size();) {
-    TextPiece piece = pieceAt(quoted.substr(at));
-    std::string_view bytes = quoted.substr(at, piece.length);
-    at += piece.length;
-    if (!piece.isControl) {
-      result.append(bytes);
-      continue;
-    }
-    for (char c : bytes) {
-      auto byte = static_cast<unsigned char>(c);
-      result.append("\\x").push_back(kHex[byte >> 4]);
-      result.push_back(kHex[byte & 0xf]);
-    }
-  }
-  result.append("\"");
-  if (text.size() > kQuotedBytes) {
-    result.append("... (cut; the line has ").append(std::to_string(text.size())).append(" bytes)");
-  }
-  return result;
-}
 
 // "; N of the M homes that the first line counts were not loaded".
 std::string notLoaded(int64_t missing, int64_t counted) {

@@ -106,11 +106,12 @@ FileError fillTemporary(FileSystem& files, OpenFile& file, const fs::path& name,
 
 // Gives the new file `file`, made at `temporary`, the owner and permission
 // bits of `like` and the content that `nextChunk` gives, then syncs and
-// closes it; on failure removes it.
+// closes it, its status once filled in `filled`; on failure removes it.
 FileError fillNewFile(FileSystem& files, File file, const fs::path& temporary,
-                      const std::optional<FileStatus>& like, const ContentSource& nextChunk) {
+                      const std::optional<FileStatus>& like, const ContentSource& nextChunk,
+                      std::optional<FileStatus>& filled) {
   FileError failure = fillTemporary(files, *file, temporary, like, nextChunk);
-  std::optional<FileStatus> filled = file->status();
+  filled = file->status();
   if (!failure.failed()) {
     failure =
         filled ? during(syncAndClose(std::move(file)), FileError::kSync, temporary) : lostTrack();
@@ -142,17 +143,11 @@ struct Replaced {
   FileStatus status;
 };
 
-FileError notTheFileRead() { return {FileError::kFailed, "it is not the file that was read"}; }
-
 // Makes ready the rewrite of `replaced` itself, for a folder that refuses
-// new files, where it is the file `rewritable`: nothing else, which may have
-// taken the name since, is ever written over. The whole new content is made
-// first, and room for it, so that nothing of the old changes unless it fits.
-FileError prepareInPlace(Replaced replaced, const std::optional<FileIdentity>& rewritable,
-                         const ContentSource& nextChunk, ReadyReplace& ready) {
-  if (!rewritable || replaced.status.identity != *rewritable) {
-    return notTheFileRead();
-  }
+// new files; findReplaced has made sure that it is the file read. The whole
+// new content is made first, and room for it, so that nothing of the old
+// changes unless it fits.
+FileError prepareInPlace(Replaced replaced, const ContentSource& nextChunk, ReadyReplace& ready) {
   FileError failure = wholeContent(nextChunk, ready.content);
   if (!failure.failed()) {
     failure = during(replaced.file->reserveSpace(ready.content.size()), FileError::kReserveSpace,
@@ -178,9 +173,11 @@ FileError rewriteInPlace(ReadyReplace& ready) {
 
 // Opens the file at `target`, if there is one, never through a link: a
 // regular file that this user may write, since renaming over a file that the
-// user may not write would do what writing it in place may not. Every check
-// is made on the file opened.
-FileError findReplaced(FileSystem& files, const fs::path& target, Replaced& replaced) {
+// user may not write would do what writing it in place may not; and the file
+// `read`, since no other that took the name is ever replaced (kReplaced).
+// Every check is made on the file opened.
+FileError findReplaced(FileSystem& files, const fs::path& target,
+                       const std::optional<FileIdentity>& read, Replaced& replaced) {
   FileError failure = files.openForWriting(target, replaced.file);
   if (failure.kind == FileError::kMissing) {
     return {};
@@ -188,6 +185,9 @@ FileError findReplaced(FileSystem& files, const fs::path& target, Replaced& repl
   std::optional<FileStatus> status = failure.failed() ? std::nullopt : replaced.file->status();
   if (!failure.failed() && !status) {
     failure = lostTrack();
+  }
+  if (!failure.failed() && (!read || status->identity != *read)) {
+    failure = otherFileAtName(!read);
   }
   if (failure.failed()) {
     replaced.file.reset();
@@ -230,23 +230,24 @@ FileError createAtTemporaryName(FileSystem& files, const fs::path& target,
 }
 
 FileError prepareReplace(FileSystem& files, const fs::path& target, const ContentSource& nextChunk,
-                         const std::optional<FileIdentity>& rewritable, ReadyReplace& ready) {
+                         const std::optional<FileIdentity>& read, ReadyReplace& ready) {
   ready = ReadyReplace();
   ready.target = target;
+  ready.read = read;
   Replaced replaced;
-  FileError failure = findReplaced(files, target, replaced);
+  FileError failure = findReplaced(files, target, read, replaced);
   if (failure.failed()) {
     return failure;
   }
   if (forbidsReplacing(files, target, replaced)) {
-    return prepareInPlace(std::move(replaced), rewritable, nextChunk, ready);
+    return prepareInPlace(std::move(replaced), nextChunk, ready);
   }
   fs::path temporary;
   File file;
   failure = createTemporary(files, target, temporary, file);
   if (failure.failed()) {
     if (mayRewriteInPlace(failure, replaced)) {
-      return prepareInPlace(std::move(replaced), rewritable, nextChunk, ready);
+      return prepareInPlace(std::move(replaced), nextChunk, ready);
     }
     return failure;
   }
@@ -256,7 +257,7 @@ FileError prepareReplace(FileSystem& files, const fs::path& target, const Conten
   }
   // Windows renames nothing over a file that is open.
   replaced.file.reset();
-  failure = fillNewFile(files, std::move(file), temporary, like, nextChunk);
+  failure = fillNewFile(files, std::move(file), temporary, like, nextChunk, ready.made);
   if (!failure.failed()) {
     ready.temporary = temporary;
   }
@@ -267,8 +268,8 @@ FileError commitReplace(FileSystem& files, ReadyReplace& ready) {
   if (ready.inPlace) {
     return rewriteInPlace(ready);
   }
-  FileError failure = during(files.renameFile(ready.temporary, ready.target), FileError::kRename,
-                             ready.temporary, ready.target);
+  FileError failure = during(files.replaceIfStill(ready.temporary, ready.target, ready.read),
+                             FileError::kRename, ready.temporary, ready.target);
   if (!failure.failed()) {
     ready.temporary.clear();
     ready.renamed = true;
@@ -296,9 +297,9 @@ void abandonReplace(FileSystem& files, ReadyReplace& ready) {
 }
 
 FileError replaceFile(FileSystem& files, const fs::path& target, const ContentSource& nextChunk,
-                      const std::optional<FileIdentity>& rewritable) {
+                      const std::optional<FileIdentity>& read) {
   ReadyReplace ready;
-  FileError failure = prepareReplace(files, target, nextChunk, rewritable, ready);
+  FileError failure = prepareReplace(files, target, nextChunk, read, ready);
   if (!failure.failed()) {
     failure = commitReplace(files, ready);
   }
@@ -317,7 +318,8 @@ FileError writeNewFile(FileSystem& files, const fs::path& path, const ContentSou
   if (failure.failed()) {
     return failure;
   }
-  failure = fillNewFile(files, std::move(file), temporary, like, nextChunk);
+  std::optional<FileStatus> filled;
+  failure = fillNewFile(files, std::move(file), temporary, like, nextChunk, filled);
   if (!failure.failed()) {
     failure =
         during(files.renameWithoutReplacing(temporary, path), FileError::kRename, temporary, path);
@@ -354,9 +356,10 @@ FileError makeAndRemoveFileBeside(FileSystem& files, const fs::path& path) {
   return failure;
 }
 
-FileError probeReplaceByMakingAFile(FileSystem& files, const fs::path& target, bool* inPlace) {
+FileError probeReplaceByMakingAFile(FileSystem& files, const fs::path& target,
+                                    const std::optional<FileIdentity>& read, bool* inPlace) {
   Replaced replaced;
-  FileError failure = findReplaced(files, target, replaced);
+  FileError failure = findReplaced(files, target, read, replaced);
   bool rewritten = !failure.failed() && forbidsReplacing(files, target, replaced);
   if (!failure.failed() && !rewritten) {
     failure = makeAndRemoveFileBeside(files, target);

@@ -17,22 +17,25 @@
 // `target` is the file itself, its links already followed: the file found
 // there is opened once, never through a link (a link gives kNotRegularFile),
 // and every check is made on what was opened: a regular file that this user
-// may write. On failure `target` is as it was, and no temporary file is left
+// may write, and the file `read` there earlier, or none where `read` is
+// nothing. Another file that took the name gives kReplaced and stays as it
+// is. On failure `target` is as it was, and no temporary file is left
 // behind; but for a failed sync of the folder after the rename, when the new
 // file may or may not keep the name after a power cut.
 FileError replaceFile(FileSystem& files, const std::filesystem::path& target,
-                      const ContentSource& nextChunk,
-                      const std::optional<FileIdentity>& rewritable = {});
+                      const ContentSource& nextChunk, const std::optional<FileIdentity>& read);
 
 // replaceFile in its three steps, for a caller that must act between the
 // first and the second: prepareReplace, then commitReplace, then
 // syncReplacedName; abandonReplace after a failure before the name is given.
 struct ReadyReplace {
   std::filesystem::path target;
-  std::filesystem::path temporary;  // the new file, while it waits for the name
-  File inPlace;                     // the file found, to be rewritten in place
-  std::string content;              // the whole new content of a rewrite in place
-  bool renamed = false;             // the new file has the name: the folder is to be synced
+  std::optional<FileIdentity> read;  // the file that the target is to name still, if any
+  std::filesystem::path temporary;   // the new file, while it waits for the name
+  std::optional<FileStatus> made;    // the new file's, once filled
+  File inPlace;                      // the file found, to be rewritten in place
+  std::string content;               // the whole new content of a rewrite in place
+  bool renamed = false;              // the new file has the name: the folder is to be synced
 
   // The content that a rewrite in place is about to write; nothing for a
   // new file.
@@ -48,15 +51,15 @@ struct ReadyReplace {
 // byte; it is then filled and synced. Where the folder refuses a new file
 // for lack of permission, or its sticky bit keeps this user from replacing
 // another user's file, the file found is to be rewritten in place, once the
-// new content is known to fit; but only where it is the file `rewritable`,
-// the one that was read, so that nothing that took the name since is ever
-// written over. On failure nothing is left behind.
+// new content is known to fit. Either way the file found must be the file
+// `read`, as replaceFile has it, so that nothing that took the name since
+// is ever replaced or written over. On failure nothing is left behind.
 FileError prepareReplace(FileSystem& files, const std::filesystem::path& target,
-                         const ContentSource& nextChunk,
-                         const std::optional<FileIdentity>& rewritable, ReadyReplace& ready);
+                         const ContentSource& nextChunk, const std::optional<FileIdentity>& read,
+                         ReadyReplace& ready);
 
-// Renames the new file over the target, or rewrites the file found in place
-// and syncs it.
+// Renames the new file over the target while it is still the file read, as
+// replaceIfStill does, or rewrites the file found in place and syncs it.
 FileError commitReplace(FileSystem& files, ReadyReplace& ready);
 
 // Syncs the folder after the rename, so that a power cut cannot undo it;
@@ -96,9 +99,10 @@ FileError makeAndRemoveFileBeside(FileSystem& files, const std::filesystem::path
 // Why replacing `target` is bound to fail: it is not a regular file, or may
 // not be written, or no new file can be made beside it (proved as
 // makeAndRemoveFileBeside proves it) and it does not exist to be written in place;
-// checked as replaceFile checks it. `inPlace`, when given, says whether it
-// will be rewritten in place.
+// checked as replaceFile checks it, `read` included. `inPlace`, when given,
+// says whether it will be rewritten in place.
 FileError probeReplaceByMakingAFile(FileSystem& files, const std::filesystem::path& target,
+                                    const std::optional<FileIdentity>& read,
                                     bool* inPlace = nullptr);
 
 // Removes the temporary files beside each of `paths` that a replace cut

@@ -150,6 +150,11 @@ FileError takeRunLock(FileSystem& files, const fs::path& file, RunLock& lock) {
   return {};
 }
 
+FileError lockRegisterFile(FileSystem& files, OpenFile& file, const std::string& name) {
+  FileError failure = file.lock();
+  return failure.kind == FileError::kInUse ? heldBy(files, file.status(), name) : failure;
+}
+
 void releaseRunLock(FileSystem& files, RunLock& lock) {
   if (!lock.lockFile.empty()) {
     // Removed while still held, so that no other run can take it in between.

@@ -2,6 +2,7 @@
 #define HABITATS_STORAGE_RUN_RUN_LOCK_H_
 
 #include <filesystem>
+#include <string>
 
 #include "storage/files/file_error.h"
 #include "storage/files/file_system.h"
@@ -21,6 +22,12 @@ struct RunLock {
 // naming the holder where it can be told, when another process holds it;
 // any other failure when it cannot be taken. Either way the run must end.
 FileError takeRunLock(FileSystem& files, const std::filesystem::path& file, RunLock& lock);
+
+// Takes the lock of the open register `file` itself, named `name`, which
+// every name of the file shares, so that a run through another name (a hard
+// link in another folder) is kept out too; held while `file` stays open.
+// kInUse, naming the holder as takeRunLock does, when another process holds it.
+FileError lockRegisterFile(FileSystem& files, OpenFile& file, const std::string& name);
 
 // Gives the lock up, and removes the lock file if there is one.
 void releaseRunLock(FileSystem& files, RunLock& lock);

@@ -83,8 +83,12 @@ StorageReport RunStorage::sync() {
 
 StorageReport RunStorage::saveAtExit(const HomeList& homes) {
   StorageReport report = sync();
+  if (otherFileAtName) {
+    adoptFileAtName();
+  }
   FileError failure = save(homes);
   lastSaveFailed = failure.failed();
+  otherFileAtName = failure.kind == FileError::kReplaced;
   if (failure.failed()) {
     remakeFailedJournal();
     report.events.push_back(whereTheHomesAre(failure));
@@ -125,7 +129,8 @@ void RunStorage::saveRecovered(const HomeList& homes, HomeList::const_iterator r
     report.events.push_back({.kind = StorageEvent::kRecoveredSaveFailed,
                              .error = failure,
                              .file = journal.path().string(),
-                             .kept = journal.keepsForTheNextStart()});
+                             .kept = journal.keepsForTheNextStart(),
+                             .fileRead = saveFile.status.has_value()});
     unsaved.assign(recovered, homes.end());
     recoveredUnsaved = unsaved.size();
     journaled = unsaved.size();
@@ -168,7 +173,8 @@ StorageEvent RunStorage::whereTheHomesAre(const FileError& failure) {
   StorageEvent event{.kind = StorageEvent::kSaveFailed,
                      .error = failure,
                      .file = journal.path().string(),
-                     .homes = unsaved.size() - recoveredUnsaved};
+                     .homes = unsaved.size() - recoveredUnsaved,
+                     .fileRead = saveFile.status.has_value()};
   // A journal that has lost its name is not where the next start looks.
   event.kept = journal.keepsForTheNextStart();
   event.inNoFile = event.kept ? homesOnlyInMemory() : event.homes;
@@ -195,15 +201,46 @@ FileError RunStorage::save(const HomeList& homes) {
   return syncReplacedName(files, ready.replace);
 }
 
-// Holds save.dat for the run, its links followed once; false, said in
-// `report`, when the run must not use it. Why it could not be opened, if
-// it could not, is the load's `readFailure`.
+// Holds, for the next save, the file that took save.dat's name during the
+// run, so that the save keeps it as save.dat.bak first, then replaces it;
+// or nothing, where the name is gone. One that this run may not use, or
+// whose lock another run holds, is left alone, and the save fails again.
+void RunStorage::adoptFileAtName() {
+  HeldSaveFile found;
+  found.target = saveFile.target;
+  FileStatus status;
+  FileError failure = files.openWithoutFollowing(found.target, found.file, status);
+  if (!failure.failed()) {
+    found.status = status;
+    failure = checkUsable(files, found);
+  }
+  if (!failure.failed()) {
+    failure = lockRegisterFile(files, *found.file, kSaveFileName);
+  }
+  if (failure.failed() && failure.kind != FileError::kMissing) {
+    return;
+  }
+  found.folder = std::move(saveFile.folder);
+  saveFile = std::move(found);
+  keepOldFile = true;
+}
+
+// Holds save.dat for the run, its links followed once, and locks the file
+// itself; false, said in `report`, when the run must not use it. Why it
+// could not be opened, if it could not, is the load's `readFailure`.
 bool RunStorage::holdForTheRun(LoadOutcome& loaded, StorageReport& report) {
   loaded.readFailure = holdSaveFile(files, saveFile);
   FileError unusable = checkUsable(files, saveFile);
   if (unusable.failed()) {
     report.events.push_back({.kind = StorageEvent::kSaveFileUnusable, .error = unusable});
     return false;
+  }
+  if (saveFile.file) {
+    FileError locked = lockRegisterFile(files, *saveFile.file, kSaveFileName);
+    if (locked.failed()) {
+      report.events.push_back({.kind = StorageEvent::kLockFailed, .error = locked});
+      return false;
+    }
   }
   journal.placeBeside(saveFile.target, saveFile.status);
   return true;
@@ -271,7 +308,8 @@ void RunStorage::probeSaveAtExit(StorageReport& report) {
     report.events.push_back(
         {.kind = StorageEvent::kInPlaceUnprotected, .file = journal.path().string()});
   } else if (uint64_t others = otherNamesOfSaveFile(saveFile); others > 0) {
-    report.events.push_back({.kind = StorageEvent::kOtherNames, .otherNames = others});
+    report.events.push_back(
+        {.kind = StorageEvent::kOtherNames, .otherNames = others, .inPlace = inPlace});
   }
 }
 

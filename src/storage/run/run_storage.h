@@ -54,8 +54,15 @@ class RunStorage {
   // Saves `homes` to save.dat and removes the journal once they are saved;
   // on failure, tries once more to keep the homes added in this run in the
   // journal, and tells where they are. The end status is 1 when the save
-  // failed; the lock is kept, so that the save may be tried again.
+  // failed; the lock is kept, so that the save may be tried again. Only the
+  // file read at start-up is replaced: where another has taken its name,
+  // the save fails, and is tried again only over that file, kept first as
+  // save.dat.bak.
   StorageReport saveAtExit(const HomeList& homes);
+
+  // Whether the last save failed because another file took save.dat's
+  // name, which saving again keeps as save.dat.bak first.
+  bool otherFileAtSaveName() const { return otherFileAtName; }
 
   // How many homes added in this run are in memory alone, in no file,
   // should the run end now.
@@ -79,6 +86,7 @@ class RunStorage {
   void noteJournaled(StorageReport& report);
   StorageEvent whereTheHomesAre(const FileError& failure);
   FileError save(const HomeList& homes);
+  void adoptFileAtName();
   void warnIfNotDurable(StorageReport& report);
   void probeSaveAtExit(StorageReport& report);
   std::optional<int> endRun(int status);
@@ -96,6 +104,7 @@ class RunStorage {
   size_t journaled = 0;
   bool journalFailureTold = false;  // a failure of the journal has been said
   bool lastSaveFailed = false;
+  bool otherFileAtName = false;  // the last save found another file at save.dat's name
 };
 
 #endif  // HABITATS_STORAGE_RUN_RUN_STORAGE_H_

@@ -161,6 +161,10 @@ LoadOutcome parseHashed(OpenFile& file, HomeList& homes) {
 
 }  // namespace
 
+std::optional<FileIdentity> fileRead(const HeldSaveFile& held) {
+  return held.status ? std::optional<FileIdentity>(held.status->identity) : std::nullopt;
+}
+
 SavedFile currentSaveFile(FileSystem& files) {
   SavedFile current;
   if (std::optional<FileStatus> status = files.statusOf(kSaveFileName)) {
@@ -233,7 +237,8 @@ FileError probeSaveByMakingAFile(FileSystem& files, const HeldSaveFile& held, bo
     }
     keptAsBackup(failure);
   }
-  return failure.failed() ? failure : probeReplaceByMakingAFile(files, held.target, inPlace);
+  return failure.failed() ? failure
+                          : probeReplaceByMakingAFile(files, held.target, fileRead(held), inPlace);
 }
 
 uint64_t otherNamesOfSaveFile(const HeldSaveFile& held) {
@@ -258,11 +263,7 @@ FileError prepareSave(FileSystem& files, HeldSaveFile& held, HomeList homes, boo
     written.update(chunk);
     return failure;
   };
-  std::optional<FileIdentity> rewritable;
-  if (held.status) {
-    rewritable = held.status->identity;
-  }
-  failure = prepareReplace(files, held.target, hashed, rewritable, ready.replace);
+  failure = prepareReplace(files, held.target, hashed, fileRead(held), ready.replace);
   ready.content = written.id();
   return failure;
 }
@@ -273,7 +274,12 @@ FileError commitSave(FileSystem& files, HeldSaveFile& held, ReadySave& ready) {
     // Windows renames nothing while it is open: it has served its turn.
     held.file.reset();
   }
-  return commitReplace(files, ready.replace);
+  FileError failure = commitReplace(files, ready.replace);
+  if (!failure.failed() && ready.replace.renamed) {
+    // The next save of the run replaces the file that this one made.
+    held.status = ready.replace.made;
+  }
+  return failure;
 }
 
 FileError saveHomes(FileSystem& files, HeldSaveFile& held, HomeList homes, bool keepOldFile) {

@@ -30,6 +30,10 @@ struct HeldSaveFile {
   std::optional<FileStatus> status;  // the file's, as opened; nothing where there is none
 };
 
+// The file that the run read as save.dat, which alone a save replaces;
+// nothing where there was none.
+std::optional<FileIdentity> fileRead(const HeldSaveFile& held);
+
 // Follows the links of "save.dat", holds the folder of the file that they
 // name and opens that file, never through a link. kMissing, with
 // `held.target` where a new file is to be made, where there is none.
@@ -104,8 +108,8 @@ struct ReadySave {
 
 // Makes ready the replace of the held file, at its target, with the records
 // of every home in `homes`, as prepareReplace does; only the held file is
-// ever rewritten in place. With `keepOldFile`, the held file's bytes are
-// first kept as a new "save.dat.bak", an older one with other bytes being
+// ever replaced or rewritten in place, and where none was held, nothing. With `keepOldFile`, the
+// held file's bytes are first kept as a new "save.dat.bak", an older one with other bytes being
 // moved aside to "save.dat.bak.N", N one more than the highest there.
 FileError prepareSave(FileSystem& files, HeldSaveFile& held, HomeList homes, bool keepOldFile,
                       ReadySave& ready);
@@ -113,6 +117,7 @@ FileError prepareSave(FileSystem& files, HeldSaveFile& held, HomeList homes, boo
 // Gives save.dat its new content, as commitReplace does. Where a new file
 // takes the name, the held file is given up first, since some systems
 // refuse a rename over an open file; its bytes are kept, or need no keeping.
+// The new file is then the one that the next save may replace.
 FileError commitSave(FileSystem& files, HeldSaveFile& held, ReadySave& ready);
 
 // prepareSave, commitSave, then syncReplacedName, for a save that marks

@@ -28,9 +28,9 @@ struct StorageEvent {
     kRecovered,            // file, homes, changed, leftOut, copy or error (copy failed)
     kSaveBoundToFail,      // error, file, kept: the check of the save at exit failed
     kInPlaceUnprotected,   // file: a save in place that no journal can protect
-    kOtherNames,           // otherNames: hard links that the save does not replace
-    kSaveFailed,           // error, homes added, inNoFile, kept in file
-    kRecoveredSaveFailed,  // error, kept in file: the save of the homes recovered failed
+    kOtherNames,           // otherNames, inPlace: save.dat's hard links
+    kSaveFailed,           // error, homes added, inNoFile, kept in file, fileRead
+    kRecoveredSaveFailed,  // error, kept in file, fileRead: the save of the homes recovered failed
     kKeptForNextStart,     // file: the homes added are in the journal for the next start
   };
 
@@ -51,6 +51,10 @@ struct StorageEvent {
   bool changed = false;     // save.dat changed since the journal was written
   bool kept = false;        // the homes are, or will be, kept in `file`
   std::string copy{};       // where the damaged journal's bytes are kept
+  bool inPlace = false;     // the save rewrites save.dat in place, which its other names share
+  // The run read a file at save.dat, else none: what another file that took
+  // the name (an error of kReplaced) took it from.
+  bool fileRead = false;
 };
 
 // What a step of the storage found, in order, and whether the run must end,
