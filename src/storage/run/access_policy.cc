@@ -71,3 +71,9 @@ JournalUse journalUse(const FileStatus& found, const OwnerId& user,
 bool isAnotherUsers(const FileStatus& file, const OwnerId& user) {
   return file.ownerId.user != user.user;
 }
+
+bool mayReplaceKeepingOwner(const FileStatus& file, const OwnerId& user) {
+  return user.user == kRootUser || file.ownerId.user == user.user;
+}
+
+fs::perms ownerOnlyPermissions(fs::perms like) { return like & fs::perms::owner_all; }
