@@ -12,6 +12,7 @@
 #include "storage/formats/save_format.h"
 #include "storage/run/file_names.h"
 #include "storage/run/file_replace.h"
+#include "storage/run/older_journal.h"
 
 // The register is kept between runs in "save.dat" in the working directory;
 // a file whose bytes a save would not give back is first kept as
@@ -75,22 +76,8 @@ FileError probeSaveByMakingAFile(FileSystem& files, const HeldSaveFile& held, bo
 // not replace.
 uint64_t otherNamesOfSaveFile(const HeldSaveFile& held);
 
-// save.dat as an older version's journal names it: the file, not its
-// content.
-struct SavedFile {
-  uint64_t device = 0;
-  uint64_t inode = 0;
-  int64_t size = 0;
-  int64_t seconds = 0;  // a new file's time of last change
-  int64_t nanoseconds = 0;
-  bool inPlace = false;  // save.dat itself rewritten, to hold bytes of this CRC-32
-  uint32_t crc = 0;
-
-  bool operator==(const SavedFile&) const = default;
-};
-
-// save.dat as it is now, after its links, as an older version named it;
-// all 0 when there is none.
+// save.dat as it is now, after its links, as the previous journal format
+// named it; all 0 when there is none.
 SavedFile currentSaveFile(FileSystem& files);
 
 // The CRC-32 of the bytes of save.dat, when they can be read.
