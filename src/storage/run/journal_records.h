@@ -28,12 +28,13 @@
 // The homes before a mark that save.dat's bytes match are in save.dat; the
 // others are not. So a journal tells which of its homes to recover without
 // comparing any home's text, whatever happened to save.dat's name, inode or
-// times meanwhile (a copy, a touch, another file system). A save in place
-// puts its whole new content in its mark, so that a crash that cuts the
-// rewrite short can be mended from it: where save.dat matches nothing and
-// the last mark is such a save's, its content is the register. A journal
-// of the previous format, which names save.dat as a file, is read by its
-// own rules (see older_journal.h).
+// times meanwhile (a copy, a touch, another file system).
+//
+// A save in place puts its whole new content in its mark, so that a crash
+// that cuts the rewrite short can be mended from it: where save.dat matches
+// nothing and the last mark is such a save's, its content is the register.
+// A journal of the previous format, which names save.dat as a file, is read
+// by its own rules (see older_journal.h).
 
 // The header line of a journal that extends save.dat of content `extended`.
 std::string journalHeaderLine(const ContentId& extended);
@@ -78,12 +79,13 @@ struct JournalRecords {
 JournalRecords readJournalRecords(const JournalText& text, const SaveFileNow& saveFile);
 
 // Whether `found`, save.dat's bytes, can only be a rewrite in place with
-// `written` cut short, over a file of one of the contents `over`: they begin
-// with `written` up to where the write reached, past its first line (the
-// count of homes, which tells it from the old file's), then hold what is
-// left of the old file, at its length; or they are the old file whole. Past
-// both come only zeros, where a file's new length reached the disk and its
-// bytes did not.
+// `written` cut short, over a file of one of the contents `over`.
+//
+// Such bytes begin with `written` up to where the write reached, past its
+// first line (the count of homes, which tells it from the old file's), then
+// hold what is left of the old file, at its length; or they are the old
+// file whole. Past both come only zeros, where the file's new length reached
+// the disk and its bytes did not.
 bool isCutShortRewrite(std::string_view found, std::string_view written,
                        const std::vector<ContentId>& over);
 
