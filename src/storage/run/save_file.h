@@ -67,7 +67,7 @@ FileError probeBackupByMakingAFile(FileSystem& files);
 
 // Why saving at exit over the held file is bound to fail, proved, as far as
 // it can be, by making and removing a new file where the save will make one.
-// `keepOldFile` as for saveHomes. `inPlace`, when given, says whether the
+// `keepOldFile` is as for saveHomes. `inPlace`, when given, says whether the
 // save will rewrite save.dat in place.
 FileError probeSaveByMakingAFile(FileSystem& files, const HeldSaveFile& held, bool keepOldFile,
                                  bool* inPlace = nullptr);
@@ -99,10 +99,11 @@ struct ReadySave {
 };
 
 // Makes ready the replace of the held file, at its target, with the records
-// of every home in `homes`, as prepareReplace does; only the held file is
-// ever replaced or rewritten in place, and where none was held, nothing. With `keepOldFile`, the
-// held file's bytes are first kept as a new "save.dat.bak", an older one with other bytes being
-// moved aside to "save.dat.bak.N", N one more than the highest there.
+// of every home in `homes`, as prepareReplace does. Only the held file is
+// ever replaced or rewritten in place, and where none was held, no file is.
+// With `keepOldFile`, the held file's bytes are first kept as a new
+// "save.dat.bak"; an older one with other bytes is moved aside to
+// "save.dat.bak.N", where N is one more than the highest there.
 FileError prepareSave(FileSystem& files, HeldSaveFile& held, HomeList homes, bool keepOldFile,
                       ReadySave& ready);
 
@@ -112,16 +113,16 @@ FileError prepareSave(FileSystem& files, HeldSaveFile& held, HomeList homes, boo
 // The new file is then the one that the next save may replace.
 FileError commitSave(FileSystem& files, HeldSaveFile& held, ReadySave& ready);
 
-// prepareSave, commitSave, then syncReplacedName, for a save that marks
-// nothing: whole or not at all. On failure the file is as it was, unless
+// Runs prepareSave, commitSave, then syncReplacedName, for a save that marks
+// nothing: the save is made whole or not at all. On failure the file is as it was, unless
 // the folder could not be synced after the new file took its name.
 FileError saveHomes(FileSystem& files, HeldSaveFile& held, HomeList homes, bool keepOldFile);
 
 // saveHomes over "save.dat", held for this call alone.
 FileError saveHomes(FileSystem& files, HomeList homes, bool keepOldFile);
 
-// probeSaveByMakingAFile and otherNamesOfSaveFile of "save.dat", held for this call
-// alone.
+// probeSaveByMakingAFile and otherNamesOfSaveFile of "save.dat", which is
+// held for this call alone.
 FileError probeSaveByMakingAFile(FileSystem& files, bool keepOldFile);
 uint64_t otherNamesOfSaveFile(FileSystem& files);
 
