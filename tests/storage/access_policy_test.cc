@@ -96,10 +96,10 @@ TEST(AccessPolicyTest, EachRuleForLinksFilesAndReplacing) {
   }
 }
 
-// Only the user's files, or those of save.dat's owner, are taken as the
-// run's own data: no third user's, root's included, and no one's but the
-// user's without a save.dat.
-TEST(AccessPolicyTest, OwnDataIsOnlyTheUsersOrTheSaveFileOwners) {
+// Only the user's files, root's, or those of save.dat's owner, are taken as
+// the run's own data: no other user's, and no third user's without a
+// save.dat.
+TEST(AccessPolicyTest, OwnDataIsOnlyTheUsersRootsOrTheSaveFileOwners) {
   struct DataCase {
     uint64_t owner;
     uint64_t user;
@@ -108,7 +108,7 @@ TEST(AccessPolicyTest, OwnDataIsOnlyTheUsersOrTheSaveFileOwners) {
   } cases[] = {
       {kUser, kUser, std::nullopt, true},   {kUser, kUser, kOther, true},
       {kOther, kUser, kOther, true},        {kOther, kUser, kFolderOwner, false},
-      {kOther, kUser, std::nullopt, false}, {kRoot, kUser, std::nullopt, false},
+      {kOther, kUser, std::nullopt, false}, {kRoot, kUser, std::nullopt, true},
       {kRoot, kRoot, std::nullopt, true},   {kOther, kRoot, std::nullopt, false},
   };
   for (const DataCase& c : cases) {
@@ -142,7 +142,7 @@ TEST(AccessPolicyTest, JournalIsReadSetAsideOrRefusedByItsOwnerAndKind) {
       {kOther, FileKind::kRegular, std::nullopt, JournalUse::kRefused},
       {kOther, FileKind::kLink, kUser, JournalUse::kRefused},
       {kOther, FileKind::kFolder, kUser, JournalUse::kRefused},
-      {kRoot, FileKind::kRegular, kUser, JournalUse::kRefused},
+      {kRoot, FileKind::kRegular, kUser, JournalUse::kRead},
   };
   for (const JournalCase& c : cases) {
     std::optional<OwnerId> saveOwner;

@@ -773,7 +773,8 @@ TEST_F(OtherUsersFilesTest, AnotherUsersJournalEndsTheRunNamingItsOwner) {
   } cases[] = {
       {"bob's empty file", kRunUser, kOtherUser, 01777, kOtherUserName, ""},
       {"an unnamed user's", kRunUser, 1002, 01777, "", ""},
-      {"root's", kRunUser, kRoot, 01777, "root", ""},
+      {"root's, trusted but not readable by this run", kRunUser, kRoot, 01777, "root",
+       "Permission denied"},
       {"the teammate's who owns save.dat, unreadable", kOtherUser, kOtherUser, 0777, kOtherUserName,
        "Permission denied"},
   };

@@ -57,7 +57,7 @@ fs::perms newFilePermissions(fs::perms like, bool groupKept) {
 bool mayTakeAsOwnData(const FileStatus& file, const OwnerId& user,
                       const std::optional<OwnerId>& saveOwner) {
   uint64_t owner = file.ownerId.user;
-  return owner == user.user || (saveOwner && owner == saveOwner->user);
+  return owner == user.user || owner == kRootUser || (saveOwner && owner == saveOwner->user);
 }
 
 JournalUse journalUse(const FileStatus& found, const OwnerId& user,

@@ -36,9 +36,10 @@ bool mayUseFile(const FileStatus& file, const std::optional<FileStatus>& folder,
                 const OwnerId& user);
 
 // The trust rule: the program takes as its own data, to read homes from or
-// to count as the user's backup, only a file of the user's or of the owner
-// of save.dat (`saveOwner`, if it exists), who could write save.dat itself
-// anyway; no third user can plant homes or stand for a backup.
+// to count as the user's backup, only a file of the user's, of root's or of
+// the owner of save.dat (`saveOwner`, if it exists), each of whom could
+// write save.dat itself anyway; no other user can plant homes or stand for
+// a backup.
 bool mayTakeAsOwnData(const FileStatus& file, const OwnerId& user,
                       const std::optional<OwnerId>& saveOwner);
 
