@@ -78,16 +78,6 @@ FileError syncReplacedName(FileSystem& files, const ReadyReplace& ready);
 // Removes the new file of a replace given up before it took the name.
 void abandonReplace(FileSystem& files, ReadyReplace& ready);
 
-// Calls `create` with a random temporary name beside `target`, named in
-// `created` once made, and again with another while the name is taken
-// (kExists), so that no other user can have made the file, or a link at its
-// name, first. `create` must make the file exclusively, and remove it itself
-// should it fail after making it.
-FileError createAtTemporaryName(
-    FileSystem& files, const std::filesystem::path& target,
-    const std::function<FileError(const std::filesystem::path&)>& create,
-    std::filesystem::path& created);
-
 // Writes the content that `nextChunk` gives to a new regular file `path`,
 // made and synced beside it, then named without replacing anything at
 // `path` (kExists), never through a link; the folder is synced. It takes the
@@ -101,10 +91,6 @@ FileError writeNewFile(FileSystem& files, const std::filesystem::path& path,
 FileError copyToNewFile(FileSystem& files, OpenFile& from, const FileStatus& like,
                         const std::filesystem::path& to);
 
-// Why a new file cannot be made beside `path`, proved by making one and
-// removing it.
-FileError makeAndRemoveFileBeside(FileSystem& files, const std::filesystem::path& path);
-
 // Why replacing `target` is bound to fail: it is not a regular file, or may
 // not be written, or no new file can be made beside it (proved as
 // makeAndRemoveFileBeside proves it) and it does not exist to be written in place;
@@ -113,11 +99,5 @@ FileError makeAndRemoveFileBeside(FileSystem& files, const std::filesystem::path
 FileError probeReplaceByMakingAFile(FileSystem& files, const std::filesystem::path& target,
                                     const std::optional<FileIdentity>& read,
                                     bool* inPlace = nullptr);
-
-// Removes the temporary files beside each of `paths` that a replace cut
-// short by a crash or a kill left behind; no other file. Each folder is
-// listed once, and only the names of temporaries are examined.
-FileError removeLeftoverTemporaries(FileSystem& files,
-                                    const std::vector<std::filesystem::path>& paths);
 
 #endif  // HABITATS_STORAGE_RUN_FILE_REPLACE_H_

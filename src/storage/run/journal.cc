@@ -7,6 +7,7 @@
 #include "storage/run/earlier_journal.h"
 #include "storage/run/file_names.h"
 #include "storage/run/file_replace.h"
+#include "storage/run/temporary_files.h"
 
 namespace fs = std::filesystem;
 
