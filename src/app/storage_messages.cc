@@ -183,6 +183,28 @@ std::string journalUnreadable(const Event& event) {
          (event.error.failed() ? event.error.reason : "not a journal of habitats");
 }
 
+// "cannot lock save.dat", "cannot use" or "cannot read" it, with the reason:
+// the start could not hold save.dat or could not load it.
+std::string saveFileRefused(const Event& event) {
+  const char* step = "lock";
+  if (event.kind == Event::kSaveFileUnreadable) {
+    step = "read";
+  } else if (event.kind == Event::kSaveFileUnusable || event.error.kind == FileError::kInUse) {
+    step = "use";
+  }
+  return failureMessage(step, event.error.reason);
+}
+
+// "cannot save save.dat", with why, then where the homes that the save did
+// not hold are kept, if they are.
+std::string saveFailed(const Event& event) {
+  std::string message = failureMessage("save", saveFailure(event));
+  if (event.kind == Event::kRecoveredSaveFailed) {
+    return message + (event.kept ? keptNote("the homes recovered stay", event.file) : "");
+  }
+  return message + whereTheHomesAre(event);
+}
+
 // "cannot use NAME.journal: it is bob's file; bob's next run of habitats
 // here, or its removal, frees it", the user named by number where the
 // system cannot name them; "cannot read", with the reason, where it could
@@ -207,12 +229,9 @@ std::string failureWithStep(const FileError& failure) {
 std::string storageMessage(const StorageEvent& event) {
   switch (event.kind) {
     case Event::kLockFailed:
-      return failureMessage(event.error.kind == FileError::kInUse ? "use" : "lock",
-                            event.error.reason);
     case Event::kSaveFileUnusable:
-      return failureMessage("use", event.error.reason);
     case Event::kSaveFileUnreadable:
-      return failureMessage("read", event.error.reason);
+      return saveFileRefused(event);
     case Event::kLoadWarning:
       return loadWarning(event.warning.line, event.warning.what);
     case Event::kRegisterFromJournal:
@@ -238,10 +257,8 @@ std::string storageMessage(const StorageEvent& event) {
     case Event::kOtherNames:
       return otherNames(event);
     case Event::kSaveFailed:
-      return failureMessage("save", saveFailure(event)) + whereTheHomesAre(event);
     case Event::kRecoveredSaveFailed:
-      return failureMessage("save", saveFailure(event)) +
-             (event.kept ? keptNote("the homes recovered stay", event.file) : "");
+      return saveFailed(event);
     case Event::kKeptForNextStart:
       return "habitats: the homes added in this run are kept in " + event.file +
              " for the next start";

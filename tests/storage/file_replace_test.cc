@@ -1,4 +1,5 @@
 #include "storage/run/file_replace.h"
+#include "storage/run/temporary_files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -179,9 +179,6 @@ JournalRecords readOlder(const std::string& header, const std::vector<std::strin
 
 TEST(JournalRecordsTest, OlderVersionsJournalIsReadByItsOwnRules) {
   const std::string header = olderHeaderLine(kOlderExtended);
-  EXPECT_EQ(header, "extends 2049 100 27 1766400000.000000005");
-  EXPECT_EQ(olderSaveMark(kOlderSave), "saved 2049 200 81 1766400100.000000007\n");
-  EXPECT_EQ(olderSaveMark(kOlderInPlace), "written 2049 100 29 0badf00d\n");
 
   JournalRecords asItWas = readOlder(header + " 1", {kRex}, olderNow(kOlderExtended));
   EXPECT_EQ(saveFileText(asItWas.unsaved), registerOf({kRex}));
@@ -206,22 +203,6 @@ TEST(JournalRecordsTest, OlderVersionsJournalIsReadByItsOwnRules) {
       header, {kRex, olderSaveMark(kOlderInPlace), kHens, saveMark(kNewSave), kRose}, upgraded);
   EXPECT_EQ(saveFileText(appended.unsaved), registerOf({kRose}));
   releaseHomes(appended.unsaved);
-}
-
-// save.dat's bytes are read again only where an older mark of a save in
-// place may name it.
-TEST(JournalRecordsTest, SaveFileIsReadOnlyForAnOlderMarkOfASaveInPlaceThatMayBeIt) {
-  SavedFile now = kOlderExtended;
-  now.size = kOlderInPlace.size;
-  SavedFile otherSize = kOlderInPlace;
-  otherSize.size += 1;
-  auto needs = [&now](const std::string& mark) {
-    return needsSaveFileCrc({true, false, "", kHeader, 0, {kRex, mark}, 0}, now);
-  };
-  EXPECT_TRUE(needs(olderSaveMark(kOlderInPlace)));
-  EXPECT_FALSE(needs(olderSaveMark(otherSize)));
-  EXPECT_FALSE(needs(olderSaveMark(kOlderSave)));
-  EXPECT_FALSE(needs(kWritten));
 }
 
 }  // namespace

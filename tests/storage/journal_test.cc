@@ -15,6 +15,7 @@
 #include "storage/formats/checksum.h"
 #include "storage/formats/journal_format.h"
 #include "storage/run/journal_records.h"
+#include "storage/run/older_journal.h"
 #include "storage/run/save_file.h"
 #include "working_directory.h"
 

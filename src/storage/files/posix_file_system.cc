@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "storage/files/posix_acl.h"
+#include "storage/files/posix_file.h"
 #include "storage/files/proc_locks.h"
 
 namespace fs = std::filesystem;
@@ -28,34 +28,6 @@ namespace {
 // No descriptor of storage's may outlive the program into one it starts, and
 // none may make a terminal the program's controlling one.
 const int kOpenFlags = O_CLOEXEC | O_NOCTTY;
-
-FileError::Kind kindOf(int error) {
-  switch (error) {
-    case ENOENT:
-      return FileError::kMissing;
-    case EEXIST:
-      return FileError::kExists;
-    case EACCES:
-    case EPERM:
-      return FileError::kPermission;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return FileError::kNoSpace;
-    default:
-      return FileError::kFailed;
-  }
-}
-
-FileError failureOf(int error) { return {kindOf(error), std::strerror(error)}; }
-
-FileError failureOf(int error, FileError::Kind kind) { return {kind, std::strerror(error)}; }
-
-FileError lastFailure() { return failureOf(errno); }
-
-FileError linkNotFollowed() { return {FileError::kNotRegularFile, "a link is not followed"}; }
-
-FileError checked(int result) { return result == 0 ? FileError() : lastFailure(); }
 
 // A name as the *at calls take it: the descriptor of the held folder that
 // holds it, else of the working folder, and the name from there.
@@ -78,30 +50,6 @@ NameAt nameAt(const std::map<std::string, int>& held, const fs::path& path) {
   return {AT_FDCWD, path.string()};
 }
 
-FileKind kindOf(const struct stat& status) {
-  if (S_ISREG(status.st_mode)) return FileKind::kRegular;
-  if (S_ISDIR(status.st_mode)) return FileKind::kFolder;
-  if (S_ISLNK(status.st_mode)) return FileKind::kLink;
-  return FileKind::kOther;
-}
-
-FileIdentity identityOf(const struct stat& status) {
-  return {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
-}
-
-FileStatus statusFrom(const struct stat& status) {
-  FileStatus neutral;
-  neutral.kind = kindOf(status);
-  neutral.identity = identityOf(status);
-  neutral.size = status.st_size;
-  neutral.modifiedNanoseconds =
-      int64_t{status.st_mtim.tv_sec} * 1'000'000'000 + int64_t{status.st_mtim.tv_nsec};
-  neutral.links = status.st_nlink;
-  neutral.ownerId = {status.st_uid, status.st_gid};
-  neutral.permissions = static_cast<fs::perms>(status.st_mode & 07777);
-  return neutral;
-}
-
 // What `at` names, the name itself with AT_SYMLINK_NOFOLLOW in `flags`.
 std::optional<FileStatus> statusAt(const NameAt& at, int flags) {
   struct stat status;
@@ -110,120 +58,6 @@ std::optional<FileStatus> statusAt(const NameAt& at, int flags) {
   }
   return statusFrom(status);
 }
-
-// An open file descriptor, closed when destroyed.
-class PosixFile : public OpenFile {
- public:
-  explicit PosixFile(int fd) : fd(fd) {}
-  PosixFile(const PosixFile&) = delete;
-  PosixFile& operator=(const PosixFile&) = delete;
-
-  ~PosixFile() override {
-    // A failed close here loses nothing: whatever had to be durable was
-    // synced and its close checked by syncAndClose.
-    static_cast<void>(closeDescriptor());
-  }
-
-  FileError read(std::string& bytes, size_t size) override {
-    size_t before = bytes.size();
-    bytes.resize(before + size);
-    ssize_t count;
-    do {
-      count = ::read(fd, bytes.data() + before, size);
-    } while (count < 0 && errno == EINTR);
-    if (count < 0) {
-      FileError failure = failureOf(errno, FileError::kUnreadable);
-      bytes.resize(before);
-      return failure;
-    }
-    bytes.resize(before + static_cast<size_t>(count));
-    return {};
-  }
-
-  FileError write(std::string_view bytes) override {
-    while (!bytes.empty()) {
-      ssize_t count = ::write(fd, bytes.data(), bytes.size());
-      if (count < 0) {
-        if (errno == EINTR) {
-          continue;
-        }
-        return lastFailure();
-      }
-      bytes.remove_prefix(static_cast<size_t>(count));
-    }
-    return {};
-  }
-
-  FileError syncData() override { return checked(::fdatasync(fd)); }
-
-  FileError sync() override { return checked(::fsync(fd)); }
-
-  FileError close() override { return closeDescriptor(); }
-
-  std::optional<FileStatus> status() override {
-    struct stat status;
-    if (::fstat(fd, &status) != 0) {
-      return std::nullopt;
-    }
-    return statusFrom(status);
-  }
-
-  FileError setOwner(const OwnerId& owner) override {
-    return checked(::fchown(fd, static_cast<uid_t>(owner.user), static_cast<gid_t>(owner.group)));
-  }
-
-  FileError setGroup(const OwnerId& owner) override {
-    return checked(::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(owner.group)));
-  }
-
-  FileError readAccessAcl(std::string& acl) override { return ::readAccessAcl(fd, acl); }
-
-  FileError setAccessAcl(std::string_view acl) override { return ::setAccessAcl(fd, acl); }
-
-  FileError setPermissions(fs::perms permissions) override {
-    return checked(::fchmod(fd, static_cast<mode_t>(permissions)));
-  }
-
-  FileError reserveSpace(size_t size) override {
-    struct rlimit limit;
-    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-        size > limit.rlim_cur) {
-      return failureOf(EFBIG);
-    }
-    if (size > 0 && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) != 0 &&
-        errno != EOPNOTSUPP && errno != ENOSYS) {
-      return lastFailure();
-    }
-    return {};
-  }
-
-  FileError truncate(size_t size) override {
-    return checked(::ftruncate(fd, static_cast<off_t>(size)));
-  }
-
-  FileError rewind() override {
-    return ::lseek(fd, 0, SEEK_SET) == 0 ? FileError() : lastFailure();
-  }
-
-  // An flock(2) lock, which belongs to the file itself and not to a name,
-  // so that two names of one file (hard links) share it.
-  FileError lock() override {
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      return errno == EWOULDBLOCK ? inUse() : lastFailure();
-    }
-    return {};
-  }
-
- private:
-  FileError closeDescriptor() {
-    if (fd < 0) {
-      return {};
-    }
-    return checked(::close(std::exchange(fd, -1)));
-  }
-
-  int fd;
-};
 
 // Opens `path`; -1, with errno set, on failure. A file that storage makes
 // is its user's alone until it is given its final owner and mode, before it

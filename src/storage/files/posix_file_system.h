@@ -9,9 +9,11 @@
 
 #include "storage/files/file_system.h"
 
-// The file system of a POSIX system, Linux's calls where it has better ones:
-// each call checked, each failure carrying the system's reason. The only
-// storage code that sees system types, mode bits or errno values.
+// The file system of a POSIX system, through Linux's calls where it has
+// better ones. Each call is checked, and each failure carries the system's
+// reason. With the units beside it (posix_file, posix_acl, proc_locks), it
+// is the only storage code that sees system types, mode bits or errno
+// values.
 class PosixFileSystem : public FileSystem {
  public:
   FileError pinFolder(const std::filesystem::path& folder, File& held) override;

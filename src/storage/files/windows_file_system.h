@@ -10,15 +10,18 @@
 
 // The file system of Windows, through its own calls rather than the C
 // runtime's, which opens in text mode, gives every file the inode 0 and
-// cannot rename over a name: files always binary, handles never inherited,
-// a file's identity its volume and file index, every sync a flush of the
-// file, renames written through. A folder cannot be opened to be locked or
-// synced: the run's lock is a lock file's, and the write-through rename
-// stands in for the folder's sync. A folder is held by a handle that lets no
-// one rename or remove it, so that its path names it for as long. Owners and
-// access rules are the folder's, inherited, and are left to decide who may
-// do what: no folder has the sticky bit, so the access policy keeps nothing
-// from the user here.
+// cannot rename over a name. Files are always binary and handles are never
+// inherited; a file's identity is its volume and file index, every sync is
+// a flush of the file, and renames are written through.
+//
+// A folder cannot be opened to be locked or synced: the run's lock is a lock
+// file's, and the write-through rename stands in for the folder's sync. A
+// folder is held by a handle that lets no one rename or remove it, so that
+// its path names it for as long as it is held.
+//
+// Owners and access rules are the folder's, inherited, and are left to
+// decide who may do what: no folder has the sticky bit, so the access policy
+// keeps nothing from the user here.
 class WindowsFileSystem : public FileSystem {
  public:
   FileError pinFolder(const std::filesystem::path& folder, File& held) override;

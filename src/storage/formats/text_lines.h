@@ -1,6 +1,7 @@
 #ifndef HABITATS_STORAGE_FORMATS_TEXT_LINES_H_
 #define HABITATS_STORAGE_FORMATS_TEXT_LINES_H_
 
+#include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -13,6 +14,23 @@
 // Cuts the first line off `text` and returns it without its line feed;
 // `whole`, when given, says whether it had one.
 std::string_view cutLine(std::string_view& text, bool* whole = nullptr);
+
+// The text that the printf `format` makes of `values`, of fewer than 160
+// bytes: a line of a journal.
+std::string formatted(const char* format, auto... values) {
+  char line[160];
+  std::snprintf(line, sizeof line, format, values...);
+  return line;
+}
+
+// Whether the whole of `line` is read by the scanf `format`, which ends in
+// %n, into `values`, of which there are `count`.
+bool readsWhole(std::string_view line, const char* format, int count, auto*... values) {
+  int consumed = 0;
+  std::string text(line);
+  return std::sscanf(text.c_str(), format, values..., &consumed) == count &&
+         static_cast<size_t>(consumed) == text.size();
+}
 
 // The platform's text line end, which each line feed of a text file becomes
 // on disk.

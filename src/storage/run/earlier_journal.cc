@@ -7,6 +7,7 @@
 #include "storage/run/access_policy.h"
 #include "storage/run/file_names.h"
 #include "storage/run/file_replace.h"
+#include "storage/run/older_journal.h"
 #include "storage/run/save_file.h"
 
 namespace fs = std::filesystem;

@@ -7,8 +7,29 @@
 #include "storage/run/earlier_journal.h"
 #include "storage/run/file_names.h"
 #include "storage/run/file_replace.h"
+#include "storage/run/temporary_files.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The event of a journal that the start will not recover from, at `path`:
+// another user's, or one that could not be read.
+StorageEvent refusalOf(FileSystem& files, const EarlierJournal& earlier, const fs::path& path) {
+  StorageEvent event{.kind = StorageEvent::kJournalUnreadable,
+                     .error = earlier.reason.empty()
+                                  ? FileError()
+                                  : FileError{FileError::kUnreadable, earlier.reason},
+                     .file = path.string()};
+  if (earlier.kind == EarlierJournal::kOtherUsers) {
+    event.kind = StorageEvent::kOtherUsersJournal;
+    event.owner = earlier.owner;
+    event.ownerName = files.userName(earlier.owner).value_or("");
+  }
+  return event;
+}
+
+}  // namespace
 
 void Journal::placeBeside(const fs::path& target, const std::optional<FileStatus>& saveFile) {
   journalPath = journalNameFor(target);
@@ -42,20 +63,8 @@ Journal::Recovery Journal::recover(HomeList& homes, LoadOutcome& loaded, Storage
     case EarlierJournal::kOtherUsers:
       // Its homes are that user's to recover: a run that went on would save
       // over save.dat what the journal's mark does not know of.
-      report.events.push_back({.kind = StorageEvent::kOtherUsersJournal,
-                               .error = earlier.reason.empty()
-                                            ? FileError()
-                                            : FileError{FileError::kUnreadable, earlier.reason},
-                               .file = journalPath.string(),
-                               .owner = earlier.owner,
-                               .ownerName = files.userName(earlier.owner).value_or("")});
-      return Recovery::kRefused;
     case EarlierJournal::kUnreadable:
-      report.events.push_back({.kind = StorageEvent::kJournalUnreadable,
-                               .error = earlier.reason.empty()
-                                            ? FileError()
-                                            : FileError{FileError::kUnreadable, earlier.reason},
-                               .file = journalPath.string()});
+      report.events.push_back(refusalOf(files, earlier, journalPath));
       return Recovery::kRefused;
     case EarlierJournal::kRead:
       break;

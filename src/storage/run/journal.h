@@ -19,13 +19,14 @@
 #include "storage/run/storage_report.h"
 
 // The run's journal beside save.dat, which keeps each home added until a
-// save holds it: made at its own name on the first home, its header synced
-// before the home is written, written a home at a time, synced before the
-// program waits, marked before each save, ended once a save holds its
-// homes, and recovered by the next run when a run ended without. Each step
-// tells what went wrong as events in the report it is given; after a
-// failure the journal is off, the homes kept only at exit, until a new
-// journal takes its place.
+// save holds it. It is made at its own name on the first home, with its
+// header synced before the home is written; it is written a home at a time,
+// synced before the program waits, and marked before each save. It is ended
+// once a save holds its homes, and the next run recovers it if it was not.
+//
+// Each step tells what went wrong as events in the report that it is given.
+// After a failure the journal is off, and the homes are kept only at exit,
+// until a new journal takes its place.
 class Journal {
  public:
   explicit Journal(FileSystem& files) : files(files) {}
@@ -45,11 +46,13 @@ class Journal {
 
   // Appends to `homes` the homes that an earlier run's journal holds and
   // save.dat, loaded into `homes` as `loaded`, does not, and keeps the
-  // journal for the save that holds them: kRecovered. Where a crash may
-  // have cut a save in place short, the register in `homes` and `loaded` is
-  // the content that the journal keeps for it, save.dat's bytes a damaged
-  // file's, to be kept by that save: kRecovered too. kRefused when a
+  // journal for the save that holds them: kRecovered. kRefused when a
   // journal is there that cannot be read, and the run must end.
+  //
+  // Where a crash may have cut a save in place short, the register in
+  // `homes` and `loaded` becomes the content that the journal keeps for that
+  // save, and save.dat's bytes are a damaged file's, which the save that
+  // follows keeps: kRecovered too.
   Recovery recover(HomeList& homes, LoadOutcome& loaded, StorageReport& report);
 
   // Writes `home` to the journal at once, making the journal on the first.

@@ -16,18 +16,6 @@ const char kContentHeaderFormat[] = "extends %" SCNu64 " %16" SCNx64 "%n";
 const char kContentSavedFormat[] = "saved %" SCNu64 " %16" SCNx64 "\n%n";
 const char kContentWrittenFormat[] = "written %" SCNu64 " %16" SCNx64 "\n%n";
 
-const char kOlderSavedFormat[] =
-    "saved %" SCNu64 " %" SCNu64 " %" SCNd64 " %" SCNd64 ".%" SCNd64 "\n%n";
-const char kOlderWrittenFormat[] = "written %" SCNu64 " %" SCNu64 " %" SCNd64 " %" SCNx32 "\n%n";
-const char kOlderHeaderFormat[] =
-    "extends %" SCNu64 " %" SCNu64 " %" SCNd64 " %" SCNd64 ".%" SCNd64 "%n %" SCNu64 "%n";
-
-std::string formatted(const char* format, auto... values) {
-  char line[160];
-  std::snprintf(line, sizeof line, format, values...);
-  return line;
-}
-
 std::string contentLine(const char* what, const ContentId& content) {
   return formatted("%s %" PRIu64 " %016" PRIx64, what, content.size, content.hash);
 }
@@ -46,31 +34,14 @@ struct Mark {
   std::optional<std::string_view> inPlaceContent;
 };
 
-// Whether the whole of `line` is read by `format` into `values`, of which
-// there are `count`.
-bool readsWhole(std::string_view line, const char* format, int count, auto*... values) {
-  int consumed = 0;
-  std::string text(line);
-  return std::sscanf(text.c_str(), format, values..., &consumed) == count &&
-         static_cast<size_t>(consumed) == text.size();
-}
-
-// The header with or without the count of homes that older runs wrote.
+// The header of the current format or of the previous one.
 std::optional<Named> parseHeaderLine(const std::string& line) {
   ContentId content;
   if (readsWhole(line, kContentHeaderFormat, 2, &content.size, &content.hash)) {
     return Named{content, std::nullopt};
   }
-  SavedFile extended;
-  uint64_t homes = 0;
-  int beforeHomes = 0;
-  int consumed = 0;
-  int fields = std::sscanf(line.c_str(), kOlderHeaderFormat, &extended.device, &extended.inode,
-                           &extended.size, &extended.seconds, &extended.nanoseconds, &beforeHomes,
-                           &homes, &consumed);
-  if ((fields == 6 && static_cast<size_t>(consumed) == line.size()) ||
-      (fields == 5 && static_cast<size_t>(beforeHomes) == line.size())) {
-    return Named{std::nullopt, extended};
+  if (std::optional<SavedFile> extended = parseOlderHeaderLine(line)) {
+    return Named{std::nullopt, *extended};
   }
   return std::nullopt;
 }
@@ -89,46 +60,25 @@ std::optional<Mark> parseContentMark(const std::string& record) {
   return std::nullopt;
 }
 
-std::optional<Mark> parseOlderMark(const std::string& record) {
-  SavedFile saved;
-  if (record.starts_with("saved ") &&
-      readsWhole(record, kOlderSavedFormat, 5, &saved.device, &saved.inode, &saved.size,
-                 &saved.seconds, &saved.nanoseconds)) {
-    return Mark{{std::nullopt, saved}, std::nullopt};
-  }
-  saved.inPlace = true;
-  if (record.starts_with("written ") && readsWhole(record, kOlderWrittenFormat, 4, &saved.device,
-                                                   &saved.inode, &saved.size, &saved.crc)) {
-    return Mark{{std::nullopt, saved}, std::nullopt};
-  }
-  return std::nullopt;
-}
-
 // The save that `record` marks, if it is a mark.
 std::optional<Mark> parseMark(const std::string& record) {
   if (!record.starts_with("saved ") && !record.starts_with("written ")) {
     return std::nullopt;
   }
-  std::optional<Mark> mark = parseContentMark(record);
-  return mark ? mark : parseOlderMark(record);
-}
-
-bool isOlderSaveFile(const SavedFile& mark, const SaveFileNow& now) {
-  if (!now.exists || mark.device != now.file.device || mark.inode != now.file.inode ||
-      mark.size != now.file.size) {
-    return false;
+  if (std::optional<Mark> mark = parseContentMark(record)) {
+    return mark;
   }
-  if (mark.inPlace) {
-    return now.crc == mark.crc;
+  if (std::optional<SavedFile> older = parseOlderMark(record)) {
+    return Mark{{std::nullopt, *older}, std::nullopt};
   }
-  return mark.seconds == now.file.seconds && mark.nanoseconds == now.file.nanoseconds;
+  return std::nullopt;
 }
 
 bool namesSaveFile(const Named& named, const SaveFileNow& now) {
   if (named.content) {
     return *named.content == now.content;
   }
-  return named.file && isOlderSaveFile(*named.file, now);
+  return named.file && now.exists && isOlderSaveFile(*named.file, now.file, now.crc);
 }
 
 // Appends the home that `record` holds to `homes`; false when it holds no
@@ -157,6 +107,37 @@ void keepFrom(HomeList& homes, size_t first, HomeList& unsaved) {
   releaseHomes(homes);
 }
 
+// What a journal's records tell, read in order against save.dat.
+struct RecordWalk {
+  HomeList homes;                           // every whole home, in order
+  std::optional<size_t> afterMatchingMark;  // the count of homes before the last mark that matches
+  size_t afterLastMark = 0;                 // the count of homes before the last mark
+  std::optional<Mark> lastMark;
+  std::vector<ContentId> named;  // by the header and every mark before the last
+  size_t leftOut = 0;            // records that are neither a mark nor a home
+};
+
+// Reads `records`, of a journal whose header names `extended`, into `walk`,
+// against save.dat as `saveFile` is now.
+void walkRecords(const std::vector<std::string>& records, const Named& extended,
+                 const SaveFileNow& saveFile, RecordWalk& walk) {
+  for (const std::string& record : records) {
+    if (std::optional<Mark> mark = parseMark(record)) {
+      if (std::optional<ContentId> before =
+              walk.lastMark ? walk.lastMark->saved.content : extended.content) {
+        walk.named.push_back(*before);
+      }
+      walk.afterLastMark = walk.homes.size();
+      if (namesSaveFile(mark->saved, saveFile)) {
+        walk.afterMatchingMark = walk.homes.size();
+      }
+      walk.lastMark = mark;
+    } else if (!appendHome(record, walk.homes)) {
+      ++walk.leftOut;
+    }
+  }
+}
+
 }  // namespace
 
 std::string journalHeaderLine(const ContentId& extended) {
@@ -169,30 +150,7 @@ std::string inPlaceMark(const ContentId& saved, std::string_view content) {
   return joined({contentLine("written", saved), "\n", content});
 }
 
-std::string olderHeaderLine(const SavedFile& extended) {
-  return formatted("extends %" PRIu64 " %" PRIu64 " %" PRId64 " %" PRId64 ".%09" PRId64,
-                   extended.device, extended.inode, extended.size, extended.seconds,
-                   extended.nanoseconds);
-}
-
-std::string olderSaveMark(const SavedFile& saved) {
-  if (saved.inPlace) {
-    return formatted("written %" PRIu64 " %" PRIu64 " %" PRId64 " %08" PRIx32 "\n", saved.device,
-                     saved.inode, saved.size, saved.crc);
-  }
-  return formatted("saved %" PRIu64 " %" PRIu64 " %" PRId64 " %" PRId64 ".%09" PRId64 "\n",
-                   saved.device, saved.inode, saved.size, saved.seconds, saved.nanoseconds);
-}
-
-bool needsSaveFileCrc(const JournalText& text, const SavedFile& current) {
-  return std::any_of(
-      text.records.begin(), text.records.end(), [&current](const std::string& record) {
-        std::optional<Mark> mark = parseMark(record);
-        const std::optional<SavedFile>& file = mark ? mark->saved.file : std::nullopt;
-        return file && file->inPlace && file->device == current.device &&
-               file->inode == current.inode && file->size == current.size;
-      });
-}
+bool isContentMark(const std::string& record) { return parseContentMark(record).has_value(); }
 
 JournalRecords readJournalRecords(const JournalText& text, const SaveFileNow& saveFile) {
   JournalRecords found;
@@ -201,38 +159,20 @@ JournalRecords readJournalRecords(const JournalText& text, const SaveFileNow& sa
     return found;
   }
   found.known = true;
-  found.leftOut = text.leftOut;
-  HomeList homes;
-  std::optional<size_t> afterMatchingMark;
-  size_t afterLastMark = 0;
-  std::optional<Mark> lastMark;
-  std::vector<ContentId> named;  // by the header and every mark before the last
-  for (const std::string& record : text.records) {
-    if (std::optional<Mark> mark = parseMark(record)) {
-      if (std::optional<ContentId> before =
-              lastMark ? lastMark->saved.content : extended->content) {
-        named.push_back(*before);
-      }
-      afterLastMark = homes.size();
-      if (namesSaveFile(mark->saved, saveFile)) {
-        afterMatchingMark = homes.size();
-      }
-      lastMark = mark;
-    } else if (!appendHome(record, homes)) {
-      ++found.leftOut;
-    }
-  }
+  RecordWalk walk;
+  walkRecords(text.records, *extended, saveFile, walk);
+  found.leftOut = text.leftOut + walk.leftOut;
   size_t first = 0;
-  if (afterMatchingMark) {
-    first = *afterMatchingMark;
+  if (walk.afterMatchingMark) {
+    first = *walk.afterMatchingMark;
   } else if (!(extended->content ? *extended->content == saveFile.content
                                  : *extended->file == saveFile.file)) {
-    if (lastMark && lastMark->inPlaceContent) {
+    if (walk.lastMark && walk.lastMark->inPlaceContent) {
       // A save in place cut short, most likely: the register is its
       // content, which holds every home before its mark.
-      found.restore = std::string(*lastMark->inPlaceContent);
-      found.restoredOver = std::move(named);
-      first = afterLastMark;
+      found.restore = std::string(*walk.lastMark->inPlaceContent);
+      found.restoredOver = std::move(walk.named);
+      first = walk.afterLastMark;
     } else {
       // Edited since: the last save may never have taken save.dat's name
       // (a kill between its mark and its rename), so every home is added,
@@ -240,7 +180,7 @@ JournalRecords readJournalRecords(const JournalText& text, const SaveFileNow& sa
       found.changed = true;
     }
   }
-  keepFrom(homes, first, found.unsaved);
+  keepFrom(walk.homes, first, found.unsaved);
   return found;
 }
 

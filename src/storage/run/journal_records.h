@@ -11,6 +11,7 @@
 #include "model/home_list.h"
 #include "storage/formats/checksum.h"
 #include "storage/formats/journal_format.h"
+#include "storage/run/older_journal.h"
 #include "storage/run/save_file.h"
 
 // What the run's journal holds, in the journal's frames: a header line that
@@ -27,19 +28,13 @@
 // The homes before a mark that save.dat's bytes match are in save.dat; the
 // others are not. So a journal tells which of its homes to recover without
 // comparing any home's text, whatever happened to save.dat's name, inode or
-// times meanwhile (a copy, a touch, another file system). A save in place
-// puts its whole new content in its mark, so that a crash that cuts the
-// rewrite short can be mended from it: where save.dat matches nothing and
-// the last mark is such a save's, its content is the register.
+// times meanwhile (a copy, a touch, another file system).
 //
-// A journal that an older version left names save.dat as a file instead:
-//
-//   extends DEVICE INODE SIZE SECONDS.NANOSECONDS [HOMES]
-//   saved DEVICE INODE SIZE SECONDS.NANOSECONDS
-//   written DEVICE INODE SIZE CRC32
-//
-// It is read by those rules still, and the marks that this version appends
-// to it are of the content.
+// A save in place puts its whole new content in its mark, so that a crash
+// that cuts the rewrite short can be mended from it: where save.dat matches
+// nothing and the last mark is such a save's, its content is the register.
+// A journal of the previous format, which names save.dat as a file, is read
+// by its own rules (see older_journal.h).
 
 // The header line of a journal that extends save.dat of content `extended`.
 std::string journalHeaderLine(const ContentId& extended);
@@ -52,14 +47,13 @@ std::string saveMark(const ContentId& saved);
 // `content`, of id `saved`.
 std::string inPlaceMark(const ContentId& saved, std::string_view content);
 
-// The marks that an older version wrote, for tests of the upgrade.
-std::string olderHeaderLine(const SavedFile& extended);
-std::string olderSaveMark(const SavedFile& saved);
+// Whether `record` is a save mark of this format, naming the content.
+bool isContentMark(const std::string& record);
 
 // save.dat as the recovery finds it.
 struct SaveFileNow {
   ContentId content;  // of its bytes as the load read them; of none when missing
-  // For a journal of an older version's only:
+  // For a journal of the previous format only:
   bool exists = false;
   SavedFile file;               // as currentSaveFile gives it
   std::optional<uint32_t> crc;  // the CRC-32 of its bytes, where they were read
@@ -81,20 +75,17 @@ struct JournalRecords {
   std::vector<ContentId> restoredOver;
 };
 
-// Whether `text` holds a mark of an older version's save in place that may
-// be `current`, whose bytes must then be read to tell.
-bool needsSaveFileCrc(const JournalText& text, const SavedFile& current);
-
 // Reads the homes and marks of `text` against `saveFile`; reads no file.
 JournalRecords readJournalRecords(const JournalText& text, const SaveFileNow& saveFile);
 
 // Whether `found`, save.dat's bytes, can only be a rewrite in place with
-// `written` cut short, over a file of one of the contents `over`: they begin
-// with `written` up to where the write reached, past its first line (the
-// count of homes, which tells it from the old file's), then hold what is
-// left of the old file, at its length; or they are the old file whole. Past
-// both come only zeros, where a file's new length reached the disk and its
-// bytes did not.
+// `written` cut short, over a file of one of the contents `over`.
+//
+// Such bytes begin with `written` up to where the write reached, past its
+// first line (the count of homes, which tells it from the old file's), then
+// hold what is left of the old file, at its length; or they are the old
+// file whole. Past both come only zeros, where the file's new length reached
+// the disk and its bytes did not.
 bool isCutShortRewrite(std::string_view found, std::string_view written,
                        const std::vector<ContentId>& over);
 

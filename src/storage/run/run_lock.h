@@ -8,10 +8,10 @@
 #include "storage/files/file_system.h"
 
 // The lock that makes a run the only one on a register, whatever each run's
-// permissions on its folder, its mode bits and its ACLs: a lock file beside
-// the register, which all may open for reading, and the folder of the file
-// too, where this run can open it. Held until released or the process ends,
-// however it ends.
+// permissions on its folder, its mode bits and its ACLs. It is a lock file
+// beside the register, which all may open for reading, and the lock of the
+// file's folder too, where this run can open it. It is held until released
+// or until the process ends, however it ends.
 struct RunLock {
   File folder;
   File file;

@@ -10,6 +10,7 @@
 #include "storage/run/file_names.h"
 #include "storage/run/file_replace.h"
 #include "storage/run/save_file.h"
+#include "storage/run/temporary_files.h"
 
 namespace {
 

@@ -51,13 +51,14 @@ class RunStorage {
   // sync.
   StorageReport sync();
 
-  // Saves `homes` to save.dat and removes the journal once they are saved;
-  // on failure, tries once more to keep the homes added in this run in the
-  // journal, and tells where they are. The end status is 1 when the save
-  // failed; the lock is kept, so that the save may be tried again. Only the
-  // file read at start-up is replaced: where another has taken its name,
-  // the save fails, and is tried again only over that file, kept first as
-  // save.dat.bak.
+  // Saves `homes` to save.dat and removes the journal once they are saved.
+  // On failure it tries once more to keep the homes added in this run in the
+  // journal, and tells where they are; the end status is then 1, and the
+  // lock is kept, so that the save may be tried again.
+  //
+  // Only the file read at start-up is replaced: where another file has taken
+  // its name, the save fails, and is tried again only over that file, which
+  // is first kept as save.dat.bak.
   StorageReport saveAtExit(const HomeList& homes);
 
   // Whether the last save failed because another file took save.dat's

@@ -14,6 +14,7 @@
 #include "storage/run/access_policy.h"
 #include "storage/run/file_replace.h"
 #include "storage/run/link_chain.h"
+#include "storage/run/temporary_files.h"
 
 namespace fs = std::filesystem;
 

@@ -12,6 +12,7 @@
 #include "storage/formats/save_format.h"
 #include "storage/run/file_names.h"
 #include "storage/run/file_replace.h"
+#include "storage/run/older_journal.h"
 
 // The register is kept between runs in "save.dat" in the working directory;
 // a file whose bytes a save would not give back is first kept as
@@ -66,7 +67,7 @@ FileError probeBackupByMakingAFile(FileSystem& files);
 
 // Why saving at exit over the held file is bound to fail, proved, as far as
 // it can be, by making and removing a new file where the save will make one.
-// `keepOldFile` as for saveHomes. `inPlace`, when given, says whether the
+// `keepOldFile` is as for saveHomes. `inPlace`, when given, says whether the
 // save will rewrite save.dat in place.
 FileError probeSaveByMakingAFile(FileSystem& files, const HeldSaveFile& held, bool keepOldFile,
                                  bool* inPlace = nullptr);
@@ -75,22 +76,8 @@ FileError probeSaveByMakingAFile(FileSystem& files, const HeldSaveFile& held, bo
 // not replace.
 uint64_t otherNamesOfSaveFile(const HeldSaveFile& held);
 
-// save.dat as an older version's journal names it: the file, not its
-// content.
-struct SavedFile {
-  uint64_t device = 0;
-  uint64_t inode = 0;
-  int64_t size = 0;
-  int64_t seconds = 0;  // a new file's time of last change
-  int64_t nanoseconds = 0;
-  bool inPlace = false;  // save.dat itself rewritten, to hold bytes of this CRC-32
-  uint32_t crc = 0;
-
-  bool operator==(const SavedFile&) const = default;
-};
-
-// save.dat as it is now, after its links, as an older version named it;
-// all 0 when there is none.
+// save.dat as it is now, after its links, as the previous journal format
+// named it; all 0 when there is none.
 SavedFile currentSaveFile(FileSystem& files);
 
 // The CRC-32 of the bytes of save.dat, when they can be read.
@@ -112,10 +99,11 @@ struct ReadySave {
 };
 
 // Makes ready the replace of the held file, at its target, with the records
-// of every home in `homes`, as prepareReplace does; only the held file is
-// ever replaced or rewritten in place, and where none was held, nothing. With `keepOldFile`, the
-// held file's bytes are first kept as a new "save.dat.bak", an older one with other bytes being
-// moved aside to "save.dat.bak.N", N one more than the highest there.
+// of every home in `homes`, as prepareReplace does. Only the held file is
+// ever replaced or rewritten in place, and where none was held, no file is.
+// With `keepOldFile`, the held file's bytes are first kept as a new
+// "save.dat.bak"; an older one with other bytes is moved aside to
+// "save.dat.bak.N", where N is one more than the highest there.
 FileError prepareSave(FileSystem& files, HeldSaveFile& held, HomeList homes, bool keepOldFile,
                       ReadySave& ready);
 
@@ -125,16 +113,16 @@ FileError prepareSave(FileSystem& files, HeldSaveFile& held, HomeList homes, boo
 // The new file is then the one that the next save may replace.
 FileError commitSave(FileSystem& files, HeldSaveFile& held, ReadySave& ready);
 
-// prepareSave, commitSave, then syncReplacedName, for a save that marks
-// nothing: whole or not at all. On failure the file is as it was, unless
+// Runs prepareSave, commitSave, then syncReplacedName, for a save that marks
+// nothing: the save is made whole or not at all. On failure the file is as it was, unless
 // the folder could not be synced after the new file took its name.
 FileError saveHomes(FileSystem& files, HeldSaveFile& held, HomeList homes, bool keepOldFile);
 
 // saveHomes over "save.dat", held for this call alone.
 FileError saveHomes(FileSystem& files, HomeList homes, bool keepOldFile);
 
-// probeSaveByMakingAFile and otherNamesOfSaveFile of "save.dat", held for this call
-// alone.
+// probeSaveByMakingAFile and otherNamesOfSaveFile of "save.dat", which is
+// held for this call alone.
 FileError probeSaveByMakingAFile(FileSystem& files, bool keepOldFile);
 uint64_t otherNamesOfSaveFile(FileSystem& files);
 
