@@ -159,6 +159,9 @@ LineEditor::~LineEditor() {
   for (auto& [prompt, answers] : histories) {
     history_wend(answers);
   }
+  if (shown != nullptr) {
+    std::fclose(shown);
+  }
   if (libraryMessages != nullptr) {
     std::fclose(libraryMessages);
   }
@@ -174,6 +177,15 @@ bool LineEditor::open(std::FILE* output) {
   if (editor == nullptr) {
     return false;
   }
+  // libedit flushes its output after every key that it handles. Held until
+  // the editor waits for a key or gives its line, the echo of a line that
+  // came in one read goes out in one write, its bytes unchanged. libedit
+  // needs the terminal's own stream until it has found the terminal.
+  shown = ::fopencookie(this, "w", {nullptr, holdShown, nullptr, nullptr});
+  if (shown == nullptr) {
+    return false;
+  }
+  el_wset(editor, EL_SETFP, 1, shown);
   translator = KeyTranslator(foundEraseCharacter());
   el_wset(editor, EL_EDITOR, L"emacs");
   el_wset(editor, EL_CLIENTDATA, this);
@@ -249,6 +261,10 @@ bool LineEditor::readLine(std::string_view promptBytes, std::string& line) {
   // typed meanwhile.
   el_wset(editor, EL_PREP_TERM, 1);
   const wchar_t* text = el_wgets(editor, &count);
+  // Before the settings are put back: libedit's own, in which it showed
+  // the line, have the same output flags whether it edits or not.
+  std::fflush(shown);
+  writeShown();
   // libedit cannot do it itself where a signal has closed standard input.
   restoreTerminalSettings();
   noteLineEditing(false);
@@ -335,6 +351,7 @@ bool LineEditor::nextTyped(char32_t& c) {
 
 int LineEditor::nextByte() {
   while (input.in_avail() <= 0) {
+    writeShown();
     TerminalEvent event = waitForTerminal(STDIN_FILENO);
     if (event == TerminalEvent::kInput) {
       break;
@@ -358,10 +375,28 @@ int LineEditor::nextByte() {
 void LineEditor::redrawResized() {
   el_resize(editor);
   char* clear = nullptr;
-  std::fputc('\r', output);
+  std::fputc('\r', shown);
   if (el_get(editor, EL_GETTC, "cd", &clear) == 0 && clear != nullptr) {
-    std::fputs(clear, output);
+    std::fputs(clear, shown);
   }
-  std::fflush(output);
+  std::fflush(shown);
   el_wset(editor, EL_REFRESH);
+}
+
+ssize_t LineEditor::holdShown(void* lineEditor, const char* bytes, size_t size) {
+  static_cast<LineEditor*>(lineEditor)->pendingShown.append(bytes, size);
+  return static_cast<ssize_t>(size);
+}
+
+// As libedit's own writes did, a failed one is dropped: the line goes on.
+void LineEditor::writeShown() {
+  std::string_view rest = pendingShown;
+  while (!rest.empty()) {
+    ssize_t written = ::write(::fileno(output), rest.data(), rest.size());
+    if (written <= 0) {
+      break;
+    }
+    rest.remove_prefix(static_cast<size_t>(written));
+  }
+  pendingShown.clear();
 }
