@@ -177,10 +177,10 @@ bool LineEditor::open(std::FILE* output) {
   if (editor == nullptr) {
     return false;
   }
-  // libedit flushes its output after every key that it handles. Held until
-  // the editor waits for a key or gives its line, the echo of a line that
-  // came in one read goes out in one write, its bytes unchanged. libedit
-  // needs the terminal's own stream until it has found the terminal.
+  // libedit flushes its output after every key that it handles. Held while
+  // more keys of the line are at hand, the echo of a line that came in one
+  // read goes out in one write, its bytes unchanged. libedit needs the
+  // terminal's own stream until it has found the terminal.
   shown = ::fopencookie(this, "w", {nullptr, holdShown, nullptr, nullptr});
   if (shown == nullptr) {
     return false;
@@ -254,6 +254,7 @@ bool LineEditor::readLine(std::string_view promptBytes, std::string& line) {
   historyDepth = 0;
   translator.reset();
   translatedKeys.clear();
+  lastGiven = 0;
   int count = 0;
   noteLineEditing(true);
   // In the editor's settings before the prompt shows, where libedit would
@@ -261,8 +262,7 @@ bool LineEditor::readLine(std::string_view promptBytes, std::string& line) {
   // typed meanwhile.
   el_wset(editor, EL_PREP_TERM, 1);
   const wchar_t* text = el_wgets(editor, &count);
-  // Before the settings are put back: libedit's own, in which it showed
-  // the line, have the same output flags whether it edits or not.
+  // Nothing is held by now but where libedit ended the line itself.
   std::fflush(shown);
   writeShown();
   // libedit cannot do it itself where a signal has closed standard input.
@@ -329,6 +329,7 @@ int LineEditor::nextCharacter(wchar_t* c) {
     translatedKeys = translator.take(typed);
   }
   *c = static_cast<wchar_t>(translatedKeys.front());
+  lastGiven = translatedKeys.front();
   translatedKeys.erase(0, 1);
   return 1;
 }
@@ -383,8 +384,16 @@ void LineEditor::redrawResized() {
   el_wset(editor, EL_REFRESH);
 }
 
+// Written at once after a control character, such as the line feed that
+// ends the line, so that the echo reaches the terminal in the editor's
+// settings, before any key typed ahead that the terminal echoes itself.
 ssize_t LineEditor::holdShown(void* lineEditor, const char* bytes, size_t size) {
-  static_cast<LineEditor*>(lineEditor)->pendingShown.append(bytes, size);
+  LineEditor& self = *static_cast<LineEditor*>(lineEditor);
+  self.pendingShown.append(bytes, size);
+  bool moreAtHand = self.input.in_avail() > 0 || !self.translatedKeys.empty();
+  if (!moreAtHand || self.lastGiven < 0x20 || self.lastGiven == 0x7f) {
+    self.writeShown();
+  }
   return static_cast<ssize_t>(size);
 }
 

@@ -95,6 +95,8 @@ class LineEditor {
   Utf8EscapeDecoder decoder;
   KeyTranslator translator;
   std::u32string translatedKeys;
+  // The character that the editor was given last.
+  char32_t lastGiven = 0;
   std::wstring prompt;
   editline* editor = nullptr;
   std::map<std::string, historyW*, std::less<>> histories;
