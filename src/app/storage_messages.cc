@@ -164,6 +164,20 @@ std::string registerFromJournal(const Event& event) {
                             "that short, so the register is read from the journal");
 }
 
+std::string tornSaveFileMended(const Event& event) {
+  return "habitats: warning: save.dat:1: it matches no save of " + event.file +
+         ", and its last save was rewriting it in place: a crash cut that short, so the register "
+         "is read from the journal; its bytes are only that save's, cut short, and the next save "
+         "mends it";
+}
+
+std::string restoreRefused(const Event& event) {
+  return "habitats: cannot restore save.dat from " + event.file +
+         ": its bytes are not only those of the save cut short there, and " +
+         failureWithStep(event.error) +
+         "; once this user may make files in its folder, the next start restores it";
+}
+
 std::string journalUnreadable(const Event& event) {
   return "habitats: cannot read " + event.file + ": " +
          (event.error.failed() ? event.error.reason : "not a journal of habitats");
@@ -190,6 +204,10 @@ std::string storageMessage(const StorageEvent& event) {
       return loadWarning(event.warning.line, event.warning.what);
     case Event::kRegisterFromJournal:
       return registerFromJournal(event);
+    case Event::kTornSaveFileMended:
+      return tornSaveFileMended(event);
+    case Event::kRestoreRefused:
+      return restoreRefused(event);
     case Event::kFolderNotDurable:
       return folderNotDurable(event);
     case Event::kJournalUnreadable:

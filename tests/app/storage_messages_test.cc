@@ -18,6 +18,12 @@ FileError renameDenied() {
   return during(denied(), FileError::kRename, "./.save.dat.tmp-7-0", "save.dat");
 }
 
+FileError backupDenied() {
+  FileError backup = during(denied(), FileError::kCreate, "./.save.dat.bak.tmp-7-0");
+  backup.keepingBackup = true;
+  return backup;
+}
+
 TEST(StorageMessagesTest, EachEventIsItsLine) {
   struct Case {
     Event event;
@@ -42,6 +48,15 @@ TEST(StorageMessagesTest, EachEventIsItsLine) {
        "habitats: warning: save.dat:1: it matches no save of save.dat.journal, and its last save "
        "was rewriting it in place: a crash may have cut that short, so the register is read from "
        "the journal; the file will be kept as save.dat.bak when the register is saved"},
+      {{.kind = Event::kTornSaveFileMended, .file = "save.dat.journal"},
+       "habitats: warning: save.dat:1: it matches no save of save.dat.journal, and its last save "
+       "was rewriting it in place: a crash cut that short, so the register is read from the "
+       "journal; its bytes are only that save's, cut short, and the next save mends it"},
+      {{.kind = Event::kRestoreRefused, .error = backupDenied(), .file = "save.dat.journal"},
+       "habitats: cannot restore save.dat from save.dat.journal: its bytes are not only those of "
+       "the save cut short there, and keeping its old content as save.dat.bak failed: cannot "
+       "create '.save.dat.bak.tmp-7-0': Permission denied; once this user may make files in its "
+       "folder, the next start restores it"},
       {{.kind = Event::kFolderNotDurable, .error = denied(), .file = "save.dat.journal"},
        "habitats: warning: cannot sync the folder of save.dat.journal (Permission denied); the "
        "journal and the save cannot be made durable in this folder, and a power cut may lose what "
@@ -198,10 +213,8 @@ TEST(StorageMessagesTest, FailureNamesItsStepAndFile) {
   for (const Case& c : kCases) {
     EXPECT_EQ(failureWithStep(c.failure), c.words);
   }
-  FileError backup = during(denied(), FileError::kCreate, "./.save.dat.bak.tmp-7-0");
-  backup.keepingBackup = true;
   EXPECT_EQ(
-      failureWithStep(backup),
+      failureWithStep(backupDenied()),
       "keeping its old content as save.dat.bak failed: cannot create '.save.dat.bak.tmp-7-0': "
       "Permission denied");
 }

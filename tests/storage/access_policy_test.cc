@@ -146,4 +146,33 @@ TEST(AccessPolicyTest, WithoutItsGroupANewFileLetsNoGroupIn) {
   }
 }
 
+// A new file is the user's: only where the old one was, or where root
+// gives it the old owner, does a replace keep it; a teammate who may write
+// another member's file saves it in place.
+TEST(AccessPolicyTest, OnlyTheOwnerOrRootReplacesKeepingTheOwner) {
+  struct OwnerCase {
+    uint64_t fileOwner;
+    uint64_t fileGroup;
+    uint64_t user;
+    bool keepsOwner;
+  } cases[] = {
+      {kUser, kTeam, kUser, true},  {kOther, kTeam, kUser, false}, {kOther, kOther, kUser, false},
+      {kRoot, kRoot, kUser, false}, {kOther, kOther, kRoot, true}, {kRoot, kRoot, kRoot, true},
+      {kUser, kOther, kUser, true},
+  };
+  for (const OwnerCase& c : cases) {
+    FileStatus file = ownedBy(c.fileOwner, c.fileGroup, FileKind::kRegular, 0660);
+    EXPECT_EQ(mayReplaceKeepingOwner(file, {c.user, kTeam}), c.keepsOwner)
+        << "a file of " << c.fileOwner << ":" << c.fileGroup << ", user " << c.user;
+  }
+}
+
+TEST(AccessPolicyTest, WithoutItsAclANewFileLetsOnlyItsOwnerIn) {
+  const unsigned cases[][2] = {{0660, 0600}, {0640, 0600},  {0644, 0600}, {0600, 0600},
+                               {0400, 0400}, {02770, 0700}, {04755, 0700}};
+  for (const auto& [like, given] : cases) {
+    EXPECT_EQ(ownerOnlyPermissions(fs::perms(like)), fs::perms(given)) << std::oct << like;
+  }
+}
+
 }  // namespace

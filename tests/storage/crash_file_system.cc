@@ -132,6 +132,27 @@ class CrashFileSystem::MemoryFile : public OpenFile {
     return {};
   }
 
+  FileError readAccessAcl(std::string& acl) override {
+    if (std::optional<FileError> failed = system.startCall("fgetxattr, the access ACL, " + name)) {
+      return *failed;
+    }
+    acl += system.memory.inode(number).acl;
+    return {};
+  }
+
+  // Only the file's owner may give it an ACL.
+  FileError setAccessAcl(std::string_view acl) override {
+    if (std::optional<FileError> failed = system.startCall("fsetxattr, the access ACL, " + name)) {
+      return *failed;
+    }
+    Inode& inode = system.memory.inode(number);
+    if (inode.owner != kRunUser) {
+      return notPermitted();
+    }
+    inode.acl = acl;
+    return {};
+  }
+
   FileError setPermissions(fs::perms permissions) override {
     if (std::optional<FileError> failed = system.startCall("fchmod " + name)) {
       return *failed;
@@ -331,6 +352,7 @@ FileError CrashFileSystem::create(const fs::path& path, Access access, File& fil
     return refused;
   }
   InodeNumber number = memory.makeInode(kRunUser, kRunUser, 0600);
+  memory.inode(number).acl = memory.folder().defaultAcl;
   memory.link(name, number);
   file = std::make_unique<MemoryFile>(*this, number, name, access);
   return {};

@@ -20,7 +20,8 @@
 //
 // Permissions are those of a POSIX folder, as its kernel enforces them: the
 // owner's, group's and others' bits, the sticky rule, which is the access
-// policy's own, and a user that is not root.
+// policy's own, and a user that is not root. A file's ACL is kept, and a
+// folder's default ACL given to each new file, but neither lets anyone in.
 
 // The users of a test: the run's, and another.
 inline constexpr int kRunUser = 1000;

@@ -51,6 +51,9 @@ enum class Start {
   kFolderOwnersNineHomesInStickyFolder,  // the same, so that the save's count line gains a digit
   kTeamFolder,  // another user's folder and save.dat, which the run's user's group may write
   kReadOnlyFolder,
+  // A journal left by a run killed after a home, then the folder made
+  // read-only: each save is in place, and no backup can be made.
+  kJournalInReadOnlyFolder,
   kWriteOnlyFolder,  // which cannot be opened to be locked or synced
 };
 
@@ -76,8 +79,9 @@ const Row kRows[] = {
     {"InPlaceInStickyFolder", "add sync close", Start::kFolderOwnersSaveInStickyFolder},
     {"InPlaceCountGainsADigit", "add sync close", Start::kFolderOwnersNineHomesInStickyFolder},
     {"InPlaceWithoutNewHomes", "close", Start::kFolderOwnersSaveInStickyFolder},
-    {"SavingInTeamFolder", "add sync close", Start::kTeamFolder},
+    {"InPlaceByTeammate", "add sync close", Start::kTeamFolder},
     {"InPlaceInReadOnlyFolder", "add sync close", Start::kReadOnlyFolder},
+    {"TornInPlaceInReadOnlyFolder", "add sync close", Start::kJournalInReadOnlyFolder},
     {"FolderThatCannotBeSynced", "add sync close", Start::kWriteOnlyFolder},
     {"DiskFullAtMark", "add sync close", Start::kSavedHomes, true},
     {"SaveDatReplacedDuringTheRun", "add sync place add sync close", Start::kSavedHomes},
@@ -231,6 +235,14 @@ Register startFrom(Start start) {
       readOnly.durable = placeSaveFile(readOnly.disk, 1, kRunUser, 0644);
       readOnly.disk.folder().mode = 0555;
       return readOnly;
+    }
+    case Start::kJournalInReadOnlyFolder: {
+      Register left = startFrom(Start::kSavedHomes);
+      for (const std::string& record : killRunAfterHomes(left.disk, 1, false)) {
+        left.durable.push_back(record);
+      }
+      left.disk.folder().mode = 0555;
+      return left;
     }
     case Start::kWriteOnlyFolder: {
       Register writeOnly = startFrom(Start::kSavedHomes);

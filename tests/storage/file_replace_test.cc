@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -14,7 +17,9 @@
 #include <vector>
 
 #include "case_names.h"
+#include "storage/crash_file_system.h"
 #include "storage/files/posix_file_system.h"
+#include "storage/memory_disk.h"
 #include "working_directory.h"
 
 namespace fs = std::filesystem;
@@ -336,6 +341,141 @@ TEST(RewriteInPlaceTest, NeverWritesWhatTookTheNameSince) {
   EXPECT_EQ(reasonOf(replaceFile(sticky, "data", writing("new"), read)), "a link is not followed");
   EXPECT_EQ(everyFile(),
             (std::vector<std::string>{"data -> private", "kept: read", "private: the user's"}));
+}
+
+// The ACLs of a replace on the test file system, whose folder gives each
+// new file its default ACL: the old file's access ACL, or none where it had
+// none, and no access beyond the owner's where neither can be given.
+struct AclCase {
+  const char* what;
+  std::optional<std::string> oldAcl;  // no old file
+  std::string failing;                // the call that fails, if one does
+  std::string newAcl;
+  unsigned newMode;
+};
+
+// The ACL and mode that the test file system's replace of a file of mode
+// 0640 gives, in a folder of default ACL "default".
+void expectReplaceAcl(const AclCase& c) {
+  MemoryDisk disk(kRunUser, 0755);
+  disk.folder().defaultAcl = "default";
+  if (c.oldAcl) {
+    InodeNumber old = disk.makeInode(kRunUser, kRunUser, 0640);
+    disk.inode(old).acl = *c.oldAcl;
+    disk.write(old, 0, "old");
+    disk.link("data", old);
+  }
+  std::optional<FileIdentity> read;
+  if (std::optional<FileStatus> old = CrashFileSystem(disk).statusOf("data")) {
+    read = old->identity;
+  }
+  CrashFileSystem files(disk);
+  if (!c.failing.empty()) {
+    CrashFileSystem dry(disk);
+    EXPECT_EQ(reasonOf(replaceFile(dry, "data", writing("new"), read)), "ok");
+    auto call = std::find_if(dry.calls().begin(), dry.calls().end(),
+                             [&c](const std::string& made) { return made.starts_with(c.failing); });
+    ASSERT_NE(call, dry.calls().end()) << c.what;
+    files.failCall(static_cast<size_t>(call - dry.calls().begin()), inputOutputError());
+  }
+  EXPECT_EQ(reasonOf(replaceFile(files, "data", writing("new"), read)), "ok") << c.what;
+  const Inode& made = files.disk().inode(*files.disk().find("data"));
+  EXPECT_EQ(made.bytes, "new") << c.what;
+  EXPECT_EQ(made.acl, c.newAcl) << c.what;
+  EXPECT_EQ(made.mode, c.newMode) << std::oct << c.what;
+}
+
+TEST(ReplaceFileAclTest, NewFileTakesTheOldFilesAccessAclOrNone) {
+  const AclCase cases[] = {
+      {"an old file with an ACL", "user:1002:rw", "", "user:1002:rw", 0640},
+      {"an old file without one", "", "", "", 0640},
+      {"no old file: the folder's default, as any new file there", std::nullopt, "", "default",
+       0644},
+      {"an ACL that cannot be set", "user:1002:rw", "fsetxattr", "default", 0600},
+      {"no ACL, and the folder's that cannot be removed", "", "fsetxattr", "default", 0600},
+      {"an old file whose ACL cannot be read", "user:1002:rw", "fgetxattr", "default", 0600},
+  };
+  for (const AclCase& c : cases) {
+    expectReplaceAcl(c);
+  }
+}
+
+TEST(ReplaceFileAclTest, BackupTakesTheAccessAclOfTheFileItKeeps) {
+  MemoryDisk disk(kRunUser, 0755);
+  disk.folder().defaultAcl = "default";
+  InodeNumber old = disk.makeInode(kRunUser, kRunUser, 0640);
+  disk.inode(old).acl = "user:1002:r";
+  disk.write(old, 0, "old");
+  disk.link("data", old);
+  CrashFileSystem files(disk);
+  File from;
+  FileStatus status;
+  ASSERT_FALSE(files.openWithoutFollowing("data", from, status).failed());
+  EXPECT_EQ(reasonOf(copyToNewFile(files, *from, status, "data.bak")), "ok");
+  const Inode& copy = files.disk().inode(*files.disk().find("data.bak"));
+  EXPECT_EQ(copy.bytes, "old");
+  EXPECT_EQ(copy.acl, "user:1002:r");
+  EXPECT_EQ(copy.mode, 0640U);
+}
+
+// A POSIX access ACL as the kernel stores it: a version, then entries of a
+// tag, permission bits and an id, little-endian.
+std::string aclBytes(const std::vector<std::array<uint32_t, 3>>& entries) {
+  std::string bytes;
+  auto put = [&bytes](uint32_t value, int size) {
+    for (int byte = 0; byte < size; ++byte) {
+      bytes += static_cast<char>(value >> (8 * byte) & 0xff);
+    }
+  };
+  put(2, 4);
+  for (const auto& [tag, permissions, id] : entries) {
+    put(tag, 2);
+    put(permissions, 2);
+    put(id, 4);
+  }
+  return bytes;
+}
+
+const uint32_t kNoId = 0xffffffff;
+// user::rw- user:65534:rw- group::r-- mask::rw- other::---
+const std::string kSharedAcl = aclBytes(
+    {{0x01, 6, kNoId}, {0x02, 6, 65534}, {0x04, 4, kNoId}, {0x10, 6, kNoId}, {0x20, 0, kNoId}});
+
+std::optional<std::string> accessAclOf(const char* path) {
+  std::string bytes(256, '\0');
+  ssize_t size = ::getxattr(path, "system.posix_acl_access", bytes.data(), bytes.size());
+  return size < 0 ? std::nullopt : std::optional<std::string>(bytes.substr(0, size));
+}
+
+// On the platform's file system, where it keeps ACLs: the old file's ACL
+// exactly, and nothing of the folder's default ACL where the old had none.
+TEST(ReplaceFileAclTest, PlatformNewFileHasTheOldFilesAccessAclExactly) {
+  ScratchWorkingDirectory directory;
+  writeFile("data", "old");
+  if (::setxattr("data", "system.posix_acl_access", kSharedAcl.data(), kSharedAcl.size(), 0) != 0) {
+    GTEST_SKIP() << "this file system keeps no ACL";
+  }
+  ASSERT_EQ(accessAclOf("data"), kSharedAcl);
+  EXPECT_EQ(reasonOf(replaceFile(files, "data", writing("new"), fileAt("data"))), "ok");
+  EXPECT_EQ(readFile("data"), "new");
+  EXPECT_EQ(accessAclOf("data"), kSharedAcl);
+  EXPECT_EQ(permissionsOf("data"), fs::perms(0660));
+}
+
+TEST(ReplaceFileAclTest, PlatformFolderDefaultAclDoesNotWidenTheNewFile) {
+  ScratchWorkingDirectory directory;
+  writeFile("data", "old");
+  fs::permissions("data", fs::perms(0640));
+  // The default ACL of the folder gives user 65534 all it can.
+  std::string widening = aclBytes(
+      {{0x01, 7, kNoId}, {0x02, 7, 65534}, {0x04, 5, kNoId}, {0x10, 7, kNoId}, {0x20, 5, kNoId}});
+  if (::setxattr(".", "system.posix_acl_default", widening.data(), widening.size(), 0) != 0) {
+    GTEST_SKIP() << "this file system keeps no ACL";
+  }
+  EXPECT_EQ(reasonOf(replaceFile(files, "data", writing("new"), fileAt("data"))), "ok");
+  EXPECT_EQ(readFile("data"), "new");
+  EXPECT_EQ(accessAclOf("data"), std::nullopt);
+  EXPECT_EQ(permissionsOf("data"), fs::perms(0640));
 }
 
 }  // namespace

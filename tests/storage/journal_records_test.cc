@@ -225,3 +225,59 @@ TEST(JournalRecordsTest, SaveFileIsReadOnlyForAnOlderMarkOfASaveInPlaceThatMayBe
 }
 
 }  // namespace
+
+namespace {
+
+// The contents that a save in place may have been rewriting: those that
+// the journal names before its mark, the header's first.
+TEST(JournalRecordsTest, RestoreNamesWhatTheSaveInPlaceWasRewriting) {
+  JournalText text{true, false, "", kHeader, 0, {kRex, kSaved, kHens, kWritten}, 0};
+  JournalRecords found = readJournalRecords(text, saveFileNow(kEdited));
+  ASSERT_TRUE(found.restore);
+  EXPECT_EQ(found.restoredOver, (std::vector<ContentId>{kExtended, kNewSave}));
+  releaseHomes(found.unsaved);
+}
+
+// save.dat's bytes after a rewrite in place of kNew over kOld, cut short
+// as a kill or a power cut leaves it, or bytes that no such cut leaves.
+struct TornCase {
+  const char* what;
+  std::string found;
+  bool cutShort;
+};
+
+const std::string kOld = std::string("1\n") + kRose;
+const std::string kNew = std::string("2\n") + kRex + kHens;
+const std::string kShorter = "1\n" + std::string(kHens).substr(0, 3);
+const std::string kZeros(kNew.size() - kOld.size(), '\0');
+
+TEST(JournalRecordsTest, CutShortRewriteIsTheWritesBytesThenTheOldFilesOrZeros) {
+  const TornCase cases[] = {
+      {"the write reached its middle, within the old length", kNew.substr(0, 10) + kOld.substr(10),
+       true},
+      {"the write reached past the old length", kNew.substr(0, kOld.size() + 5), true},
+      {"the whole write, not yet cut to its length, over a longer old file",
+       kShorter + kOld.substr(kShorter.size()), true},
+      {"the old file whole, its new length zeros", kOld + kZeros, true},
+      {"the write's first bytes, then zeros to the new length",
+       kNew.substr(0, kOld.size()) + kZeros, true},
+      {"the old file with a byte changed", kOld.substr(0, kOld.size() - 2) + "7\n", false},
+      {"the write's bytes, then bytes of neither past the old length",
+       kNew.substr(0, 10) + std::string(30, 'x'), false},
+      {"the write's bytes within its first line alone", "2" + std::string(kOld.size() - 1, 'x'),
+       false},
+      {"the write's bytes, at a length of neither file", kNew.substr(0, 10) + kOld.substr(10, 3),
+       false},
+      {"the old file whole, then bytes that are not zeros", kOld + "COOP\n", false},
+      {"nothing", "", false},
+  };
+  for (const TornCase& c : cases) {
+    const std::string& written = c.found.starts_with("1\nCOO") ? kShorter : kNew;
+    EXPECT_EQ(isCutShortRewrite(c.found, written, {kNewSave, contentIdOf(kOld)}), c.cutShort)
+        << c.what;
+  }
+  EXPECT_FALSE(isCutShortRewrite(kNew.substr(0, 10) + kOld.substr(10), kNew, {kLaterSave}))
+      << "the old file is none that the journal names";
+}
+
+}  // namespace

@@ -255,6 +255,7 @@ std::vector<CrashState> MemoryDisk::crashStates() const {
 MemoryDisk MemoryDisk::afterCrash(const CrashState& state) const {
   MemoryDisk crashed(folder().owner, folder().mode);
   crashed.folder().group = folder().group;
+  crashed.folder().defaultAcl = folder().defaultAcl;
   crashed.nextInode = nextInode;
   crashed.clock = clock;
   crashed.entries = durableEntries;

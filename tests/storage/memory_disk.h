@@ -31,7 +31,11 @@ struct Inode {
   bool isFolder = false;
   int owner = 0;
   int group = 0;
-  unsigned mode = 0;     // the permission bits, with the sticky bit
+  unsigned mode = 0;  // the permission bits, with the sticky bit
+  std::string acl;    // its access ACL, opaque; none where empty
+  // A folder's default ACL, which every file made in it takes as its
+  // access ACL.
+  std::string defaultAcl;
   std::string bytes;     // as a read sees them now
   size_t allocated = 0;  // the room that fallocate holds for it, which may pass its size
   int64_t modified = 0;

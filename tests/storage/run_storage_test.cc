@@ -615,6 +615,70 @@ TEST_F(JournaledRunTest, SaveInPlaceCutShortIsMendedFromTheJournal) {
   EXPECT_FALSE(after.find("save.dat.journal"));
 }
 
+// Where the folder refuses new files, no backup can keep the torn bytes:
+// they are the save's own write cut short, shown against the journal's
+// mark, so the next start mends save.dat in place without one.
+TEST_F(JournaledRunTest, SaveInPlaceCutShortIsMendedWithoutABackupWhereNoneCanBeMade) {
+  std::string tornBytes;
+  MemoryDisk torn = tornSaveInPlace(*this, tornBytes);
+  torn.folder().mode = 0555;
+  CrashFileSystem next(torn);
+  RunStorage storage(next);
+  StorageReport opened = nextStart(storage);
+  EXPECT_EQ(kindsOf(opened), Kinds{StorageEvent::kTornSaveFileMended});
+  EXPECT_EQ(opened.events.at(0).file, "save.dat.journal");
+  EXPECT_FALSE(opened.endStatus);
+  const MemoryDisk& after = next.disk();
+  EXPECT_EQ(after.inode(*after.find("save.dat")).bytes,
+            inTextLineEnds("2\n" + kKennelRecord + kHenHouse));
+  EXPECT_FALSE(after.find("save.dat.bak"));
+  EXPECT_EQ(storage.close(homes).endStatus, 0);
+}
+
+// Bytes that no cut of that save leaves, a hand edit's say, are not written
+// over without a backup: the run ends before its menu, in one line saying
+// what frees the register, and touches nothing.
+TEST_F(JournaledRunTest, TornSaveFileThatIsNotTheSavesOwnEndsTheRunWhereNoBackupCanBeMade) {
+  std::string tornBytes;
+  MemoryDisk torn = tornSaveInPlace(*this, tornBytes);
+  torn.folder().mode = 0555;
+  InodeNumber saveFile = *torn.find("save.dat");
+  torn.write(saveFile, 0, "9");
+  torn.settle();
+  CrashFileSystem next(torn);
+  RunStorage storage(next);
+  ASSERT_FALSE(storage.lock().endStatus);
+  StorageReport opened = storage.open(homes);
+  EXPECT_EQ(opened.endStatus, 1);
+  ASSERT_EQ(kindsOf(opened), Kinds{StorageEvent::kRestoreRefused});
+  EXPECT_EQ(opened.events[0].file, "save.dat.journal");
+  EXPECT_TRUE(opened.events[0].error.keepingBackup);
+  EXPECT_EQ(opened.events[0].error.kind, FileError::kPermission);
+  EXPECT_EQ(next.disk().listing(), torn.listing());
+}
+
+// A teammate's save over another member's file rewrites it in place: no new
+// file of the teammate's could keep its owner, its mode or its ACL.
+TEST_F(JournaledRunTest, TeammatesSaveKeepsTheFileWithItsOwnerModeAndAcl) {
+  disk = MemoryDisk(kOtherUser, 0770);
+  disk.folder().group = kRunUser;
+  InodeNumber saved = disk.makeInode(kOtherUser, kRunUser, 0660);
+  disk.inode(saved).acl = "user:1002:rw";
+  disk.write(saved, 0, "1\n" + kKennelRecord);
+  disk.link("save.dat", saved);
+  disk.settle();
+  CrashFileSystem files(disk);
+  EXPECT_EQ(addAndClose(files).endStatus, 0);
+  const MemoryDisk& after = files.disk();
+  ASSERT_EQ(after.find("save.dat"), saved);
+  const Inode& file = after.inode(saved);
+  EXPECT_EQ(file.bytes, inTextLineEnds("2\n" + kKennelRecord + kHenHouse));
+  EXPECT_EQ(file.owner, kOtherUser);
+  EXPECT_EQ(file.mode, 0660U);
+  EXPECT_EQ(file.acl, "user:1002:rw");
+  EXPECT_EQ(after.names(), std::vector<std::string>{"save.dat"});
+}
+
 // A save in place that adds no home still rewrites save.dat where a line is
 // saved otherwise than read ("002" as "2"), so it keeps its new content in a
 // journal first: the next start after a power cut in the rewrite restores

@@ -72,6 +72,14 @@ class OpenFile {
   // may do where it may not give the user; kPermission where it may not.
   virtual FileError setGroup(const OwnerId& owner) = 0;
 
+  // Appends to `acl` the file's access ACL, as opaque bytes that another
+  // file may be given; nothing where it has none, or the system keeps none.
+  virtual FileError readAccessAcl(std::string& acl) = 0;
+
+  // Gives the file the access ACL `acl`, as readAccessAcl read it, or none
+  // where it is empty; before the permission bits, which then set its mask.
+  virtual FileError setAccessAcl(std::string_view acl) = 0;
+
   virtual FileError setPermissions(std::filesystem::perms permissions) = 0;
 
   // Fails before a byte is written when `size` bytes cannot fit in the file,

@@ -15,6 +15,7 @@
 #include <string>
 #include <utility>
 
+#include "storage/files/posix_acl.h"
 #include "storage/files/proc_locks.h"
 
 namespace fs = std::filesystem;
@@ -171,6 +172,10 @@ class PosixFile : public OpenFile {
   FileError setGroup(const OwnerId& owner) override {
     return checked(::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(owner.group)));
   }
+
+  FileError readAccessAcl(std::string& acl) override { return ::readAccessAcl(fd, acl); }
+
+  FileError setAccessAcl(std::string_view acl) override { return ::setAccessAcl(fd, acl); }
 
   FileError setPermissions(fs::perms permissions) override {
     return checked(::fchmod(fd, static_cast<mode_t>(permissions)));

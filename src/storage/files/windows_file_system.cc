@@ -203,6 +203,14 @@ class WindowsFile final : public OpenFile {
   // alone: it would keep the program from removing or replacing the file.
   FileError setPermissions(fs::perms /*permissions*/) override { return {}; }
 
+  // A new file takes the inheritable entries of its folder's ACL, which is
+  // Windows' own rule for who may use it; the old file's ACL is not copied,
+  // so every file is told to have none, and none is all it can be given.
+  FileError readAccessAcl(std::string& /*acl*/) override { return {}; }
+  FileError setAccessAcl(std::string_view acl) override {
+    return acl.empty() ? FileError() : FileError{FileError::kFailed, "no ACL is copied on Windows"};
+  }
+
   // Allocates the space without moving the file's end; a file system that
   // cannot reserve space is left to fail at the write.
   FileError reserveSpace(size_t size) override {

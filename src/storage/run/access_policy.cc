@@ -63,3 +63,9 @@ bool mayTrustJournal(const FileStatus& journal, const OwnerId& user,
   uint64_t owner = journal.ownerId.user;
   return owner == user.user || (saveOwner && owner == saveOwner->user);
 }
+
+bool mayReplaceKeepingOwner(const FileStatus& file, const OwnerId& user) {
+  return user.user == kRootUser || file.ownerId.user == user.user;
+}
+
+fs::perms ownerOnlyPermissions(fs::perms like) { return like & fs::perms::owner_all; }

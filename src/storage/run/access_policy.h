@@ -50,4 +50,15 @@ bool isPrivateFileOf(const FileStatus& file, const OwnerId& user);
 // let one in.
 std::filesystem::perms newFilePermissions(std::filesystem::perms like, bool groupKept);
 
+// Whether the user may replace `file` with a new file that keeps its owner:
+// only root may give a new file to another user, so anyone else saves over
+// another user's file in place, and the file keeps its owner, group, mode
+// and ACL.
+bool mayReplaceKeepingOwner(const FileStatus& file, const OwnerId& user);
+
+// The permission bits `like` with nothing for the group and others, for a
+// new file whose access ACL could not be made its old file's: with them,
+// whatever ACL the folder gave it would let in whom the old file did not.
+std::filesystem::perms ownerOnlyPermissions(std::filesystem::perms like);
+
 #endif  // HABITATS_STORAGE_RUN_ACCESS_POLICY_H_

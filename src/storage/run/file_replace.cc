@@ -87,17 +87,48 @@ FileError giveOwner(OpenFile& file, const fs::path& name, const FileStatus& like
   return owned.kind == FileError::kPermission ? FileError() : owned;
 }
 
-// Gives the new file `name` the owner and permission bits of `like`, else
-// the default ones, then its content.
+// What a new file takes from the file that it is made like: its owner and
+// permission bits, and its access ACL, nothing where that could not be read.
+struct Likeness {
+  FileStatus status;
+  std::optional<std::string> accessAcl;
+};
+
+// The likeness of the open file `file`, of status `status`.
+Likeness likenessOf(OpenFile& file, const FileStatus& status) {
+  Likeness like{status, std::string()};
+  if (file.readAccessAcl(*like.accessAcl).failed()) {
+    like.accessAcl.reset();
+  }
+  return like;
+}
+
+// A file of status `status` with no ACL, as a file that the program makes
+// from nothing but its bytes is.
+Likeness withoutAcl(const FileStatus& status) { return {status, std::string()}; }
+
+// Gives the new file the access ACL of `like`, or none where it had none,
+// so that no default ACL of the folder lets in whom the old file did not;
+// false where it cannot.
+bool giveAccessAcl(OpenFile& file, const Likeness& like) {
+  return like.accessAcl && !file.setAccessAcl(*like.accessAcl).failed();
+}
+
+// Gives the new file `name` the owner, ACL and permission bits of `like`,
+// else the default permission bits, then its content.
 FileError fillTemporary(FileSystem& files, OpenFile& file, const fs::path& name,
-                        const std::optional<FileStatus>& like, const ContentSource& nextChunk) {
+                        const std::optional<Likeness>& like, const ContentSource& nextChunk) {
   fs::perms permissions = files.defaultPermissions();
   FileError failure;
   if (like) {
-    // The owner first, since a change of owner may clear set-id bits.
+    // The owner first, since a change of owner may clear set-id bits; the
+    // ACL before the permission bits, which set its mask.
     bool groupKept = false;
-    failure = giveOwner(file, name, *like, groupKept);
-    permissions = newFilePermissions(like->permissions, groupKept);
+    failure = giveOwner(file, name, like->status, groupKept);
+    permissions = newFilePermissions(like->status.permissions, groupKept);
+    if (!failure.failed() && !giveAccessAcl(file, *like)) {
+      permissions = ownerOnlyPermissions(permissions);
+    }
   }
   if (!failure.failed()) {
     failure = during(file.setPermissions(permissions), FileError::kSetPermissions, name);
@@ -108,11 +139,12 @@ FileError fillTemporary(FileSystem& files, OpenFile& file, const fs::path& name,
   return failure;
 }
 
-// Gives the new file `file`, made at `temporary`, the owner and permission
-// bits of `like` and the content that `nextChunk` gives, then syncs and
-// closes it, its status once filled in `filled`; on failure removes it.
+// Gives the new file `file`, made at `temporary`, the owner, ACL and
+// permission bits of `like` and the content that `nextChunk` gives, then
+// syncs and closes it, its status once filled in `filled`; on failure
+// removes it.
 FileError fillNewFile(FileSystem& files, File file, const fs::path& temporary,
-                      const std::optional<FileStatus>& like, const ContentSource& nextChunk,
+                      const std::optional<Likeness>& like, const ContentSource& nextChunk,
                       std::optional<FileStatus>& filled) {
   FileError failure = fillTemporary(files, *file, temporary, like, nextChunk);
   filled = file->status();
@@ -201,11 +233,13 @@ FileError findReplaced(FileSystem& files, const fs::path& target,
   return {};
 }
 
-// Whether the folder keeps this user from renaming over the file found,
-// which is then to be rewritten in place.
+// Whether the file found is to be rewritten in place: the folder keeps this
+// user from renaming over it, or a new file could not be given its owner.
 bool forbidsReplacing(FileSystem& files, const fs::path& target, const Replaced& replaced) {
+  OwnerId user = files.thisUser();
   return replaced.file &&
-         !mayRemoveOrReplace(replaced.status, files.statusOf(folderOf(target)), files.thisUser());
+         (!mayReplaceKeepingOwner(replaced.status, user) ||
+          !mayRemoveOrReplace(replaced.status, files.statusOf(folderOf(target)), user));
 }
 
 // Whether the file found may be rewritten in place after the failure to
@@ -238,9 +272,9 @@ FileError prepareReplace(FileSystem& files, const fs::path& target, const Conten
     }
     return failure;
   }
-  std::optional<FileStatus> like;
+  std::optional<Likeness> like;
   if (replaced.file) {
-    like = replaced.status;
+    like = likenessOf(*replaced.file, replaced.status);
   }
   // Windows renames nothing over a file that is open.
   replaced.file.reset();
@@ -297,8 +331,11 @@ FileError replaceFile(FileSystem& files, const fs::path& target, const ContentSo
   return syncReplacedName(files, ready);
 }
 
-FileError writeNewFile(FileSystem& files, const fs::path& path, const ContentSource& nextChunk,
-                       const std::optional<FileStatus>& like) {
+namespace {
+
+// writeNewFile, the new file made like `like`.
+FileError writeNewFileLike(FileSystem& files, const fs::path& path, const ContentSource& nextChunk,
+                           const std::optional<Likeness>& like) {
   fs::path temporary;
   File file;
   FileError failure = createTemporary(files, path, temporary, file);
@@ -322,14 +359,26 @@ FileError writeNewFile(FileSystem& files, const fs::path& path, const ContentSou
   return failure;
 }
 
+}  // namespace
+
+FileError writeNewFile(FileSystem& files, const fs::path& path, const ContentSource& nextChunk,
+                       const std::optional<FileStatus>& like) {
+  std::optional<Likeness> likeness;
+  if (like) {
+    likeness = withoutAcl(*like);
+  }
+  return writeNewFileLike(files, path, nextChunk, likeness);
+}
+
 FileError copyToNewFile(FileSystem& files, OpenFile& from, const FileStatus& like,
                         const fs::path& to) {
   FileError failure = from.rewind();
   if (failure.failed()) {
     return failure;
   }
-  return writeNewFile(
-      files, to, [&from](std::string& chunk) { return from.read(chunk, kCopyChunkSize); }, like);
+  return writeNewFileLike(
+      files, to, [&from](std::string& chunk) { return from.read(chunk, kCopyChunkSize); },
+      likenessOf(from, like));
 }
 
 FileError makeAndRemoveFileBeside(FileSystem& files, const fs::path& path) {

@@ -47,13 +47,16 @@ struct ReadyReplace {
 // Makes ready a replace of `target`: the new file, its user's alone until
 // then, takes the found file's owner and group where this user may give
 // them, else its group alone where it may, else no permission for any group;
-// and that file's permission bits, else the default ones, before it holds a
-// byte; it is then filled and synced. Where the folder refuses a new file
-// for lack of permission, or its sticky bit keeps this user from replacing
-// another user's file, the file found is to be rewritten in place, once the
-// new content is known to fit. Either way the file found must be the file
-// `read`, as replaceFile has it, so that nothing that took the name since
-// is ever replaced or written over. On failure nothing is left behind.
+// that file's access ACL exactly, or none where it had none, else no
+// permission beyond its owner's; and its permission bits, else the default
+// ones, before it holds a byte; it is then filled and synced. Where the
+// folder refuses a new file for lack of permission, its sticky bit keeps
+// this user from replacing another user's file, or the file found is
+// another user's, which no new file of this user's could keep, it is to be
+// rewritten in place, once the new content is known to fit. Either way the
+// file found must be the file `read`, as replaceFile has it, so that nothing
+// that took the name since is ever replaced or written over. On failure
+// nothing is left behind.
 FileError prepareReplace(FileSystem& files, const std::filesystem::path& target,
                          const ContentSource& nextChunk, const std::optional<FileIdentity>& read,
                          ReadyReplace& ready);
@@ -72,13 +75,13 @@ void abandonReplace(FileSystem& files, ReadyReplace& ready);
 // Writes the content that `nextChunk` gives to a new regular file `path`,
 // made and synced beside it, then named without replacing anything at
 // `path` (kExists), never through a link; the folder is synced. It takes the
-// owner and permission bits of `like` as replaceFile gives them, else the
-// default ones, before it holds a byte.
+// owner and permission bits of `like` as replaceFile gives them, and no
+// ACL, else the default permission bits, before it holds a byte.
 FileError writeNewFile(FileSystem& files, const std::filesystem::path& path,
                        const ContentSource& nextChunk, const std::optional<FileStatus>& like);
 
 // writeNewFile with every byte of the open file `from`, read from its first,
-// and the owner and permission bits of `like`.
+// the owner and permission bits of `like`, and `from`'s access ACL.
 FileError copyToNewFile(FileSystem& files, OpenFile& from, const FileStatus& like,
                         const std::filesystem::path& to);
 

@@ -146,9 +146,15 @@ void Journal::end() {
     failure = syncMark();
   }
   if (failure.failed()) {
-    closeFile();
+    // Still at its name, its last mark perhaps a save in place's: kept open,
+    // off, so that each later save of the run marks it, and the next start
+    // never takes save.dat for that save cut short.
     state = state == State::kFailed ? State::kFailed : State::kOff;
   }
+}
+
+bool Journal::isCutShortRestoredSave(std::string_view found) const {
+  return restored && isCutShortRewrite(found, *restored, restoredOver);
 }
 
 bool Journal::remakeWith(const std::vector<const Habitat*>& homes) {
@@ -204,15 +210,18 @@ Journal::Recovery Journal::finishRecovery(EarlierJournal& earlier, HomeList& hom
     takeInPlaceContent(*records.restore, homes, loaded);
     report.events.push_back(
         {.kind = StorageEvent::kRegisterFromJournal, .file = journalPath.string()});
+    // Moved, not copied: it may be as large as the register.
+    restored = std::move(records.restore);
+    restoredOver = std::move(records.restoredOver);
   }
-  bool mustSave = !records.unsaved.empty() || records.restore;
+  bool mustSave = !records.unsaved.empty() || restored;
   std::string keptAs;
   FileError notKept = records.leftOut > 0
                           ? keepDamagedCopy(files, journalPath, earlier.bytes, keptAs)
                           : FileError();
   // A register kept for a save in place is kept whole too: no new journal
   // may take the place of the only file that holds it.
-  if (notKept.failed() || records.restore) {
+  if (notKept.failed() || restored) {
     keepWhole();
   }
   recoveredCount = records.unsaved.size();

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/habitat.h"
@@ -75,6 +76,15 @@ class Journal {
   // How many homes the last recover appended.
   size_t homesRecovered() const { return recoveredCount; }
 
+  // Whether the last recover took the register from the content of a save
+  // in place that save.dat no longer matches, as a crash that cut it short
+  // leaves it.
+  bool restoredInPlaceContent() const { return restored.has_value(); }
+
+  // Whether `found`, save.dat's bytes, are no more than that save's own
+  // rewrite cut short, which no backup need keep.
+  bool isCutShortRestoredSave(std::string_view found) const;
+
   // Whether it is off because a make, write or sync failed, so that a new
   // journal may take its place.
   bool canBeRemade() const { return state == State::kFailed; }
@@ -121,7 +131,7 @@ class Journal {
   };
   // A journal that is off keeps its file open, if it was open, for the
   // marks of the saves; one off for the rest of the run has a file only if
-  // it was kept whole.
+  // it was kept whole, or its end could neither remove nor empty it.
 
   bool isOpen() const;
   bool isWhole() const;
@@ -145,8 +155,10 @@ class Journal {
   JournalFile file;  // open while this run has a journal
   int remakes = 0;   // the journals made in place of one that failed
   size_t recoveredCount = 0;
-  ContentId saveFileContent;  // what save.dat holds: what a new journal extends
-  ContentId pendingContent;   // what the save under way makes it hold
+  ContentId saveFileContent;            // what save.dat holds: what a new journal extends
+  ContentId pendingContent;             // what the save under way makes it hold
+  std::optional<std::string> restored;  // the content of a save in place cut short
+  std::vector<ContentId> restoredOver;  // what that save may have been rewriting
 };
 
 #endif  // HABITATS_STORAGE_RUN_JOURNAL_H_

@@ -206,8 +206,13 @@ JournalRecords readJournalRecords(const JournalText& text, const SaveFileNow& sa
   std::optional<size_t> afterMatchingMark;
   size_t afterLastMark = 0;
   std::optional<Mark> lastMark;
+  std::vector<ContentId> named;  // by the header and every mark before the last
   for (const std::string& record : text.records) {
     if (std::optional<Mark> mark = parseMark(record)) {
+      if (std::optional<ContentId> before =
+              lastMark ? lastMark->saved.content : extended->content) {
+        named.push_back(*before);
+      }
       afterLastMark = homes.size();
       if (namesSaveFile(mark->saved, saveFile)) {
         afterMatchingMark = homes.size();
@@ -226,6 +231,7 @@ JournalRecords readJournalRecords(const JournalText& text, const SaveFileNow& sa
       // A save in place cut short, most likely: the register is its
       // content, which holds every home before its mark.
       found.restore = std::string(*lastMark->inPlaceContent);
+      found.restoredOver = std::move(named);
       first = afterLastMark;
     } else {
       // Edited since: the last save may never have taken save.dat's name
@@ -236,4 +242,42 @@ JournalRecords readJournalRecords(const JournalText& text, const SaveFileNow& sa
   }
   keepFrom(homes, first, found.unsaved);
   return found;
+}
+
+namespace {
+
+// Whether every byte of `bytes` from `from` on is a zero.
+bool zerosFrom(std::string_view bytes, size_t from) {
+  return from >= bytes.size() || bytes.find_first_not_of('\0', from) == std::string_view::npos;
+}
+
+// isCutShortRewrite over a file of the content `old`, the write having
+// reached `reached` bytes that `found` and `written` share.
+bool isCutShortOver(std::string_view found, std::string_view written, const ContentId& old,
+                    size_t reached) {
+  size_t oldSize = static_cast<size_t>(old.size);
+  if (found.size() < oldSize || found.size() > std::max(oldSize, written.size())) {
+    return false;
+  }
+  size_t firstLine = written.find('\n');
+  bool pastItsFirstLine = firstLine != std::string_view::npos && reached > firstLine;
+  if (pastItsFirstLine && zerosFrom(found, std::max(reached, oldSize))) {
+    return true;
+  }
+  return zerosFrom(found, oldSize) && contentIdOf(found.substr(0, oldSize)) == old;
+}
+
+}  // namespace
+
+bool isCutShortRewrite(std::string_view found, std::string_view written,
+                       const std::vector<ContentId>& over) {
+  size_t shared = std::min(found.size(), written.size());
+  size_t reached = static_cast<size_t>(
+      std::mismatch(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(shared),
+                    written.begin())
+          .first -
+      found.begin());
+  return std::any_of(over.begin(), over.end(), [&](const ContentId& old) {
+    return isCutShortOver(found, written, old, reached);
+  });
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/home_list.h"
 #include "storage/formats/checksum.h"
@@ -74,6 +75,10 @@ struct JournalRecords {
   // last save, and save.dat matches nothing, as a crash that cut it short
   // leaves it. `unsaved` holds what that content does not.
   std::optional<std::string> restore;
+  // With `restore`, the contents that the journal names before its mark
+  // (its header's and its earlier marks'): one of them is what that save
+  // was rewriting.
+  std::vector<ContentId> restoredOver;
 };
 
 // Whether `text` holds a mark of an older version's save in place that may
@@ -82,5 +87,15 @@ bool needsSaveFileCrc(const JournalText& text, const SavedFile& current);
 
 // Reads the homes and marks of `text` against `saveFile`; reads no file.
 JournalRecords readJournalRecords(const JournalText& text, const SaveFileNow& saveFile);
+
+// Whether `found`, save.dat's bytes, can only be a rewrite in place with
+// `written` cut short, over a file of one of the contents `over`: they begin
+// with `written` up to where the write reached, past its first line (the
+// count of homes, which tells it from the old file's), then hold what is
+// left of the old file, at its length; or they are the old file whole. Past
+// both come only zeros, where a file's new length reached the disk and its
+// bytes did not.
+bool isCutShortRewrite(std::string_view found, std::string_view written,
+                       const std::vector<ContentId>& over);
 
 #endif  // HABITATS_STORAGE_RUN_JOURNAL_RECORDS_H_

@@ -1,6 +1,7 @@
 #include "storage/run/run_storage.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -140,6 +141,39 @@ void RunStorage::saveRecovered(const HomeList& homes, HomeList::const_iterator r
   keepOldFile = false;
 }
 
+// Whether the register that the journal restored, if it did, may be saved
+// over save.dat's bytes: kept as save.dat.bak first, or, where no backup
+// can be made, shown to be only the save's own rewrite cut short, which
+// `loaded` then needs no keeping of. Else said: the run ends, since its
+// save could not keep them, and the next start, once a backup can be made,
+// restores it.
+bool RunStorage::mayRestoreOverSaveFile(LoadOutcome& loaded, StorageReport& report) {
+  if (!journal.restoredInPlaceContent() || !saveFile.file) {
+    return true;
+  }
+  FileError backup = probeBackupByMakingAFile(files);
+  if (!backup.failed()) {
+    return true;
+  }
+  std::string found;
+  FileError read = saveFile.file->rewind();
+  if (!read.failed()) {
+    read = readToEnd(*saveFile.file, found, std::numeric_limits<size_t>::max());
+  }
+  if (!read.failed() && journal.isCutShortRestoredSave(found)) {
+    loaded.damage = LoadOutcome::kNone;
+    for (StorageEvent& event : report.events) {
+      if (event.kind == StorageEvent::kRegisterFromJournal) {
+        event.kind = StorageEvent::kTornSaveFileMended;
+      }
+    }
+    return true;
+  }
+  report.events.push_back(
+      {.kind = StorageEvent::kRestoreRefused, .error = backup, .file = journal.path().string()});
+  return false;
+}
+
 // Makes anew, with every home that save.dat lacks, the journal that
 // failed, where some home is in no file; true once done.
 bool RunStorage::remakeFailedJournal() {
@@ -273,6 +307,11 @@ Journal::Recovery RunStorage::recoverEarlierRun(HomeList& homes, LoadOutcome& lo
     static_cast<void>(
         removeLeftoverTemporaries(files, {kSaveFileName, kBackupFileName, journal.path()}));
     recovery = journal.recover(homes, loaded, recovered);
+  }
+  if (recovery == Journal::Recovery::kRecovered && !mayRestoreOverSaveFile(loaded, recovered)) {
+    // One line says it all: what is wrong, and what frees the register.
+    report.events.push_back(recovered.events.back());
+    return Journal::Recovery::kRefused;
   }
   for (const LoadWarning& warning : loaded.warnings) {
     report.events.push_back({.kind = StorageEvent::kLoadWarning, .warning = warning});

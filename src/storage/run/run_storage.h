@@ -82,6 +82,7 @@ class RunStorage {
   Journal::Recovery recoverEarlierRun(HomeList& homes, LoadOutcome& loaded, StorageReport& report);
   void saveRecovered(const HomeList& homes, HomeList::const_iterator recovered,
                      StorageReport& report);
+  bool mayRestoreOverSaveFile(LoadOutcome& loaded, StorageReport& report);
   bool remakeFailedJournal();
   void noteJournaled(StorageReport& report);
   StorageEvent whereTheHomesAre(const FileError& failure);

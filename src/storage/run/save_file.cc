@@ -189,16 +189,18 @@ bool mustNotUse(const LoadOutcome& loaded) {
 
 bool mustKeepOldFile(const LoadOutcome& loaded) { return loaded.damage != LoadOutcome::kNone; }
 
+FileError probeBackupByMakingAFile(FileSystem& files) {
+  FileError failure = checkBackupName(files);
+  if (!failure.failed()) {
+    failure = makeAndRemoveFileBeside(files, kBackupFileName);
+  }
+  keptAsBackup(failure);
+  return failure;
+}
+
 FileError probeSaveByMakingAFile(FileSystem& files, const HeldSaveFile& held, bool keepOldFile,
                                  bool* inPlace) {
-  FileError failure;
-  if (keepOldFile) {
-    failure = checkBackupName(files);
-    if (!failure.failed()) {
-      failure = makeAndRemoveFileBeside(files, kBackupFileName);
-    }
-    keptAsBackup(failure);
-  }
+  FileError failure = keepOldFile ? probeBackupByMakingAFile(files) : FileError();
   return failure.failed() ? failure
                           : probeReplaceByMakingAFile(files, held.target, fileRead(held), inPlace);
 }

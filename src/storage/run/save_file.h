@@ -59,6 +59,11 @@ bool mustNotUse(const LoadOutcome& loaded);
 // Whether saving over the file that gave `loaded` must first keep a copy.
 bool mustKeepOldFile(const LoadOutcome& loaded);
 
+// Why the held file's bytes cannot be kept as save.dat.bak, proved by
+// making and removing a new file at its name, as a save that keeps them
+// makes one.
+FileError probeBackupByMakingAFile(FileSystem& files);
+
 // Why saving at exit over the held file is bound to fail, proved, as far as
 // it can be, by making and removing a new file where the save will make one.
 // `keepOldFile` as for saveHomes. `inPlace`, when given, says whether the

@@ -21,6 +21,8 @@ struct StorageEvent {
     kSaveFileUnreadable,   // error: save.dat exists but cannot be read, and the run ends
     kLoadWarning,          // warning: a line that the next save would not give back
     kRegisterFromJournal,  // file: the journal whose content replaces a save cut short
+    kTornSaveFileMended,   // file: the same, over bytes of that save's alone, kept by no backup
+    kRestoreRefused,       // error (the backup's), file: the same, refused; the run ends
     kFolderNotDurable,     // file, error: the journal's folder cannot be synced
     kJournalUnreadable,    // file, error (none: not a journal of the program)
     kJournalOff,           // step, file, error: homes are kept only at exit from now on
