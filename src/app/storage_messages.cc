@@ -183,6 +183,19 @@ std::string journalUnreadable(const Event& event) {
          (event.error.failed() ? event.error.reason : "not a journal of habitats");
 }
 
+// "cannot use NAME.journal: it is bob's file; bob's next run of habitats
+// here, or its removal, frees it", the user named by number where the
+// system cannot name them; "cannot read", with the reason, where it could
+// not be read.
+std::string otherUsersJournal(const Event& event) {
+  std::string whose =
+      (event.ownerName.empty() ? "user " + std::to_string(event.owner) : event.ownerName) + "'s";
+  bool unreadable = event.error.failed();
+  return std::string("habitats: cannot ") + (unreadable ? "read " : "use ") + event.file +
+         ": it is " + whose + " file" + (unreadable ? " (" + event.error.reason + ")" : "") + "; " +
+         whose + " next run of habitats here, or its removal, frees it";
+}
+
 }  // namespace
 
 std::string failureWithStep(const FileError& failure) {
@@ -212,6 +225,8 @@ std::string storageMessage(const StorageEvent& event) {
       return folderNotDurable(event);
     case Event::kJournalUnreadable:
       return journalUnreadable(event);
+    case Event::kOtherUsersJournal:
+      return otherUsersJournal(event);
     case Event::kJournalOff:
       return journalOff(event);
     case Event::kRecovered:

@@ -320,19 +320,23 @@ class FullDiskTest : public testing::Test {
     }
     ASSERT_TRUE(session.waitForOutput("Option: "));
     session.type("0\r");
-    ASSERT_TRUE(session.waitForOutput(saveFailed(session.processId())));
+    // The new file's random name stands between the two.
+    ASSERT_TRUE(session.waitForOutput(kSaveFailedBefore));
+    ASSERT_TRUE(session.waitForOutput(kSaveFailedAfter));
     ASSERT_TRUE(session.waitForOutput(kQuestion)) << session.output();
   }
 
   static constexpr char kJournalFailed[] =
       "habitats: warning: cannot make save.dat.journal (No space left on device); homes added "
       "from now on are kept only at exit";
-  // The failure of the save by the process `processId`, which names the
-  // new file that could not be written.
-  static std::string saveFailed(long processId) {
-    return "habitats: cannot save save.dat: cannot write '.save.dat.tmp-" +
-           std::to_string(processId) +
-           "-0': No space left on device; 1 home added in this run is in no file";
+  // The failure of the save, which names the new file that could not be
+  // written, RANDOM standing for its random part.
+  static constexpr char kSaveFailedBefore[] =
+      "habitats: cannot save save.dat: cannot write '.save.dat.tmp-";
+  static constexpr char kSaveFailedAfter[] =
+      "': No space left on device; 1 home added in this run is in no file";
+  static std::string saveFailed() {
+    return std::string(kSaveFailedBefore) + "RANDOM" + kSaveFailedAfter;
   }
   static constexpr char kQuestion[] =
       "habitats: 1 home in no file; Enter saves again, Ctrl-D leaves: ";
@@ -389,10 +393,9 @@ TEST_F(FullDiskTest, CtrlCAtTheQuestionLeaves) {
 TEST_F(FullDiskTest, ThroughPipesTheFailureCountsTheHomesInNoFile) {
   ProgramRun run = runProgram(disk, kCoopSession);
   EXPECT_EQ(endOf(run.status), exitedWith(1));
-  // The process id in the new file's name, which a run through pipes does
-  // not give, is the only digit run of the line.
-  std::string errors = std::regex_replace(run.errors, std::regex("tmp-[0-9]+-0"), "tmp-1-0");
-  EXPECT_EQ(errors, std::string(kJournalFailed) + "\n" + saveFailed(1) + "\n");
+  std::string errors =
+      std::regex_replace(run.errors, std::regex("tmp-[0-9a-f]{16}'"), "tmp-RANDOM'");
+  EXPECT_EQ(errors, std::string(kJournalFailed) + "\n" + saveFailed() + "\n");
   EXPECT_EQ(readFile(disk / "save.dat"), kOneKennel);
 }
 

@@ -65,6 +65,18 @@ TEST(StorageMessagesTest, EachEventIsItsLine) {
        "habitats: cannot read save.dat.journal: Permission denied"},
       {{.kind = Event::kJournalUnreadable, .file = "save.dat.journal"},
        "habitats: cannot read save.dat.journal: not a journal of habitats"},
+      {{.kind = Event::kOtherUsersJournal,
+        .file = "save.dat.journal",
+        .owner = 1001,
+        .ownerName = "bob"},
+       "habitats: cannot use save.dat.journal: it is bob's file; bob's next run of habitats here, "
+       "or its removal, frees it"},
+      {{.kind = Event::kOtherUsersJournal,
+        .error = {FileError::kUnreadable, "Permission denied"},
+        .file = "save.dat.journal",
+        .owner = 1001},
+       "habitats: cannot read save.dat.journal: it is user 1001's file (Permission denied); user "
+       "1001's next run of habitats here, or its removal, frees it"},
       {{.kind = Event::kJournalOff,
         .error = noSpace(),
         .file = "save.dat.journal",

@@ -1,7 +1,8 @@
 // The access rules, over statuses alone: the sticky rule, which keeps a user
-// from removing or replacing another user's file, and the rules for links
-// and files planted in a folder that all may write, as the kernel has them
-// whatever the machine's settings; and whose journal may be read.
+// from removing or replacing another user's file; the rule for files
+// planted in a folder that all may write, as the kernel has it whatever the
+// machine's settings; the rule for links in any folder that another user
+// may write; and the trust rule, whose files are the run's own data.
 
 #include "storage/run/access_policy.h"
 
@@ -51,25 +52,34 @@ const Case kCases[] = {
      false},
     {"another user's, to root", 01777, kRoot, kOther, kOther, kRoot, false, false, true},
     {"root's, to root", 01777, kRoot, kRoot, kRoot, kRoot, true, true, true},
-    // The same folder, of a third user's.
-    {"root's, in a third user's", 01777, kFolderOwner, kRoot, kRoot, kUser, false, false, false},
-    {"the folder owner's", 01777, kFolderOwner, kFolderOwner, kTeam, kUser, true, true, false},
+    // The same folder, of a third user's: the owner's file is the kernel's
+    // to let in, but a link is followed only where the user's or root's.
+    {"root's, in a third user's", 01777, kFolderOwner, kRoot, kRoot, kUser, true, false, false},
+    {"the folder owner's", 01777, kFolderOwner, kFolderOwner, kTeam, kUser, false, true, false},
     {"another user's, in the user's own", 01777, kUser, kOther, kOther, kUser, false, false, true},
-    // A team's sticky folder that only its group may write: nothing is
-    // planted there, but another's file is still not the user's to replace.
-    {"another user's, in a team's", 01770, kFolderOwner, kOther, kTeam, kUser, true, true, false},
+    // A team's sticky folder that only its group may write: a teammate's
+    // file is used, not replaced; a teammate's link is not followed.
+    {"another user's, in a team's", 01770, kFolderOwner, kOther, kTeam, kUser, false, true, false},
     {"the user's own, in a team's", 01770, kFolderOwner, kUser, kTeam, kUser, true, true, true},
-    {"another user's, in a team's, to root", 01770, kFolderOwner, kOther, kTeam, kRoot, true, true,
+    {"root's, in a team's", 01770, kFolderOwner, kRoot, kRoot, kUser, true, true, false},
+    {"another user's, in a team's, to root", 01770, kFolderOwner, kOther, kTeam, kRoot, false, true,
      true},
-    // No sticky bit, even where all may write: nothing is kept from anyone.
+    // No sticky bit: nothing is kept from anyone but another user's link,
+    // wherever another user may write.
     {"another user's, in a folder that all may write", 00777, kFolderOwner, kOther, kOther, kUser,
-     true, true, true},
-    {"another user's, in a group's", 00775, kFolderOwner, kOther, kTeam, kUser, true, true, true},
+     false, true, true},
+    {"another user's, in a team's not sticky", 00770, kFolderOwner, kOther, kTeam, kUser, false,
+     true, true},
+    {"another user's, in a group's", 02775, kFolderOwner, kOther, kTeam, kUser, false, true, true},
+    {"the user's own, in a group's", 02775, kFolderOwner, kUser, kTeam, kUser, true, true, true},
+    {"root's, in a group's", 00775, kFolderOwner, kRoot, kRoot, kUser, true, true, true},
+    {"the folder owner's, in a folder only its owner may write", 00755, kFolderOwner, kFolderOwner,
+     kFolderOwner, kUser, true, true, true},
     {"another user's, in a folder that cannot be told", std::nullopt, 0, kOther, kOther, kUser,
      true, true, true},
 };
 
-TEST(AccessPolicyTest, EachRuleAsTheKernelHasItForStickyFolders) {
+TEST(AccessPolicyTest, EachRuleForLinksFilesAndReplacing) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message()
                  << c.what << ", folder " << std::oct << c.folderMode.value_or(0));
@@ -86,29 +96,62 @@ TEST(AccessPolicyTest, EachRuleAsTheKernelHasItForStickyFolders) {
   }
 }
 
-// Only the user's journal, or that of save.dat's owner, may be read: no
-// third user's, root's included, and no one's but the user's without a
+// Only the user's files, root's, or those of save.dat's owner, are taken as
+// the run's own data: no other user's, and no third user's without a
 // save.dat.
-TEST(AccessPolicyTest, JournalIsTrustedOnlyFromTheUserOrTheSaveFilesOwner) {
-  struct JournalCase {
-    uint64_t journalOwner;
+TEST(AccessPolicyTest, OwnDataIsOnlyTheUsersRootsOrTheSaveFileOwners) {
+  struct DataCase {
+    uint64_t owner;
     uint64_t user;
     std::optional<uint64_t> saveOwner;
-    bool trusted;
+    bool taken;
   } cases[] = {
       {kUser, kUser, std::nullopt, true},   {kUser, kUser, kOther, true},
       {kOther, kUser, kOther, true},        {kOther, kUser, kFolderOwner, false},
-      {kOther, kUser, std::nullopt, false}, {kRoot, kUser, std::nullopt, false},
+      {kOther, kUser, std::nullopt, false}, {kRoot, kUser, std::nullopt, true},
       {kRoot, kRoot, std::nullopt, true},   {kOther, kRoot, std::nullopt, false},
+  };
+  for (const DataCase& c : cases) {
+    std::optional<OwnerId> saveOwner;
+    if (c.saveOwner) {
+      saveOwner = OwnerId{*c.saveOwner, kTeam};
+    }
+    FileStatus file = ownedBy(c.owner, kTeam, FileKind::kRegular, 0600);
+    EXPECT_EQ(mayTakeAsOwnData(file, {c.user, kTeam}, saveOwner), c.taken)
+        << "a file of " << c.owner << ", user " << c.user << ", save.dat of "
+        << c.saveOwner.value_or(kRoot);
+  }
+}
+
+// At the journal's name, a file that may be taken as the run's own data is
+// read where it is a regular file, else set aside; another user's file of
+// any kind ends the run.
+TEST(AccessPolicyTest, JournalIsReadSetAsideOrRefusedByItsOwnerAndKind) {
+  struct JournalCase {
+    uint64_t owner;
+    FileKind kind;
+    std::optional<uint64_t> saveOwner;
+    JournalUse use;
+  } cases[] = {
+      {kUser, FileKind::kRegular, std::nullopt, JournalUse::kRead},
+      {kOther, FileKind::kRegular, kOther, JournalUse::kRead},
+      {kUser, FileKind::kLink, std::nullopt, JournalUse::kSetAside},
+      {kUser, FileKind::kOther, kOther, JournalUse::kSetAside},
+      {kOther, FileKind::kLink, kOther, JournalUse::kSetAside},
+      {kOther, FileKind::kRegular, kUser, JournalUse::kRefused},
+      {kOther, FileKind::kRegular, std::nullopt, JournalUse::kRefused},
+      {kOther, FileKind::kLink, kUser, JournalUse::kRefused},
+      {kOther, FileKind::kFolder, kUser, JournalUse::kRefused},
+      {kRoot, FileKind::kRegular, kUser, JournalUse::kRead},
   };
   for (const JournalCase& c : cases) {
     std::optional<OwnerId> saveOwner;
     if (c.saveOwner) {
       saveOwner = OwnerId{*c.saveOwner, kTeam};
     }
-    FileStatus journal = ownedBy(c.journalOwner, kTeam, FileKind::kRegular, 0600);
-    EXPECT_EQ(mayTrustJournal(journal, {c.user, kTeam}, saveOwner), c.trusted)
-        << "journal of " << c.journalOwner << ", user " << c.user << ", save.dat of "
+    FileStatus found = ownedBy(c.owner, kTeam, c.kind, 0600);
+    EXPECT_EQ(journalUse(found, {kUser, kTeam}, saveOwner), c.use)
+        << "a file of " << c.owner << ", kind " << static_cast<int>(c.kind) << ", save.dat of "
         << c.saveOwner.value_or(kRoot);
   }
 }

@@ -194,7 +194,7 @@ class CrashFileSystem::MemoryFile : public OpenFile {
     if (system.locked.contains(number)) {
       return inUse();
     }
-    system.locked[number] = {LockHolder::kThisProgram, system.processId(), "habitats", ""};
+    system.locked[number] = {LockHolder::kThisProgram, kProcessId, "habitats", ""};
     holdsLock = true;
     return {};
   }
@@ -365,7 +365,7 @@ FileError CrashFileSystem::takeLock(InodeNumber number, const std::string& name,
   if (locked.contains(number)) {
     return inUse();
   }
-  locked[number] = {LockHolder::kThisProgram, processId(), "habitats", ""};
+  locked[number] = {LockHolder::kThisProgram, kProcessId, "habitats", ""};
   lock = std::make_unique<MemoryFile>(*this, number, name, Access::kLock);
   return {};
 }
@@ -540,7 +540,21 @@ fs::perms CrashFileSystem::defaultPermissions() {
 
 OwnerId CrashFileSystem::thisUser() { return runUser(); }
 
-long CrashFileSystem::processId() { return 4242; }
+// The test's users have names; any other user is known by number alone.
+std::optional<std::string> CrashFileSystem::userName(uint64_t user) {
+  for (const auto& [number, name] : {std::pair<int, const char*>{kRoot, "root"},
+                                     {kRunUser, kRunUserName},
+                                     {kOtherUser, kOtherUserName}}) {
+    if (user == static_cast<uint64_t>(number)) {
+      return name;
+    }
+  }
+  return std::nullopt;
+}
+
+uint64_t CrashFileSystem::randomNumber() { return nthRandomNumber(randomNumbersGiven++); }
+
+uint64_t CrashFileSystem::nthRandomNumber(uint64_t number) { return 0x5eed000000000000 + number; }
 
 LockHolder CrashFileSystem::lockHolder(const FileIdentity& file) {
   auto held = locked.find(file.inode);

@@ -27,6 +27,11 @@
 inline constexpr int kRunUser = 1000;
 inline constexpr int kOtherUser = 1001;
 inline constexpr int kRoot = 0;
+inline constexpr char kRunUserName[] = "alice";
+inline constexpr char kOtherUserName[] = "bob";
+
+// The process id of the run, as the locks that it holds tell.
+inline constexpr long kProcessId = 4242;
 
 // The failures of a full disk and of a disk that fails to read or write.
 FileError noSpaceLeft();
@@ -57,6 +62,10 @@ class CrashFileSystem : public FileSystem {
   // From now on, `holder`, a process outside the run, holds the lock of the
   // file `name` ("." for the folder), as lockHolder tells.
   void holdLock(const std::string& name, const LockHolder& holder);
+
+  // The random numbers that the run is given, in order, from the first (0):
+  // the same for every run, so that a test knows its temporary names.
+  static uint64_t nthRandomNumber(uint64_t number);
 
   // Puts a new file of `bytes` at `name`, as another program of the user's
   // does that copies it beside the name and renames it over: made durable,
@@ -90,7 +99,8 @@ class CrashFileSystem : public FileSystem {
   std::optional<std::filesystem::path> linkTarget(const std::filesystem::path& link) override;
   std::filesystem::perms defaultPermissions() override;
   OwnerId thisUser() override;
-  long processId() override;
+  std::optional<std::string> userName(uint64_t user) override;
+  uint64_t randomNumber() override;
   LockHolder lockHolder(const FileIdentity& file) override;
 
  private:
@@ -124,6 +134,7 @@ class CrashFileSystem : public FileSystem {
   std::optional<size_t> powerCut;
   std::optional<size_t> spaceLimit;
   std::map<InodeNumber, LockHolder> locked;
+  uint64_t randomNumbersGiven = 0;
 };
 
 #endif  // HABITATS_TESTS_STORAGE_CRASH_FILE_SYSTEM_H_

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -20,13 +21,14 @@ TEST(FileNamesTest, NamesBesideSaveDat) {
   EXPECT_EQ(damagedCopyName(kJournal, 0), "save.dat.journal.damaged");
   EXPECT_EQ(damagedCopyName(kJournal, 3), "save.dat.journal.damaged.3");
   EXPECT_EQ(lockFileNameFor(kSaveFileName), "./.save.dat.lock");
-  EXPECT_EQ(temporaryNameFor(kSaveFileName, 4242, 7), "./.save.dat.tmp-4242-7");
+  EXPECT_EQ(temporaryNameFor(kSaveFileName, 0x0123456789abcdef),
+            "./.save.dat.tmp-0123456789abcdef");
 }
 
 TEST(FileNamesTest, NamesBesideAFileInAnotherFolder) {
   EXPECT_EQ(journalNameFor("real/data"), "real/data.journal");
   EXPECT_EQ(lockFileNameFor("real/data"), "real/.data.lock");
-  EXPECT_EQ(temporaryNameFor("real/data", 1, 0), "real/.data.tmp-1-0");
+  EXPECT_EQ(temporaryNameFor("real/data", 1), "real/.data.tmp-0000000000000001");
 }
 
 TEST(FileNamesTest, BackupNumberIsReadBackFromItsNameAlone) {
@@ -38,11 +40,19 @@ TEST(FileNamesTest, BackupNumberIsReadBackFromItsNameAlone) {
   }
 }
 
+// The random names, and the PID-ATTEMPT ones of earlier versions, which a
+// killed run of theirs may have left.
 TEST(FileNamesTest, TemporaryNamesAreTold) {
+  EXPECT_TRUE(isTemporaryNameFor(".data.tmp-00ff00ff00ff00ff", "data"));
+  EXPECT_TRUE(isTemporaryNameFor(temporaryNameFor("real/data", ~uint64_t{0}).filename().string(),
+                                 "real/data"));
   EXPECT_TRUE(isTemporaryNameFor(".data.tmp-12-0", "data"));
   EXPECT_TRUE(isTemporaryNameFor(".data.tmp-1-99", "real/data"));
-  for (const char* name : {".data.tmp-", ".data.tmp-1-", ".data.tmp--1", ".data.tmp-1-x",
-                           ".data.tmp-1", "data.tmp-1-0", ".other.tmp-1-0", ".data.bak.tmp-1-0"}) {
+  for (const char* name :
+       {".data.tmp-", ".data.tmp-1-", ".data.tmp--1", ".data.tmp-1-x", ".data.tmp-1",
+        "data.tmp-1-0", ".other.tmp-1-0", ".data.bak.tmp-1-0", ".data.tmp-00ff00ff00ff00f",
+        ".data.tmp-00ff00ff00ff00ff0", ".data.tmp-00FF00FF00FF00FF", ".data.tmp-00ff00ff00ff00fg",
+        "data.tmp-00ff00ff00ff00ff"}) {
     EXPECT_FALSE(isTemporaryNameFor(name, "data")) << name;
   }
 }
@@ -81,7 +91,7 @@ TEST(FileNamesTest, GitignoreListsEveryNameThatTheProgramMakes) {
   // made whole under a temporary name.
   for (size_t index = 0, named = made.size(); index < named; ++index) {
     if (!numberOfBackup(made[index].filename().string())) {
-      made.push_back(temporaryNameFor(made[index], 31337, 4));
+      made.push_back(temporaryNameFor(made[index], 0xfedcba9876543210));
     }
   }
   std::vector<std::string> patterns = ignoredPatterns();

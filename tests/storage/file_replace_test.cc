@@ -20,13 +20,25 @@
 #include "storage/crash_file_system.h"
 #include "storage/files/posix_file_system.h"
 #include "storage/memory_disk.h"
+#include "storage/run/file_names.h"
 #include "working_directory.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-PosixFileSystem files;
+// The platform's file system, its random numbers counted from 0 since the
+// last restart, so that a test knows which temporary names a replace tries.
+class CountingFileSystem : public PosixFileSystem {
+ public:
+  uint64_t randomNumber() override { return given++; }
+  void restart() { given = 0; }
+
+ private:
+  uint64_t given = 0;
+};
+
+CountingFileSystem files;
 
 // A content source that gives `content` in chunks of at most `chunkSize`.
 ContentSource writing(const std::string& content, size_t chunkSize = 3) {
@@ -87,15 +99,17 @@ class ReplaceFileTest : public testing::TestWithParam<ReplaceCase> {};
 TEST_P(ReplaceFileTest, LeavesTheNewContentOrTheOldOneAndNoOtherFile) {
   ScratchWorkingDirectory directory;
   GetParam().setUp();
+  files.restart();
   EXPECT_EQ(
       reasonOf(replaceFile(files, GetParam().path, GetParam().content(), fileAt(GetParam().path))),
       GetParam().result);
   EXPECT_EQ(everyFile(), GetParam().after);
 }
 
-// The name that this process's first temporary file beside `name` takes.
+// The name that the first temporary file beside `name` takes once the
+// random numbers restart: the first that a replace tries.
 std::string firstTemporaryName(const std::string& name) {
-  return "." + name + ".tmp-" + std::to_string(::getpid()) + "-0";
+  return temporaryNameFor(name, 0).filename().string();
 }
 
 // Gives "half", then fails.
@@ -211,8 +225,9 @@ TEST(CheckReplaceableTest, NamesWhatStandsInTheWay) {
 
 TEST(RemoveLeftoverTemporariesTest, RemovesOnlyTheTemporaryFilesOfThatFile) {
   ScratchWorkingDirectory directory;
-  for (const char* name : {"data", ".data.tmp-123-0", ".data.tmp-9-41", ".data.tmp-1-x",
-                           ".data.tmp-", "data.tmp-1-0", ".other.tmp-1-0", ".data.tmp-1-0.mine"}) {
+  for (const char* name :
+       {"data", ".data.tmp-0123456789abcdef", ".data.tmp-123-0", ".data.tmp-9-41", ".data.tmp-1-x",
+        ".data.tmp-", "data.tmp-1-0", ".other.tmp-1-0", ".data.tmp-1-0.mine"}) {
     writeFile(name, "x");
   }
   fs::create_directory(".data.tmp-7-0");
@@ -264,6 +279,7 @@ TEST(CopyToNewFileTest, NeverReplacesOrWritesThroughWhatIsAtTheName) {
     refused.push_back(reasonOf(copyNamed("from", to)));
   }
   EXPECT_EQ(refused, std::vector<std::string>(3, "File exists")) << "file, link, dangling";
+  files.restart();
   EXPECT_EQ(reasonOf(copyNamed("from", "new")), "ok") << "a link at a temporary name";
   EXPECT_EQ(everyFile(),
             (std::vector<std::string>{firstTemporaryName("new") + " -> target",

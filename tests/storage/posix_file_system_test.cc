@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 
 #include <filesystem>
@@ -230,6 +231,22 @@ TEST(PosixFileSystemTest, NamesInAHeldFolderAreFoundInItWhateverItsPath) {
   }
   EXPECT_EQ(files.statusOf("folder/file")->size, 5) << "the decoy, by its path";
   EXPECT_EQ(readFile("moved/renamed"), "held");
+}
+
+// A user is named as the system's user database names them; a number that
+// names no user gives nothing, for the caller to say the number.
+TEST(PosixFileSystemTest, UserIsNamedWhereTheSystemKnowsThem) {
+  PosixFileSystem files;
+  struct passwd* own = ::getpwuid(::geteuid());
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(files.userName(::geteuid()), std::string(own->pw_name));
+  EXPECT_EQ(files.userName(uint64_t{4000000000}), std::nullopt);
+}
+
+// Random numbers, which make the temporary names, are not the same twice.
+TEST(PosixFileSystemTest, RandomNumbersDiffer) {
+  PosixFileSystem files;
+  EXPECT_NE(files.randomNumber(), files.randomNumber());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -24,6 +25,7 @@
 #include "storage/formats/text_lines.h"
 #include "storage/memory_disk.h"
 #include "storage/register_text.h"
+#include "storage/run/file_names.h"
 #include "working_directory.h"
 
 namespace fs = std::filesystem;
@@ -269,12 +271,14 @@ TEST_F(RunStorageTest, HomeAddedIsJournaledAtTheSyncAndTheSaveRemovesTheJournal)
 // The leftovers of saves and journals that a kill cut short are removed
 // at the start, and no other file.
 TEST_F(RunStorageTest, StartRemovesTheLeftoversOfKilledRunsAndNothingElse) {
-  for (const char* name : {".save.dat.tmp-4242-0", ".save.dat.bak.tmp-4242-0",
-                           ".save.dat.journal.tmp-4242-1", ".save.dat.notes"}) {
+  for (const char* name :
+       {".save.dat.tmp-4242-0", ".save.dat.tmp-0123456789abcdef", ".save.dat.bak.tmp-4242-0",
+        ".save.dat.journal.tmp-4242-1", ".save.dat.notes"}) {
     writeFile(name, "left over");
   }
   EXPECT_EQ(kindsOf(start()), Kinds{});
   EXPECT_FALSE(fs::exists(".save.dat.tmp-4242-0"));
+  EXPECT_FALSE(fs::exists(".save.dat.tmp-0123456789abcdef"));
   EXPECT_FALSE(fs::exists(".save.dat.bak.tmp-4242-0"));
   EXPECT_FALSE(fs::exists(".save.dat.journal.tmp-4242-1"));
   EXPECT_EQ(readFile(".save.dat.notes"), "left over");
@@ -726,6 +730,123 @@ TEST_F(JournaledRunTest, JournalAfterAMendedSaveInPlaceIsMadeAnewAfterAFailure) 
   ASSERT_TRUE(journal);
   EXPECT_NE(next.disk().inode(*journal).bytes.find("\nFirst coop\n"), std::string::npos);
   EXPECT_EQ(storage.close(homes).endStatus, 0);
+}
+
+// A folder that all may write, root's, holding the user's save.dat, of
+// `saveOwner` and `saveMode`, with other users' files beside it.
+class OtherUsersFilesTest : public testing::Test {
+ protected:
+  OtherUsersFilesTest() : disk(kRoot, 01777) {}
+  ~OtherUsersFilesTest() override { releaseHomes(homes); }
+
+  void place(const std::string& name, int owner, unsigned mode, const std::string& bytes) {
+    InodeNumber number = disk.makeInode(owner, owner, mode);
+    disk.write(number, 0, bytes);
+    disk.link(name, number);
+    disk.settle();
+  }
+
+  std::string bytesOf(const CrashFileSystem& files, const std::string& name) const {
+    std::optional<InodeNumber> found = files.disk().find(name);
+    return found ? files.disk().inode(*found).bytes : "(none)";
+  }
+
+  int ownerOf(const CrashFileSystem& files, const std::string& name) const {
+    return files.disk().inode(files.disk().find(name).value()).owner;
+  }
+
+  MemoryDisk disk;
+  HomeList homes;
+};
+
+// Another user's file at the journal's name, whatever it holds, or a
+// journal of a teammate's that this run cannot read, ends the run before it
+// reads a home, naming whose file it is; both files are left as they were.
+TEST_F(OtherUsersFilesTest, AnotherUsersJournalEndsTheRunNamingItsOwner) {
+  struct Case {
+    const char* what;
+    int saveOwner;
+    int journalOwner;
+    unsigned folderMode;
+    const char* ownerName;
+    const char* readFailure;  // empty where the journal was not read
+  } cases[] = {
+      {"bob's empty file", kRunUser, kOtherUser, 01777, kOtherUserName, ""},
+      {"an unnamed user's", kRunUser, 1002, 01777, "", ""},
+      {"root's, trusted but not readable by this run", kRunUser, kRoot, 01777, "root",
+       "Permission denied"},
+      {"the teammate's who owns save.dat, unreadable", kOtherUser, kOtherUser, 0777, kOtherUserName,
+       "Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    disk = MemoryDisk(kRoot, c.folderMode);
+    place("save.dat", c.saveOwner, 0666, "1\n" + kKennelRecord);
+    place("save.dat.journal", c.journalOwner, 0600, "");
+    CrashFileSystem files(disk);
+    RunStorage storage(files);
+    StorageReport report = start(storage, homes);
+    ASSERT_EQ(kindsOf(report), Kinds{StorageEvent::kOtherUsersJournal});
+    const StorageEvent& refused = report.events[0];
+    EXPECT_EQ(refused.file, "save.dat.journal");
+    EXPECT_EQ(refused.owner, static_cast<uint64_t>(c.journalOwner));
+    EXPECT_EQ(refused.ownerName, c.ownerName);
+    EXPECT_EQ(refused.error.reason, c.readFailure);
+    EXPECT_EQ(report.endStatus, 1);
+    EXPECT_EQ(bytesOf(files, "save.dat"), "1\n" + kKennelRecord);
+    EXPECT_EQ(bytesOf(files, "save.dat.journal"), "");
+    releaseHomes(homes);
+    homes.clear();
+  }
+}
+
+// Another user's copy of the damaged save.dat at save.dat.bak is not the
+// user's backup: the save keeps one of the user's at the next numbered
+// name, and leaves theirs alone.
+TEST_F(OtherUsersFilesTest, AnotherUsersBackupIsNotTakenForTheUsers) {
+  const std::string damaged = "1\n" + kKennelRecord + "left over\n";
+  place("save.dat", kRunUser, 0644, damaged);
+  place("save.dat.bak", kOtherUser, 0644, damaged);
+  place("save.dat.bak.1", kOtherUser, 0644, "theirs");
+  CrashFileSystem files(disk);
+  RunStorage storage(files);
+  ASSERT_FALSE(start(storage, homes).endStatus);
+  EXPECT_EQ(storage.close(homes).endStatus, 0);
+  EXPECT_EQ(bytesOf(files, "save.dat"), inTextLineEnds("1\n" + kKennelRecord));
+  EXPECT_EQ(bytesOf(files, "save.dat.bak"), damaged);
+  EXPECT_EQ(bytesOf(files, "save.dat.bak.1"), "theirs");
+  EXPECT_EQ(bytesOf(files, "save.dat.bak.2"), damaged);
+  EXPECT_EQ(ownerOf(files, "save.dat.bak.2"), kRunUser);
+}
+
+// Another user's files at every name that earlier versions gave this run's
+// temporaries, and at the first random ones, cost the save nothing: it
+// takes the next name that nobody took.
+TEST_F(OtherUsersFilesTest, PlantedFilesAtTemporaryNamesLeaveTheSaveItsOwn) {
+  place("save.dat", kRunUser, 0644, "1\n" + kKennelRecord);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    place(".save.dat.tmp-" + std::to_string(kProcessId) + "-" + std::to_string(attempt), kOtherUser,
+          0644, "theirs");
+  }
+  for (uint64_t number = 0; number < 10; ++number) {
+    fs::path name = temporaryNameFor(kSaveFileName, CrashFileSystem::nthRandomNumber(number));
+    place(name.filename().string(), kOtherUser, 0644, "theirs");
+  }
+  MemoryDisk planted = disk;
+  CrashFileSystem files(disk);
+  RunStorage storage(files);
+  ASSERT_EQ(kindsOf(start(storage, homes)), Kinds{});
+  homes.push_back(new Coop("Hen house", "Behind the barn", 12, 3, 4));
+  storage.homeAdded(*homes.back());
+  StorageReport closed = storage.close(homes);
+  EXPECT_EQ(kindsOf(closed), Kinds{});
+  EXPECT_EQ(closed.endStatus, 0);
+  EXPECT_EQ(bytesOf(files, "save.dat"), inTextLineEnds("2\n" + kKennelRecord + kHenHouse));
+  for (const std::string& name : planted.names()) {
+    if (name != "save.dat") {
+      EXPECT_EQ(bytesOf(files, name), "theirs") << name;
+    }
+  }
 }
 
 }  // namespace

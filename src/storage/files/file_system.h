@@ -188,8 +188,12 @@ class FileSystem {
   // whom the access rules are decided for.
   virtual OwnerId thisUser() = 0;
 
-  // This process's id, which makes a temporary name its own.
-  virtual long processId() = 0;
+  // The name of the user numbered `user`, where the system can tell it.
+  virtual std::optional<std::string> userName(uint64_t user) = 0;
+
+  // A number that no other process can guess, which makes a temporary name
+  // this run's own.
+  virtual uint64_t randomNumber() = 0;
 
   // Who holds the lock that lockFolder or lockFile takes on the file
   // `locked`; kUnknown where this file system cannot tell.

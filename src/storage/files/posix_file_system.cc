@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -12,8 +13,10 @@
 #include <csignal>
 #include <cstring>
 #include <map>
+#include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "storage/files/posix_acl.h"
 #include "storage/files/proc_locks.h"
@@ -531,7 +534,21 @@ OwnerId PosixFileSystem::thisUser() {
   return {::geteuid(), static_cast<gid_t>(-1)};
 }
 
-long PosixFileSystem::processId() { return static_cast<long>(::getpid()); }
+std::optional<std::string> PosixFileSystem::userName(uint64_t user) {
+  struct passwd entry;
+  struct passwd* found = nullptr;
+  std::vector<char> buffer(16 << 10);
+  if (::getpwuid_r(static_cast<uid_t>(user), &entry, buffer.data(), buffer.size(), &found) != 0 ||
+      found == nullptr) {
+    return std::nullopt;
+  }
+  return std::string(found->pw_name);
+}
+
+uint64_t PosixFileSystem::randomNumber() {
+  std::random_device device;
+  return (uint64_t{device()} << 32) | device();
+}
 
 LockHolder PosixFileSystem::lockHolder(const FileIdentity& locked) {
   return flockHolderOf(locked.device, locked.inode);

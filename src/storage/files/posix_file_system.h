@@ -37,7 +37,8 @@ class PosixFileSystem : public FileSystem {
   std::optional<std::filesystem::path> linkTarget(const std::filesystem::path& link) override;
   std::filesystem::perms defaultPermissions() override;
   OwnerId thisUser() override;
-  long processId() override;
+  std::optional<std::string> userName(uint64_t user) override;
+  uint64_t randomNumber() override;
   LockHolder lockHolder(const FileIdentity& locked) override;
 
  private:

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -547,7 +548,14 @@ fs::perms WindowsFileSystem::defaultPermissions() {
 // the access policy, which leaves the folder's rules to decide.
 OwnerId WindowsFileSystem::thisUser() { return {}; }
 
-long WindowsFileSystem::processId() { return static_cast<long>(GetCurrentProcessId()); }
+// Every file is this user's to the access policy, which so never names a
+// user.
+std::optional<std::string> WindowsFileSystem::userName(uint64_t /*user*/) { return std::nullopt; }
+
+uint64_t WindowsFileSystem::randomNumber() {
+  std::random_device device;
+  return (uint64_t{device()} << 32) | device();
+}
 
 // LockFileEx's locks name no holder that another process can ask for.
 LockHolder WindowsFileSystem::lockHolder(const FileIdentity& /*locked*/) {

@@ -17,17 +17,11 @@ bool isShared(const FileStatus& folder) {
   return isSticky(folder) && has(folder.permissions, fs::perms::others_write);
 }
 
-// Whether `file` is the user's or the owner's of its folder `folder`, which
-// no other user can have planted there.
-bool isOwnedByUserOrFolderOwner(const FileStatus& file, const FileStatus& folder,
-                                const OwnerId& user) {
-  return file.ownerId.user == user.user || file.ownerId.user == folder.ownerId.user;
-}
-
-// The rule for what was planted in a shared folder, links and files alike.
-bool isNotPlanted(const FileStatus& file, const std::optional<FileStatus>& folder,
-                  const OwnerId& user) {
-  return !folder || !isShared(*folder) || isOwnedByUserOrFolderOwner(file, *folder, user);
+// A folder whose group or all may write it: where a user other than its
+// owner may put a link, whether sticky or not.
+bool isWritableByOthers(const FileStatus& folder) {
+  return has(folder.permissions, fs::perms::group_write) ||
+         has(folder.permissions, fs::perms::others_write);
 }
 
 }  // namespace
@@ -40,12 +34,14 @@ bool mayRemoveOrReplace(const FileStatus& file, const std::optional<FileStatus>&
 
 bool mayFollowLink(const FileStatus& link, const std::optional<FileStatus>& folder,
                    const OwnerId& user) {
-  return isNotPlanted(link, folder, user);
+  return !folder || !isWritableByOthers(*folder) || link.ownerId.user == user.user ||
+         link.ownerId.user == kRootUser;
 }
 
 bool mayUseFile(const FileStatus& file, const std::optional<FileStatus>& folder,
                 const OwnerId& user) {
-  return isNotPlanted(file, folder, user);
+  return !folder || !isShared(*folder) || file.ownerId.user == user.user ||
+         file.ownerId.user == folder->ownerId.user;
 }
 
 fs::perms privatePermissions() { return fs::perms::owner_read | fs::perms::owner_write; }
@@ -58,10 +54,22 @@ fs::perms newFilePermissions(fs::perms like, bool groupKept) {
   return groupKept ? like : like & ~(fs::perms::group_all | fs::perms::set_gid);
 }
 
-bool mayTrustJournal(const FileStatus& journal, const OwnerId& user,
-                     const std::optional<OwnerId>& saveOwner) {
-  uint64_t owner = journal.ownerId.user;
-  return owner == user.user || (saveOwner && owner == saveOwner->user);
+bool mayTakeAsOwnData(const FileStatus& file, const OwnerId& user,
+                      const std::optional<OwnerId>& saveOwner) {
+  uint64_t owner = file.ownerId.user;
+  return owner == user.user || owner == kRootUser || (saveOwner && owner == saveOwner->user);
+}
+
+JournalUse journalUse(const FileStatus& found, const OwnerId& user,
+                      const std::optional<OwnerId>& saveOwner) {
+  if (!mayTakeAsOwnData(found, user, saveOwner)) {
+    return JournalUse::kRefused;
+  }
+  return found.kind == FileKind::kRegular ? JournalUse::kRead : JournalUse::kSetAside;
+}
+
+bool isAnotherUsers(const FileStatus& file, const OwnerId& user) {
+  return file.ownerId.user != user.user;
 }
 
 bool mayReplaceKeepingOwner(const FileStatus& file, const OwnerId& user) {

@@ -10,17 +10,22 @@
 // that a file system gives (of the file, of its folder) and of this user.
 
 // The rules for sticky folders are the kernel's, kept whatever the machine's
-// settings, which the program does not rely on. A folder without the sticky
-// bit, as every folder on Windows, keeps nothing from anyone; nor does one
-// whose status cannot be told, where the system's own checks then decide.
+// settings, which the program does not rely on; the rule for links goes
+// further, to every folder that another user may write. A folder without
+// the sticky bit, as every folder on Windows, keeps nothing else from
+// anyone; nor does one whose status cannot be told, where the system's own
+// checks then decide.
 
 // The sticky rule: in a sticky folder, a user other than root may neither
 // remove nor rename over a file that is not the user's, unless the folder is.
 bool mayRemoveOrReplace(const FileStatus& file, const std::optional<FileStatus>& folder,
                         const OwnerId& user);
 
-// The rule for protected links: in a sticky folder that all may write, only
-// a link of the user's or of the folder's owner is followed, even by root.
+// The rule for links: in a folder that another user may write (its group
+// or all, sticky or not), only a link of the user's or of root's is
+// followed, even by root, so that no teammate's link leads the user's run
+// to a file of the user's own; as the kernel's rule for protected links
+// has it in sticky folders, without trusting the folder's owner.
 bool mayFollowLink(const FileStatus& link, const std::optional<FileStatus>& folder,
                    const OwnerId& user);
 
@@ -30,11 +35,27 @@ bool mayFollowLink(const FileStatus& link, const std::optional<FileStatus>& fold
 bool mayUseFile(const FileStatus& file, const std::optional<FileStatus>& folder,
                 const OwnerId& user);
 
-// Whether a journal of status `journal` may be read into the register: only
-// one of the user's, or of the owner of save.dat (`saveOwner`, if it exists),
-// so that no third user can plant homes in it.
-bool mayTrustJournal(const FileStatus& journal, const OwnerId& user,
-                     const std::optional<OwnerId>& saveOwner);
+// The trust rule: the program takes as its own data, to read homes from or
+// to count as the user's backup, only a file of the user's, of root's or of
+// the owner of save.dat (`saveOwner`, if it exists), each of whom could
+// write save.dat itself anyway; no other user can plant homes or stand for
+// a backup.
+bool mayTakeAsOwnData(const FileStatus& file, const OwnerId& user,
+                      const std::optional<OwnerId>& saveOwner);
+
+// What a run does with the file `found` at the journal's name, a link not
+// followed.
+enum class JournalUse {
+  kRead,      // a regular file that may be taken as the run's own data
+  kSetAside,  // a link or no regular file, of the user's or save.dat's owner's: not read
+  kRefused,   // another user's: the run ends, until that user's run or its removal frees it
+};
+JournalUse journalUse(const FileStatus& found, const OwnerId& user,
+                      const std::optional<OwnerId>& saveOwner);
+
+// Whether `file` is another user's than `user`'s, whose own run is what can
+// free it.
+bool isAnotherUsers(const FileStatus& file, const OwnerId& user);
 
 // The permission bits of a file that only its user may read and write, as
 // every journal is.

@@ -13,21 +13,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Why a journal of status `found` may not be read, "" when it may: only a
-// regular file of this user's, or of the owner of save.dat (`saveOwner`),
-// is.
-std::string whyUnsafeToRead(FileSystem& files, const FileStatus& found,
-                            const std::optional<OwnerId>& saveOwner) {
-  if (found.kind == FileKind::kLink) {
-    return "a link is not followed";
+// What the run does with the journal of status `found`, and why, where it
+// is not read, in `earlier`: only a regular file of this user's, or of the
+// owner of save.dat (`saveOwner`), is read; another user's ends the run.
+EarlierJournal::Kind useOf(FileSystem& files, const FileStatus& found,
+                           const std::optional<OwnerId>& saveOwner, EarlierJournal& earlier) {
+  switch (journalUse(found, files.thisUser(), saveOwner)) {
+    case JournalUse::kRead:
+      return EarlierJournal::kRead;
+    case JournalUse::kSetAside:
+      earlier.reason =
+          found.kind == FileKind::kLink ? "a link is not followed" : "not a regular file";
+      return EarlierJournal::kUnsafe;
+    case JournalUse::kRefused:
+      break;
   }
-  if (found.kind != FileKind::kRegular) {
-    return "not a regular file";
-  }
-  if (!mayTrustJournal(found, files.thisUser(), saveOwner)) {
-    return "it is another user's file";
-  }
-  return "";
+  earlier.owner = found.ownerId.user;
+  return EarlierJournal::kOtherUsers;
 }
 
 // A file that only its user may open, as every journal is.
@@ -95,10 +97,16 @@ FileError readFound(FileSystem& files, const fs::path& path, const FileStatus& f
   return failure;
 }
 
-EarlierJournal unreadable(const std::string& reason) {
+// The journal `found` that could not be read, as `failure` says: another
+// user's, as a teammate's private journal, is theirs to free.
+EarlierJournal unreadable(const FileError& failure, const FileStatus& found, const OwnerId& user) {
   EarlierJournal earlier;
   earlier.kind = EarlierJournal::kUnreadable;
-  earlier.reason = reason;
+  earlier.reason = failure.reason;
+  if (isAnotherUsers(found, user)) {
+    earlier.kind = EarlierJournal::kOtherUsers;
+    earlier.owner = found.ownerId.user;
+  }
   return earlier;
 }
 
@@ -112,20 +120,19 @@ EarlierJournal readEarlierJournal(FileSystem& files, const fs::path& path,
   if (!found) {
     return earlier;
   }
-  earlier.reason = whyUnsafeToRead(files, *found, saveOwner);
+  earlier.kind = useOf(files, *found, saveOwner, earlier);
   FileError failure;
-  if (earlier.reason.empty()) {
+  if (earlier.kind == EarlierJournal::kRead) {
     failure = readFound(files, path, *found, earlier.read, earlier.bytes);
   }
-  if (earlier.reason.empty() && !failure.failed()) {
-    earlier.reason = whyUnsafeToRead(files, earlier.read, saveOwner);
+  if (earlier.kind == EarlierJournal::kRead && !failure.failed()) {
+    earlier.kind = useOf(files, earlier.read, saveOwner, earlier);
   }
-  if (!earlier.reason.empty()) {
-    earlier.kind = EarlierJournal::kUnsafe;
+  if (earlier.kind != EarlierJournal::kRead) {
     return earlier;
   }
   if (failure.failed()) {
-    return unreadable(failure.reason);
+    return unreadable(failure, *found, files.thisUser());
   }
   earlier.text = parseJournal(earlier.bytes);
   if (earlier.text.holdsNothing && isOwnPrivateFile(files, earlier.read)) {

@@ -1,6 +1,7 @@
 #ifndef HABITATS_STORAGE_RUN_EARLIER_JOURNAL_H_
 #define HABITATS_STORAGE_RUN_EARLIER_JOURNAL_H_
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,13 +21,15 @@
 struct EarlierJournal {
   enum Kind {
     kNone,          // no file
-    kUnsafe,        // a link, not a regular file, or another user's: not read
+    kUnsafe,        // a link or not a regular file, of the user's or save.dat's owner's: not read
+    kOtherUsers,    // another user's file, or one of theirs that cannot be read
     kHoldsNothing,  // as a crash leaves one being made: nothing, as this program makes it
     kUnreadable,    // it cannot be read, or is not a journal of habitats
     kRead,
   };
   Kind kind = kNone;
   std::string reason;  // why it is unsafe or unreadable; none for what is not a journal
+  uint64_t owner = 0;  // the user whose file it is, for kOtherUsers
   FileStatus read;     // the file as it was read
   std::string bytes;
   JournalText text;
@@ -35,7 +38,9 @@ struct EarlierJournal {
 
 // Reads the journal at `path`, never through a link, and only where it is a
 // regular file of this user's or of the owner of save.dat (`saveOwner`),
-// told first by its name, then by the file opened, which decides.
+// told first by its name, then by the file opened, which decides; another
+// user's file is kOtherUsers, and so is a journal of theirs that cannot
+// be read.
 EarlierJournal readEarlierJournal(FileSystem& files, const std::filesystem::path& path,
                                   const std::optional<OwnerId>& saveOwner,
                                   const LoadOutcome& loaded);

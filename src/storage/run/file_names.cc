@@ -1,6 +1,7 @@
 #include "storage/run/file_names.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "storage/files/file_system.h"
 #include "storage/formats/text_lines.h"
@@ -10,10 +11,23 @@ namespace fs = std::filesystem;
 namespace {
 
 const size_t kMostBackupDigits = 9;
+const size_t kRandomDigits = 16;
 
 bool isDigits(std::string_view text) {
   return !text.empty() &&
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool isLowerHexDigits(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// "PID-ATTEMPT", as earlier versions named their temporaries.
+bool isProcessAndAttempt(std::string_view suffix) {
+  size_t dash = suffix.find('-');
+  return dash != std::string_view::npos && isDigits(suffix.substr(0, dash)) &&
+         isDigits(suffix.substr(dash + 1));
 }
 
 std::string temporaryPrefix(const fs::path& target) {
@@ -51,9 +65,10 @@ fs::path lockFileNameFor(const fs::path& target) {
   return folderOf(target) / joined({".", target.filename().string(), ".lock"});
 }
 
-fs::path temporaryNameFor(const fs::path& target, long processId, int attempt) {
-  return folderOf(target) /
-         joined({temporaryPrefix(target), std::to_string(processId), "-", std::to_string(attempt)});
+fs::path temporaryNameFor(const fs::path& target, uint64_t random) {
+  char digits[kRandomDigits + 1];
+  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(random));
+  return folderOf(target) / joined({temporaryPrefix(target), digits});
 }
 
 bool isTemporaryNameFor(std::string_view name, const fs::path& target) {
@@ -62,7 +77,5 @@ bool isTemporaryNameFor(std::string_view name, const fs::path& target) {
     return false;
   }
   name.remove_prefix(prefix.size());
-  size_t dash = name.find('-');
-  return dash != std::string_view::npos && isDigits(name.substr(0, dash)) &&
-         isDigits(name.substr(dash + 1));
+  return (name.size() == kRandomDigits && isLowerHexDigits(name)) || isProcessAndAttempt(name);
 }

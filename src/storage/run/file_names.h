@@ -1,6 +1,7 @@
 #ifndef HABITATS_STORAGE_RUN_FILE_NAMES_H_
 #define HABITATS_STORAGE_RUN_FILE_NAMES_H_
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -32,13 +33,13 @@ std::filesystem::path damagedCopyName(const std::filesystem::path& journal, int 
 // ".NAME.lock" beside the file NAME.
 std::filesystem::path lockFileNameFor(const std::filesystem::path& target);
 
-// ".NAME.tmp-PID-ATTEMPT" beside the file NAME: a new file, made whole
-// before it takes NAME.
-std::filesystem::path temporaryNameFor(const std::filesystem::path& target, long processId,
-                                       int attempt);
+// ".NAME.tmp-" and the 16 hex digits of `random` beside the file NAME: a
+// new file, made whole before it takes NAME, at a name that no other user
+// can guess to take first.
+std::filesystem::path temporaryNameFor(const std::filesystem::path& target, uint64_t random);
 
-// Whether `name` is one that temporaryNameFor gives beside `target`, for
-// any process and attempt.
+// Whether `name` is one that temporaryNameFor gives beside `target`, or one
+// of the form ".NAME.tmp-PID-ATTEMPT" that earlier versions gave.
 bool isTemporaryNameFor(std::string_view name, const std::filesystem::path& target);
 
 #endif  // HABITATS_STORAGE_RUN_FILE_NAMES_H_

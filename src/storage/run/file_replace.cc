@@ -17,24 +17,20 @@ namespace {
 
 const size_t kCopyChunkSize = size_t{1} << 20;
 
-// Creates a new, empty file with a unique name beside `target`.
+// A random name that is taken already is a clash, or was planted there;
+// past this many, the folder is taken to be full of them.
+const int kTemporaryAttempts = 100;
+
+// Creates a new, empty file beside `target`, at a random name that nothing
+// took before.
 FileError createTemporary(FileSystem& files, const fs::path& target, fs::path& created,
                           File& file) {
-  long processId = files.processId();
-  FileError failure;
-  fs::path candidate;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    candidate = temporaryNameFor(target, processId, attempt);
-    failure = files.createExclusively(candidate, file);
-    if (!failure.failed()) {
-      created = candidate;
-      return {};
-    }
-    if (failure.kind != FileError::kExists) {
-      break;
-    }
-  }
-  return during(failure, FileError::kCreate, candidate);
+  return createAtTemporaryName(
+      files, target,
+      [&files, &file](const fs::path& name) {
+        return during(files.createExclusively(name, file), FileError::kCreate, name);
+      },
+      created);
 }
 
 // Removes from `folder` the temporaries of `targets`, which are in it. A
@@ -249,6 +245,23 @@ bool mayRewriteInPlace(const FileError& creation, const Replaced& replaced) {
 }
 
 }  // namespace
+
+FileError createAtTemporaryName(FileSystem& files, const fs::path& target,
+                                const std::function<FileError(const fs::path&)>& create,
+                                fs::path& created) {
+  FileError failure;
+  for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+    fs::path candidate = temporaryNameFor(target, files.randomNumber());
+    failure = create(candidate);
+    if (!failure.failed()) {
+      created = candidate;
+    }
+    if (failure.kind != FileError::kExists) {
+      return failure;
+    }
+  }
+  return failure;
+}
 
 FileError prepareReplace(FileSystem& files, const fs::path& target, const ContentSource& nextChunk,
                          const std::optional<FileIdentity>& read, ReadyReplace& ready) {

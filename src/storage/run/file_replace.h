@@ -72,6 +72,16 @@ FileError syncReplacedName(FileSystem& files, const ReadyReplace& ready);
 // Removes the new file of a replace given up before it took the name.
 void abandonReplace(FileSystem& files, ReadyReplace& ready);
 
+// Calls `create` with a random temporary name beside `target`, named in
+// `created` once made, and again with another while the name is taken
+// (kExists), so that no other user can have made the file, or a link at its
+// name, first. `create` must make the file exclusively, and remove it itself
+// should it fail after making it.
+FileError createAtTemporaryName(
+    FileSystem& files, const std::filesystem::path& target,
+    const std::function<FileError(const std::filesystem::path&)>& create,
+    std::filesystem::path& created);
+
 // Writes the content that `nextChunk` gives to a new regular file `path`,
 // made and synced beside it, then named without replacing anything at
 // `path` (kExists), never through a link; the folder is synced. It takes the

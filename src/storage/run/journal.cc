@@ -39,6 +39,17 @@ Journal::Recovery Journal::recover(HomeList& homes, LoadOutcome& loaded, Storage
       // making its own, which says so.
       static_cast<void>(files.removeFile(journalPath));
       return Recovery::kNothing;
+    case EarlierJournal::kOtherUsers:
+      // Its homes are that user's to recover: a run that went on would save
+      // over save.dat what the journal's mark does not know of.
+      report.events.push_back({.kind = StorageEvent::kOtherUsersJournal,
+                               .error = earlier.reason.empty()
+                                            ? FileError()
+                                            : FileError{FileError::kUnreadable, earlier.reason},
+                               .file = journalPath.string(),
+                               .owner = earlier.owner,
+                               .ownerName = files.userName(earlier.owner).value_or("")});
+      return Recovery::kRefused;
     case EarlierJournal::kUnreadable:
       report.events.push_back({.kind = StorageEvent::kJournalUnreadable,
                                .error = earlier.reason.empty()
@@ -164,9 +175,12 @@ bool Journal::remakeWith(const std::vector<const Habitat*>& homes) {
   // Made, its header synced, at a name that no later start reads as a
   // journal: one that a crash leaves there is removed as a leftover, the
   // old journal, or none, still at the journal's name.
-  fs::path temporary = temporaryNameFor(journalPath, files.processId(), ++remakes);
+  fs::path temporary;
   JournalFile made;
-  FileError failure = made.make(files, temporary, saveFileContent);
+  FileError failure = createAtTemporaryName(
+      files, journalPath,
+      [this, &made](const fs::path& name) { return made.make(files, name, saveFileContent); },
+      temporary);
   for (auto home = homes.begin(); !failure.failed() && home != homes.end(); ++home) {
     failure = made.appendHome(**home);
   }
@@ -177,7 +191,9 @@ bool Journal::remakeWith(const std::vector<const Habitat*>& homes) {
     failure = renameOverItsName(temporary);
   }
   if (failure.failed()) {
-    static_cast<void>(files.removeIfPresent(temporary));  // a leftover goes at the next start
+    if (!temporary.empty()) {
+      static_cast<void>(files.removeIfPresent(temporary));  // a leftover goes at the next start
+    }
     return false;
   }
   // A power cut may undo the rename; the old journal, or none, is back then.

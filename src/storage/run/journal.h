@@ -153,7 +153,6 @@ class Journal {
   std::optional<OwnerId> saveOwner;  // of save.dat, as the run opened it
   State state = State::kUnlocked;
   JournalFile file;  // open while this run has a journal
-  int remakes = 0;   // the journals made in place of one that failed
   size_t recoveredCount = 0;
   ContentId saveFileContent;            // what save.dat holds: what a new journal extends
   ContentId pendingContent;             // what the save under way makes it hold

@@ -255,7 +255,7 @@ bool zerosFrom(std::string_view bytes, size_t from) {
 // reached `reached` bytes that `found` and `written` share.
 bool isCutShortOver(std::string_view found, std::string_view written, const ContentId& old,
                     size_t reached) {
-  size_t oldSize = static_cast<size_t>(old.size);
+  auto oldSize = static_cast<size_t>(old.size);
   if (found.size() < oldSize || found.size() > std::max(oldSize, written.size())) {
     return false;
   }

@@ -40,7 +40,7 @@ FileError followLinks(FileSystem& files, const fs::path& path, fs::path& target)
     if (link.kind == FileKind::kLink &&
         !mayFollowLink(link, files.statusOf(folderOf(hop)), files.thisUser())) {
       refused = {FileError::kUnreadable,
-                 "a link of another user's in a folder that all may write is not followed"};
+                 "a link of another user's in a folder that other users may write is not followed"};
     }
     return !refused.failed();
   });

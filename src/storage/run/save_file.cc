@@ -1,6 +1,7 @@
 #include "storage/run/save_file.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -59,36 +60,73 @@ unsigned long highestBackupNumber(FileSystem& files) {
   return highest;
 }
 
-// Moves save.dat.bak aside to the next free save.dat.bak.N.
-FileError moveOldBackupAside(FileSystem& files) {
+// Calls `take` with the next free save.dat.bak.N, N one more than the
+// highest there, and with the next while the name is taken (kExists).
+FileError atNextFreeBackupNumber(FileSystem& files,
+                                 const std::function<FileError(const std::string&)>& take) {
   FileError failure;
   for (unsigned long number = highestBackupNumber(files) + 1;; ++number) {
-    std::string aside = numberedBackupName(number);
-    failure = during(files.renameWithoutReplacing(kBackupFileName, aside), FileError::kRename,
-                     kBackupFileName, aside);
+    failure = take(numberedBackupName(number));
     if (failure.kind != FileError::kExists) {
       return failure;
     }
   }
 }
 
+// Moves save.dat.bak aside to the next free save.dat.bak.N.
+FileError moveOldBackupAside(FileSystem& files) {
+  return atNextFreeBackupNumber(files, [&files](const std::string& name) {
+    return during(files.renameWithoutReplacing(kBackupFileName, name), FileError::kRename,
+                  kBackupFileName, name);
+  });
+}
+
+// Whether save.dat.bak, whose status is `backup`, may stand for the user's
+// backup of the held file: by the trust rule, not another user's copy.
+bool isUsersOwnBackup(FileSystem& files, const HeldSaveFile& held, const FileStatus& backup) {
+  std::optional<OwnerId> saveOwner;
+  if (held.status) {
+    saveOwner = held.status->ownerId;
+  }
+  return mayTakeAsOwnData(backup, files.thisUser(), saveOwner);
+}
+
+// Keeps the bytes of the held file, `now` its status, as save.dat.bak.N at
+// the next free N, where save.dat.bak is another user's file, left alone.
+FileError keepNumberedBackup(FileSystem& files, const HeldSaveFile& held, const FileStatus& now) {
+  return atNextFreeBackupNumber(files, [&files, &held, &now](const std::string& name) {
+    return copyToNewFile(files, *held.file, now, name);
+  });
+}
+
 // Keeps the bytes of the held file as a new save.dat.bak, read from what is
 // held, whatever save.dat names now; an older backup with other bytes is
-// first moved aside, so that no backup is ever lost. A file given up by an
-// earlier save of the run has its bytes kept already.
+// first moved aside, so that no backup is ever lost, and another user's,
+// which may not stand for the user's, is left where it is, the new backup
+// numbered. A file given up by an earlier save of the run has its bytes
+// kept already.
 FileError keepBackup(FileSystem& files, const HeldSaveFile& held) {
   FileError failure = checkBackupName(files);
-  if (failure.failed() || !held.file || backupHoldsTheSameBytes(files, *held.file)) {
+  if (failure.failed() || !held.file) {
     return failure;
   }
-  if (files.linkStatusOf(kBackupFileName)) {
+  std::optional<FileStatus> backup = files.linkStatusOf(kBackupFileName);
+  bool usersOwn = !backup || isUsersOwnBackup(files, held, *backup);
+  if (usersOwn && backup) {
+    if (backupHoldsTheSameBytes(files, *held.file)) {
+      return {};
+    }
     failure = moveOldBackupAside(files);
   }
   std::optional<FileStatus> now = held.file->status();
   if (!failure.failed() && !now) {
     failure = lostTrack();
   }
-  return failure.failed() ? failure : copyToNewFile(files, *held.file, *now, kBackupFileName);
+  if (failure.failed()) {
+    return failure;
+  }
+  return usersOwn ? copyToNewFile(files, *held.file, *now, kBackupFileName)
+                  : keepNumberedBackup(files, held, *now);
 }
 
 // The whole seconds of `nanoseconds`, rounded down, and the nanoseconds past them.

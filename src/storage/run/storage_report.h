@@ -25,6 +25,7 @@ struct StorageEvent {
     kRestoreRefused,       // error (the backup's), file: the same, refused; the run ends
     kFolderNotDurable,     // file, error: the journal's folder cannot be synced
     kJournalUnreadable,    // file, error (none: not a journal of the program)
+    kOtherUsersJournal,    // file, owner, ownerName, error (none: not read): the run ends
     kJournalOff,           // step, file, error: homes are kept only at exit from now on
     kRecovered,            // file, homes, changed, leftOut, copy or error (copy failed)
     kSaveBoundToFail,      // error, file, kept: the check of the save at exit failed
@@ -47,6 +48,8 @@ struct StorageEvent {
   size_t inNoFile = 0;      // of the homes added, those that no file holds
   size_t leftOut = 0;       // records of the journal cut short or damaged
   uint64_t otherNames = 0;  // save.dat's hard links
+  uint64_t owner = 0;       // the user whose file it is
+  std::string ownerName{};  // that user's name, empty where the system cannot tell it
   bool changed = false;     // save.dat changed since the journal was written
   bool kept = false;        // the homes are, or will be, kept in `file`
   std::string copy{};       // where the damaged journal's bytes are kept
