@@ -159,6 +159,9 @@ LineEditor::~LineEditor() {
   for (auto& [prompt, answers] : histories) {
     history_wend(answers);
   }
+  if (shown != nullptr) {
+    std::fclose(shown);
+  }
   if (libraryMessages != nullptr) {
     std::fclose(libraryMessages);
   }
@@ -174,6 +177,15 @@ bool LineEditor::open(std::FILE* output) {
   if (editor == nullptr) {
     return false;
   }
+  // libedit flushes its output after every key that it handles. Held while
+  // more keys of the line are at hand, the echo of a line that came in one
+  // read goes out in one write, its bytes unchanged. libedit needs the
+  // terminal's own stream until it has found the terminal.
+  shown = ::fopencookie(this, "w", {nullptr, holdShown, nullptr, nullptr});
+  if (shown == nullptr) {
+    return false;
+  }
+  el_wset(editor, EL_SETFP, 1, shown);
   translator = KeyTranslator(foundEraseCharacter());
   el_wset(editor, EL_EDITOR, L"emacs");
   el_wset(editor, EL_CLIENTDATA, this);
@@ -242,6 +254,7 @@ bool LineEditor::readLine(std::string_view promptBytes, std::string& line) {
   historyDepth = 0;
   translator.reset();
   translatedKeys.clear();
+  lastGiven = 0;
   int count = 0;
   noteLineEditing(true);
   // In the editor's settings before the prompt shows, where libedit would
@@ -249,6 +262,9 @@ bool LineEditor::readLine(std::string_view promptBytes, std::string& line) {
   // typed meanwhile.
   el_wset(editor, EL_PREP_TERM, 1);
   const wchar_t* text = el_wgets(editor, &count);
+  // Nothing is held by now but where libedit ended the line itself.
+  std::fflush(shown);
+  writeShown();
   // libedit cannot do it itself where a signal has closed standard input.
   restoreTerminalSettings();
   noteLineEditing(false);
@@ -313,6 +329,7 @@ int LineEditor::nextCharacter(wchar_t* c) {
     translatedKeys = translator.take(typed);
   }
   *c = static_cast<wchar_t>(translatedKeys.front());
+  lastGiven = translatedKeys.front();
   translatedKeys.erase(0, 1);
   return 1;
 }
@@ -335,6 +352,7 @@ bool LineEditor::nextTyped(char32_t& c) {
 
 int LineEditor::nextByte() {
   while (input.in_avail() <= 0) {
+    writeShown();
     TerminalEvent event = waitForTerminal(STDIN_FILENO);
     if (event == TerminalEvent::kInput) {
       break;
@@ -358,10 +376,36 @@ int LineEditor::nextByte() {
 void LineEditor::redrawResized() {
   el_resize(editor);
   char* clear = nullptr;
-  std::fputc('\r', output);
+  std::fputc('\r', shown);
   if (el_get(editor, EL_GETTC, "cd", &clear) == 0 && clear != nullptr) {
-    std::fputs(clear, output);
+    std::fputs(clear, shown);
   }
-  std::fflush(output);
+  std::fflush(shown);
   el_wset(editor, EL_REFRESH);
+}
+
+// Written at once after a control character, such as the line feed that
+// ends the line, so that the echo reaches the terminal in the editor's
+// settings, before any key typed ahead that the terminal echoes itself.
+ssize_t LineEditor::holdShown(void* lineEditor, const char* bytes, size_t size) {
+  LineEditor& self = *static_cast<LineEditor*>(lineEditor);
+  self.pendingShown.append(bytes, size);
+  bool moreAtHand = self.input.in_avail() > 0 || !self.translatedKeys.empty();
+  if (!moreAtHand || self.lastGiven < 0x20 || self.lastGiven == 0x7f) {
+    self.writeShown();
+  }
+  return static_cast<ssize_t>(size);
+}
+
+// As libedit's own writes did, a failed one is dropped: the line goes on.
+void LineEditor::writeShown() {
+  std::string_view rest = pendingShown;
+  while (!rest.empty()) {
+    ssize_t written = ::write(::fileno(output), rest.data(), rest.size());
+    if (written <= 0) {
+      break;
+    }
+    rest.remove_prefix(static_cast<size_t>(written));
+  }
+  pendingShown.clear();
 }

@@ -1,6 +1,8 @@
 #ifndef HABITATS_CONSOLE_LINE_EDITOR_H_
 #define HABITATS_CONSOLE_LINE_EDITOR_H_
 
+#include <sys/types.h>
+
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -77,15 +79,24 @@ class LineEditor {
   int nextByte();
   // Shows the line anew after the terminal changed its size.
   void redrawResized();
+  // libedit's output, held: the write function of `shown`.
+  static ssize_t holdShown(void* lineEditor, const char* bytes, size_t size);
+  // Writes what libedit has shown since the last time to the terminal.
+  void writeShown();
 
   std::streambuf& input;
   std::FILE* output = nullptr;
   // Where libedit's own messages go, such as that it found no description
   // of the terminal and edits as on a dumb one: nowhere.
   std::FILE* libraryMessages = nullptr;
+  // The stream that libedit shows the line on, and what it holds.
+  std::FILE* shown = nullptr;
+  std::string pendingShown;
   Utf8EscapeDecoder decoder;
   KeyTranslator translator;
   std::u32string translatedKeys;
+  // The character that the editor was given last.
+  char32_t lastGiven = 0;
   std::wstring prompt;
   editline* editor = nullptr;
   std::map<std::string, historyW*, std::less<>> histories;

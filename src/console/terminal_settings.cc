@@ -47,8 +47,8 @@ void actByDefault(int signal) {
 }
 
 // Only async-signal-safe calls in the handlers: tcgetattr, tcsetattr,
-// write, sigaction, sigprocmask and raise, with errno kept for the code
-// interrupted.
+// cfgetispeed, cfgetospeed, write, sigaction, sigprocmask and raise, with
+// errno kept for the code interrupted.
 
 // The process quits with the terminal as it was found, dumping its core as
 // it would have. Between lines it has those settings already, and changing
@@ -83,6 +83,17 @@ extern "C" void onStop(int signal) {
 
 extern "C" void onResize(int /*signal*/) { resized = 1; }
 
+bool sameSettings(const struct termios& a, const struct termios& b) {
+  for (int i = 0; i < NCCS; ++i) {
+    if (a.c_cc[i] != b.c_cc[i]) {
+      return false;
+    }
+  }
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && a.c_line == b.c_line && ::cfgetispeed(&a) == ::cfgetispeed(&b) &&
+         ::cfgetospeed(&a) == ::cfgetospeed(&b);
+}
+
 }  // namespace
 
 bool keepTerminalSettings(int fd) {
@@ -110,7 +121,12 @@ unsigned char foundEraseCharacter() {
 void restoreTerminalSettings() {
   if (terminalFd >= 0) {
     int savedErrno = errno;
-    ::tcsetattr(terminalFd, TCSANOW, &found);
+    // Where libedit has put them back already, as after every line that it
+    // gives, a look costs less than a change.
+    struct termios now = {};
+    if (::tcgetattr(terminalFd, &now) != 0 || !sameSettings(now, found)) {
+      ::tcsetattr(terminalFd, TCSANOW, &found);
+    }
     errno = savedErrno;
   }
 }

@@ -642,4 +642,31 @@ TEST(LineEditorMenuTest, AMenuAnswerWithoutANumberIsSaidAtATerminalOnly) {
   EXPECT_EQ(run.errors, "");
 }
 
+// The echo of an answer that comes in one read, a paste say, reaches the
+// terminal in the editor's settings, which end its line with CR LF, before
+// the terminal's own, which here end the dialogue's lines with LF alone.
+TEST(LineEditorEchoTest, APastedAnswerIsEchoedInTheEditorsSettings) {
+  ScratchWorkingDirectory directory;
+  ProgramSession session(directory.path(), ProgramSession::kTerminal, {}, [] {
+    setLocaleEnvironment(nullptr);
+    termios settings = {};
+    ::tcgetattr(STDIN_FILENO, &settings);
+    settings.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &settings);
+  });
+  ASSERT_TRUE(session.waitForOutput("Option: "));
+  session.type("1\r");
+  ASSERT_TRUE(session.waitForOutput(kKennelDialog.prompts[0]));
+  session.type("Rex\r");
+  ASSERT_TRUE(session.waitForOutput(kKennelDialog.prompts[1]));
+  std::string lineEnd = LineEditor::built() ? "\r\n" : "\n";
+  EXPECT_NE(session.output().find("Option: 1" + lineEnd + kKennelDialog.title + "\n"),
+            std::string::npos)
+      << session.output();
+  EXPECT_NE(session.output().find("Rex" + lineEnd + kKennelDialog.prompts[1]), std::string::npos)
+      << session.output();
+  session.type("Dogs\r2\r1\r0\r0\r");
+  EXPECT_EQ(endOf(session.wait()), exitedWith(0)) << session.output();
+}
+
 }  // namespace
