@@ -1,6 +1,7 @@
 #include "app/storage_messages.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "console/visible_controls.h"
@@ -68,6 +69,53 @@ std::string whereTheHomesAre(const Event& event) {
                           ? counted(lost, "home", "homes")
                           : std::to_string(lost) + " of the " + counted(added, "home", "homes");
   return "; " + which + " added in this run " + (lost == 1 ? "is" : "are") + " in no file";
+}
+
+// "; N of the M homes that the first line counts were not loaded".
+std::string notLoaded(const LoadWarning& warning) {
+  int64_t missing = warning.counted - warning.loaded;
+  return "; " + std::to_string(missing) + " of the " +
+         counted(static_cast<size_t>(warning.counted), "home", "homes") +
+         " that the first line counts " + (missing == 1 ? "was" : "were") + " not loaded";
+}
+
+// ", and N more lines will be saved differently", where there are more.
+std::string moreRewritten(const LoadWarning& warning) {
+  int64_t more = warning.moreRewritten;
+  if (more == 0) {
+    return "";
+  }
+  return ", and " + std::to_string(more) + (more == 1 ? " more line" : " more lines") +
+         " will be saved differently";
+}
+
+// What a load found at its line, as said after "save.dat:N: ".
+std::string loadFinding(const LoadWarning& warning) {
+  switch (warning.kind) {
+    case LoadWarning::kRewritten:
+      return inQuotes(warning.read) + " will be saved as " + inQuotes(warning.saved) +
+             moreRewritten(warning);
+    case LoadWarning::kByteOrderMark:
+      return "the byte-order mark before " + inQuotes(warning.read) + " will not be saved" +
+             moreRewritten(warning);
+    case LoadWarning::kUnknownKind:
+      return "unknown kind of home " + inQuotes(warning.read) + notLoaded(warning);
+    case LoadWarning::kEndsBeforeRecord:
+      return "the file ends here, after " +
+             counted(static_cast<size_t>(warning.loaded), "home", "homes") + notLoaded(warning);
+    case LoadWarning::kEndsInsideRecord:
+      return "the file ends inside this record" + notLoaded(warning);
+    case LoadWarning::kNoCount:
+      return inQuotes(warning.read) +
+             " holds no number of homes; the lines after it were not loaded";
+    case LoadWarning::kPastTheCount:
+      return "the first line counts " +
+             counted(static_cast<size_t>(warning.loaded), "home", "homes") +
+             "; the lines from here on were not loaded";
+    case LoadWarning::kUtf16:
+      return "is UTF-16 text; habitats reads UTF-8";
+  }
+  return "";
 }
 
 // "save.dat:N: what", or "save.dat what" of the whole file, line 0.
@@ -233,7 +281,7 @@ std::string storageMessage(const StorageEvent& event) {
     case Event::kSaveFileUnreadable:
       return saveFileRefused(event);
     case Event::kLoadWarning:
-      return loadWarning(event.warning.line, event.warning.what);
+      return loadWarning(event.warning.line, loadFinding(event.warning));
     case Event::kRegisterFromJournal:
       return registerFromJournal(event);
     case Event::kTornSaveFileMended:

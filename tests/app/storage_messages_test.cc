@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "storage/load_warnings.h"
+
 namespace {
 
 using Event = StorageEvent;
@@ -27,7 +29,7 @@ FileError backupDenied() {
 TEST(StorageMessagesTest, EachEventIsItsLine) {
   struct Case {
     Event event;
-    const char* line;
+    std::string line;
   };
   const Case kCases[] = {
       {{.kind = Event::kLockFailed, .error = denied()},
@@ -38,10 +40,61 @@ TEST(StorageMessagesTest, EachEventIsItsLine) {
        "habitats: cannot use save.dat: another's"},
       {{.kind = Event::kSaveFileUnreadable, .error = {FileError::kUnreadable, "Is a directory"}},
        "habitats: cannot read save.dat: Is a directory"},
-      {{.kind = Event::kLoadWarning, .warning = {3, "\"Yes\" will be saved as \"no\""}},
+      {{.kind = Event::kLoadWarning, .warning = rewritten(3, "Yes", "no", 0)},
        "habitats: warning: save.dat:3: \"Yes\" will be saved as \"no\"; the file will be kept as "
        "save.dat.bak when the register is saved"},
-      {{.kind = Event::kLoadWarning, .warning = {0, "is UTF-16 text; habitats reads UTF-8"}},
+      {{.kind = Event::kLoadWarning, .warning = rewritten(3, "Yes", "no", 1)},
+       "habitats: warning: save.dat:3: \"Yes\" will be saved as \"no\", and 1 more line will be "
+       "saved differently; the file will be kept as save.dat.bak when the register is saved"},
+      {{.kind = Event::kLoadWarning, .warning = rewritten(1, "01", "1", 2)},
+       "habitats: warning: save.dat:1: \"01\" will be saved as \"1\", and 2 more lines will be "
+       "saved differently; the file will be kept as save.dat.bak when the register is saved"},
+      {{.kind = Event::kLoadWarning,
+        .warning = {.kind = LoadWarning::kByteOrderMark, .line = 1, .read = "3"}},
+       "habitats: warning: save.dat:1: the byte-order mark before \"3\" will not be saved; the "
+       "file will be kept as save.dat.bak when the register is saved"},
+      {{.kind = Event::kLoadWarning,
+        .warning =
+            {.kind = LoadWarning::kByteOrderMark, .line = 1, .read = "3", .moreRewritten = 1}},
+       "habitats: warning: save.dat:1: the byte-order mark before \"3\" will not be saved, and 1 "
+       "more line will be saved differently; the file will be kept as save.dat.bak when the "
+       "register is saved"},
+      {{.kind = Event::kLoadWarning,
+        .warning = stoppedAt(LoadWarning::kUnknownKind, 8, 1, 3, "kennel")},
+       "habitats: warning: save.dat:8: unknown kind of home \"kennel\"; 2 of the 3 homes that the "
+       "first line counts were not loaded; the file will be kept as save.dat.bak when the "
+       "register is saved"},
+      // The tag as the file holds it, its controls escaped and cut after 60 bytes.
+      {{.kind = Event::kLoadWarning,
+        .warning =
+            stoppedAt(LoadWarning::kUnknownKind, 2, 0, 1, "WEB\x1b[2J" + std::string(61, 'x'))},
+       "habitats: warning: save.dat:2: unknown kind of home \"WEB\\x1b[2J" + std::string(53, 'x') +
+           "\"... (cut; the line has 68 bytes); 1 of the 1 home that the first line counts was not "
+           "loaded; the file will be kept as save.dat.bak when the register is saved"},
+      {{.kind = Event::kLoadWarning, .warning = stoppedAt(LoadWarning::kEndsBeforeRecord, 8, 1, 3)},
+       "habitats: warning: save.dat:8: the file ends here, after 1 home; 2 of the 3 homes that the "
+       "first line counts were not loaded; the file will be kept as save.dat.bak when the "
+       "register is saved"},
+      {{.kind = Event::kLoadWarning,
+        .warning = stoppedAt(LoadWarning::kEndsBeforeRecord, 14, 2, 3)},
+       "habitats: warning: save.dat:14: the file ends here, after 2 homes; 1 of the 3 homes that "
+       "the first line counts was not loaded; the file will be kept as save.dat.bak when the "
+       "register is saved"},
+      {{.kind = Event::kLoadWarning, .warning = stoppedAt(LoadWarning::kEndsInsideRecord, 2, 0, 1)},
+       "habitats: warning: save.dat:2: the file ends inside this record; 1 of the 1 home that the "
+       "first line counts was not loaded; the file will be kept as save.dat.bak when the register "
+       "is saved"},
+      {{.kind = Event::kLoadWarning,
+        .warning = {.kind = LoadWarning::kNoCount, .line = 1, .read = "three"}},
+       "habitats: warning: save.dat:1: \"three\" holds no number of homes; the lines after it "
+       "were not loaded; the file will be kept as save.dat.bak when the register is saved"},
+      {{.kind = Event::kLoadWarning, .warning = pastTheCount(14, 2)},
+       "habitats: warning: save.dat:14: the first line counts 2 homes; the lines from here on "
+       "were not loaded; the file will be kept as save.dat.bak when the register is saved"},
+      {{.kind = Event::kLoadWarning, .warning = pastTheCount(2, 1)},
+       "habitats: warning: save.dat:2: the first line counts 1 home; the lines from here on were "
+       "not loaded; the file will be kept as save.dat.bak when the register is saved"},
+      {{.kind = Event::kLoadWarning, .warning = {.kind = LoadWarning::kUtf16}},
        "habitats: warning: save.dat is UTF-16 text; habitats reads UTF-8; the file will be kept "
        "as save.dat.bak when the register is saved"},
       {{.kind = Event::kRegisterFromJournal, .file = "save.dat.journal"},

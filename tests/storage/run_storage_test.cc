@@ -84,7 +84,9 @@ TEST_F(RunStorageTest, DamageIsToldLineByLine) {
   writeFile("save.dat", "2\nKENNEL\nYes\nno\nRex\nDogs\n2\n" + kKennelRecord + kKennelRecord);
   StorageReport report = start();
   ASSERT_EQ(kindsOf(report), (Kinds{StorageEvent::kLoadWarning, StorageEvent::kLoadWarning}));
+  EXPECT_EQ(report.events[0].warning.kind, LoadWarning::kRewritten);
   EXPECT_EQ(report.events[0].warning.line, 3);
+  EXPECT_EQ(report.events[1].warning.kind, LoadWarning::kPastTheCount);
   EXPECT_EQ(report.events[1].warning.line, 14);
   EXPECT_EQ(homes.size(), 2U);
 }
@@ -99,6 +101,7 @@ TEST_F(RunStorageTest, Utf16FileIsSaidOnceAndKeptAsTheBackup) {
   writeFile("save.dat", utf16);
   StorageReport report = start();
   ASSERT_EQ(kindsOf(report), Kinds{StorageEvent::kLoadWarning});
+  EXPECT_EQ(report.events[0].warning.kind, LoadWarning::kUtf16);
   EXPECT_EQ(report.events[0].warning.line, 0);
   EXPECT_TRUE(homes.empty());
   EXPECT_EQ(storage.close(homes).endStatus, 0);

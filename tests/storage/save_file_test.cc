@@ -17,6 +17,7 @@
 #include "model/web.h"
 #include "storage/files/posix_file_system.h"
 #include "storage/formats/checksum.h"
+#include "storage/load_warnings.h"
 #include "storage/register_text.h"
 #include "working_directory.h"
 
@@ -39,10 +40,7 @@ class SaveFileTest : public testing::Test {
   std::string load(const std::string& content) {
     writeFile("save.dat", content);
     loaded = loadHomes(files, homes);
-    warnings.clear();
-    for (const LoadWarning& warning : loaded.warnings) {
-      warnings += std::to_string(warning.line) + ": " + warning.what + "\n";
-    }
+    warnings = loaded.warnings;
     return descriptions();
   }
 
@@ -51,7 +49,7 @@ class SaveFileTest : public testing::Test {
   ScratchWorkingDirectory directory;
   HomeList homes;
   LoadOutcome loaded;
-  std::string warnings;
+  std::vector<LoadWarning> warnings;
 };
 
 TEST_F(SaveFileTest, WritesTheCountThenARecordPerHomeInListOrder) {
@@ -102,7 +100,7 @@ TEST_F(SaveFileTest, RoundTripKeepsKindsOrderAndFieldsWithRealsAtSixDigits) {
 
   EXPECT_EQ(load(firstSave), expectedText);
   EXPECT_EQ(loaded.damage, LoadOutcome::kNone);
-  EXPECT_EQ(warnings, "");
+  EXPECT_TRUE(warnings.empty());
   ASSERT_FALSE(saveHomes(files, homes, false).failed());
   EXPECT_EQ(readFile("save.dat"), firstSave) << "the saved text is stable";
 }
@@ -124,8 +122,7 @@ TEST_F(SaveFileTest, DamageIsFoundAtItsLineAndTheOldFileMustBeKept) {
   load("2\n" + kKennelRecord + kKennelRecord + kKennelRecord);
   EXPECT_EQ(homes.size(), 2U);
   EXPECT_TRUE(mustKeepOldFile(loaded));
-  EXPECT_EQ(warnings,
-            "14: the first line counts 2 homes; the lines from here on were not loaded\n");
+  EXPECT_EQ(warnings, std::vector<LoadWarning>{pastTheCount(14, 2)});
 }
 
 TEST_F(SaveFileTest, KeepingTheOldFileCopiesItsBytesBeforeReplacingIt) {
@@ -274,7 +271,7 @@ TEST_F(SaveFileTest, OtherNamesOfSaveDatAreWarnedOf) {
 struct RewrittenCase {
   const char* what;
   std::string content;
-  std::string warning;
+  LoadWarning warning;
   std::string saved;
   friend void PrintTo(const RewrittenCase& c, std::ostream* os) { *os << c.what; }
 };
@@ -284,7 +281,7 @@ class RewrittenLineTest : public SaveFileTest, public testing::WithParamInterfac
 TEST_P(RewrittenLineTest, WarnsOnceAndKeepsTheOldBytesAtTheSave) {
   load(GetParam().content);
   EXPECT_EQ(loaded.damage, LoadOutcome::kRewritten);
-  EXPECT_EQ(warnings, GetParam().warning + "\n");
+  EXPECT_EQ(warnings, std::vector<LoadWarning>{GetParam().warning});
   ASSERT_FALSE(saveHomes(files, homes, mustKeepOldFile(loaded)).failed());
   EXPECT_EQ(readFile("save.dat.bak"), GetParam().content);
   EXPECT_EQ(readFile("save.dat"), GetParam().saved);
@@ -296,37 +293,29 @@ INSTANTIATE_TEST_SUITE_P(
     Files, RewrittenLineTest,
     testing::Values(
         RewrittenCase{"yes/no in capitals", "1\nKENNEL\nYes\nno\nRex\nDogs\n2\n",
-                      "3: \"Yes\" will be saved as \"no\"", "1\nKENNEL\nno\nno\nRex\nDogs\n2\n"},
+                      rewritten(3, "Yes", "no"), "1\nKENNEL\nno\nno\nRex\nDogs\n2\n"},
         RewrittenCase{"integer as a word", "1\nSTABLE\nsix\n250\n" + kStableRest,
-                      "3: \"six\" will be saved as \"0\"", "1\nSTABLE\n0\n250\n" + kStableRest},
+                      rewritten(3, "six", "0"), "1\nSTABLE\n0\n250\n" + kStableRest},
         RewrittenCase{"integer before text", "1\nSTABLE\n400\n250\nBarn\nPonies\n12abc\n",
-                      "7: \"12abc\" will be saved as \"12\"",
-                      "1\nSTABLE\n400\n250\nBarn\nPonies\n12\n"},
+                      rewritten(7, "12abc", "12"), "1\nSTABLE\n400\n250\nBarn\nPonies\n12\n"},
         RewrittenCase{"integer with leading zeros", "1\nSTABLE\n400\n007\n" + kStableRest,
-                      "4: \"007\" will be saved as \"7\"", "1\nSTABLE\n400\n7\n" + kStableRest},
+                      rewritten(4, "007", "7"), "1\nSTABLE\n400\n7\n" + kStableRest},
         RewrittenCase{"integer beyond the range", "1\nSTABLE\n99999999999\n250\n" + kStableRest,
-                      "3: \"99999999999\" will be saved as \"2147483647\"",
+                      rewritten(3, "99999999999", "2147483647"),
                       "1\nSTABLE\n2147483647\n250\n" + kStableRest},
         RewrittenCase{"real with more than six digits", "1\nWEB\n2\n3.14159265\nWeb\nDoor\n1\n",
-                      "4: \"3.14159265\" will be saved as \"3.14159\"",
-                      "1\nWEB\n2\n3.14159\nWeb\nDoor\n1\n"},
+                      rewritten(4, "3.14159265", "3.14159"), "1\nWEB\n2\n3.14159\nWeb\nDoor\n1\n"},
         RewrittenCase{"real with a trailing zero", "1\nACQUARIUM\n1.50\nno\nTank\nFish\n3\n",
-                      "3: \"1.50\" will be saved as \"1.5\"",
-                      "1\nACQUARIUM\n1.5\nno\nTank\nFish\n3\n"},
+                      rewritten(3, "1.50", "1.5"), "1\nACQUARIUM\n1.5\nno\nTank\nFish\n3\n"},
         RewrittenCase{"count line with text", "1 home\nSTABLE\n400\n250\n" + kStableRest,
-                      "1: \"1 home\" will be saved as \"1\"",
-                      "1\nSTABLE\n400\n250\n" + kStableRest},
-        RewrittenCase{"negative count", "-2\n", "1: \"-2\" will be saved as \"0\"", "0\n"},
+                      rewritten(1, "1 home", "1"), "1\nSTABLE\n400\n250\n" + kStableRest},
+        RewrittenCase{"negative count", "-2\n", rewritten(1, "-2", "0"), "0\n"},
         RewrittenCase{"several lines", "1\nKENNEL\nYes\nno\nRex\nDogs\n007\n",
-                      "3: \"Yes\" will be saved as \"no\", and 1 more line will be saved "
-                      "differently",
-                      "1\nKENNEL\nno\nno\nRex\nDogs\n7\n"},
+                      rewritten(3, "Yes", "no", 1), "1\nKENNEL\nno\nno\nRex\nDogs\n7\n"},
         RewrittenCase{"count line first of several", "01\nKENNEL\nYes\nYES\nRex\nDogs\n2\n",
-                      "1: \"01\" will be saved as \"1\", and 2 more lines will be saved "
-                      "differently",
-                      "1\nKENNEL\nno\nno\nRex\nDogs\n2\n"},
+                      rewritten(1, "01", "1", 2), "1\nKENNEL\nno\nno\nRex\nDogs\n2\n"},
         RewrittenCase{"CR LF line ends", "1\r\nKENNEL\r\nYes\r\nno\r\nRex\r\nDogs\r\n2\r\n",
-                      "3: \"Yes\" will be saved as \"no\"", "1\nKENNEL\nno\nno\nRex\nDogs\n2\n"}),
+                      rewritten(3, "Yes", "no"), "1\nKENNEL\nno\nno\nRex\nDogs\n2\n"}),
     NamedByWhat());
 
 // What is not a regular file is never read: a folder, a FIFO (which would

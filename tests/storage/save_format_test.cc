@@ -13,6 +13,7 @@
 #include "model/home_list.h"
 #include "model/kennel.h"
 #include "model/stable.h"
+#include "storage/load_warnings.h"
 #include "storage/register_text.h"
 
 namespace {
@@ -45,10 +46,7 @@ class SaveFormatTest : public testing::Test {
     releaseHomes(homes);
     homes.clear();
     loaded = parseSaveFile(pieces, homes);
-    warnings.clear();
-    for (const LoadWarning& warning : loaded.warnings) {
-      warnings.push_back(std::to_string(warning.line) + ": " + warning.what);
-    }
+    warnings = loaded.warnings;
     return descriptions();
   }
 
@@ -57,7 +55,7 @@ class SaveFormatTest : public testing::Test {
 
   HomeList homes;
   LoadOutcome loaded;
-  std::vector<std::string> warnings;
+  std::vector<LoadWarning> warnings;
 };
 
 TEST_F(SaveFormatTest, CountLineAcceptsTextAfterTheNumber) {
@@ -122,7 +120,7 @@ struct DamagedCase {
   std::string content;
   size_t homesLoaded;
   LoadOutcome::Damage damage;
-  std::string warning;
+  LoadWarning warning;
   friend void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.what; }
 };
 
@@ -132,7 +130,7 @@ TEST_P(DamagedFileTest, LoadsWhatPrecedesTheDamageAndWarnsOnce) {
   load(GetParam().content);
   EXPECT_EQ(homes.size(), GetParam().homesLoaded);
   EXPECT_EQ(loaded.damage, GetParam().damage);
-  EXPECT_EQ(warnings, std::vector<std::string>{GetParam().warning});
+  EXPECT_EQ(warnings, std::vector<LoadWarning>{GetParam().warning});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -140,81 +138,69 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         DamagedCase{"count below the records",
                     "2\n" + kKennelRecord + kKennelRecord + kKennelRecord, 2, LoadOutcome::kDamaged,
-                    "14: the first line counts 2 homes; the lines from here on were not loaded"},
+                    pastTheCount(14, 2)},
         DamagedCase{"zero count over records", "0\n" + kKennelRecord, 0, LoadOutcome::kDamaged,
-                    "2: the first line counts 0 homes; the lines from here on were not loaded"},
+                    pastTheCount(2, 0)},
         DamagedCase{"negative count over records", "-2\n" + kKennelRecord, 0, LoadOutcome::kDamaged,
-                    "2: the first line counts 0 homes; the lines from here on were not loaded"},
-        DamagedCase{"count line without a number", "three\n" + kKennelRecord, 0,
+                    pastTheCount(2, 0)},
+        DamagedCase{"count line without a number",
+                    "three\n" + kKennelRecord,
+                    0,
                     LoadOutcome::kDamaged,
-                    "1: \"three\" holds no number of homes; the lines after it were not loaded"},
-        DamagedCase{"empty line before the count", "\n5\n" + kKennelRecord, 0,
+                    {.kind = LoadWarning::kNoCount, .line = 1, .read = "three"}},
+        DamagedCase{"empty line before the count",
+                    "\n5\n" + kKennelRecord,
+                    0,
                     LoadOutcome::kDamaged,
-                    "1: \"\" holds no number of homes; the lines after it were not loaded"},
+                    {.kind = LoadWarning::kNoCount, .line = 1, .read = ""}},
         // Said once, of the whole file, whichever the byte order.
         DamagedCase{"UTF-16, little-endian",
                     std::string("\xff\xfe"
                                 "1\0\r\0\n\0",
                                 8),
-                    0, LoadOutcome::kDamaged, "0: is UTF-16 text; habitats reads UTF-8"},
+                    0,
+                    LoadOutcome::kDamaged,
+                    {.kind = LoadWarning::kUtf16}},
         DamagedCase{"UTF-16, big-endian",
                     std::string("\xfe\xff"
                                 "\0"
                                 "1\0\r\0\n",
                                 8),
-                    0, LoadOutcome::kDamaged, "0: is UTF-16 text; habitats reads UTF-8"},
+                    0,
+                    LoadOutcome::kDamaged,
+                    {.kind = LoadWarning::kUtf16}},
         DamagedCase{"unknown tag",
                     "3\n" + kKennelRecord + "kennel\nyes\nno\nA\nB\n1\n" + kKennelRecord, 1,
+                    LoadOutcome::kDamaged, stoppedAt(LoadWarning::kUnknownKind, 8, 1, 3, "kennel")},
+        DamagedCase{"tag with a blank", "1\nWEB \n1\n1\nA\nB\n1\n", 0, LoadOutcome::kDamaged,
+                    stoppedAt(LoadWarning::kUnknownKind, 2, 0, 1, "WEB ")},
+        DamagedCase{"control bytes in a tag", "1\nWEB\x1b[2J\x07\n1\n1\nA\nB\n1\n", 0,
                     LoadOutcome::kDamaged,
-                    "8: unknown kind of home \"kennel\"; 2 of the 3 homes that the first line "
-                    "counts were not "
-                    "loaded"},
-        DamagedCase{
-            "tag with a blank", "1\nWEB \n1\n1\nA\nB\n1\n", 0, LoadOutcome::kDamaged,
-            "2: unknown kind of home \"WEB \"; 1 of the 1 home that the first line counts was not "
-            "loaded"},
-        DamagedCase{
-            "control bytes in a tag", "1\nWEB\x1b[2J\x07\n1\n1\nA\nB\n1\n", 0,
-            LoadOutcome::kDamaged,
-            "2: unknown kind of home \"WEB\\x1b[2J\\x07\"; 1 of the 1 home that the first line "
-            "counts was not loaded"},
-        DamagedCase{
-            "C1 controls in a tag, in UTF-8 and as a lone byte, and a letter in UTF-8",
-            "1\nWEB\xc2\x9b"
-            "2J\x9b"
-            "2J\xc3\xa9\n1\n1\nA\nB\n1\n",
-            0, LoadOutcome::kDamaged,
-            "2: unknown kind of home \"WEB\\xc2\\x9b2J\\x9b2J\xc3\xa9\"; 1 of the 1 home that "
-            "the first line counts was not loaded"},
-        DamagedCase{
-            "a line of NUL bytes", "1\n" + std::string(100000, '\0') + "\n", 0,
-            LoadOutcome::kDamaged,
-            "2: unknown kind of home \"" +
-                [] {
-                  std::string escaped;
-                  for (int i = 0; i < 60; ++i) escaped += "\\x00";
-                  return escaped;
-                }() +
-                "\"... (cut; the line has 100000 bytes); 1 of the 1 home that the first line "
-                "counts was not loaded"},
-        DamagedCase{"a tag of 60 bytes, quoted whole", "1\n" + std::string(60, 'x') + "\n", 0,
+                    stoppedAt(LoadWarning::kUnknownKind, 2, 0, 1, "WEB\x1b[2J\x07")},
+        DamagedCase{"C1 controls in a tag, in UTF-8 and as a lone byte, and a letter in UTF-8",
+                    "1\nWEB\xc2\x9b"
+                    "2J\x9b"
+                    "2J\xc3\xa9\n1\n1\nA\nB\n1\n",
+                    0, LoadOutcome::kDamaged,
+                    stoppedAt(LoadWarning::kUnknownKind, 2, 0, 1,
+                              "WEB\xc2\x9b"
+                              "2J\x9b"
+                              "2J\xc3\xa9")},
+        DamagedCase{"a line of NUL bytes", "1\n" + std::string(100000, '\0') + "\n", 0,
                     LoadOutcome::kDamaged,
-                    "2: unknown kind of home \"" + std::string(60, 'x') +
-                        "\"; 1 of the 1 home that the first line counts was not loaded"},
-        DamagedCase{
-            "a tag of 61 bytes, cut", "1\n" + std::string(61, 'x') + "\n", 0, LoadOutcome::kDamaged,
-            "2: unknown kind of home \"" + std::string(60, 'x') +
-                "\"... (cut; the line has 61 bytes); 1 of the 1 home that the first line counts "
-                "was not loaded"},
-        DamagedCase{
-            "file ends before the count", "3\n" + kKennelRecord, 1, LoadOutcome::kPartlyWritten,
-            "8: the file ends here, after 1 home; 2 of the 3 homes that the first line counts "
-            "were not loaded"},
-        DamagedCase{
-            "file ends inside a record", "3\n" + kKennelRecord + "STABLE\n400\n250\nBarn\n", 1,
-            LoadOutcome::kPartlyWritten,
-            "8: the file ends inside this record; 2 of the 3 homes that the first line counts "
-            "were not loaded"}),
+                    stoppedAt(LoadWarning::kUnknownKind, 2, 0, 1, std::string(100000, '\0'))},
+        DamagedCase{"a tag of 60 bytes", "1\n" + std::string(60, 'x') + "\n", 0,
+                    LoadOutcome::kDamaged,
+                    stoppedAt(LoadWarning::kUnknownKind, 2, 0, 1, std::string(60, 'x'))},
+        DamagedCase{"a tag of 61 bytes, kept whole", "1\n" + std::string(61, 'x') + "\n", 0,
+                    LoadOutcome::kDamaged,
+                    stoppedAt(LoadWarning::kUnknownKind, 2, 0, 1, std::string(61, 'x'))},
+        DamagedCase{"file ends before the count", "3\n" + kKennelRecord, 1,
+                    LoadOutcome::kPartlyWritten,
+                    stoppedAt(LoadWarning::kEndsBeforeRecord, 8, 1, 3)},
+        DamagedCase{"file ends inside a record", "3\n" + kKennelRecord + "STABLE\n400\n250\nBarn\n",
+                    1, LoadOutcome::kPartlyWritten,
+                    stoppedAt(LoadWarning::kEndsInsideRecord, 8, 1, 3)}),
     NamedByWhat());
 
 // The lines after a deleted one no longer fall into records: what they
@@ -225,11 +211,8 @@ TEST_F(SaveFormatTest, LineDeletedFromARecordSaysHowManyHomesWereNotLoaded) {
   EXPECT_EQ(homes.size(), 2U);
   EXPECT_EQ(loaded.damage, LoadOutcome::kDamaged);
   EXPECT_EQ(warnings,
-            (std::vector<std::string>{
-                "10: \"Rex\" will be saved as \"no\", and 1 more line will be saved "
-                "differently",
-                "14: unknown kind of home \"yes\"; 3 of the 5 homes that the first line counts "
-                "were not loaded"}));
+            (std::vector<LoadWarning>{rewritten(10, "Rex", "no", 1),
+                                      stoppedAt(LoadWarning::kUnknownKind, 14, 2, 5, "yes")}));
 }
 
 // A byte-order mark, which some editors write, is no part of the count
@@ -238,8 +221,8 @@ TEST_F(SaveFormatTest, ByteOrderMarkBeforeTheCountIsSkippedAndWarnedOf) {
   load("\xef\xbb\xbf" + std::string(kExampleFile));
   EXPECT_EQ(homes.size(), 3U);
   EXPECT_EQ(loaded.damage, LoadOutcome::kRewritten);
-  EXPECT_EQ(warnings,
-            std::vector<std::string>{"1: the byte-order mark before \"3\" will not be saved"});
+  LoadWarning mark{.kind = LoadWarning::kByteOrderMark, .line = 1, .read = "3"};
+  EXPECT_EQ(warnings, std::vector<LoadWarning>{mark});
   EXPECT_EQ(saved(), kExampleFile);
 }
 
@@ -256,10 +239,8 @@ TEST_F(SaveFormatTest, RewrittenLineWarningComesBeforeTheDamageAfterIt) {
   load("2\nKENNEL\nYes\nno\nRex\nDogs\n2\nkennel\n");
   EXPECT_EQ(loaded.damage, LoadOutcome::kDamaged);
   EXPECT_EQ(warnings,
-            (std::vector<std::string>{
-                "3: \"Yes\" will be saved as \"no\"",
-                "8: unknown kind of home \"kennel\"; 1 of the 2 homes that the first line "
-                "counts was not loaded"}));
+            (std::vector<LoadWarning>{rewritten(3, "Yes", "no"),
+                                      stoppedAt(LoadWarning::kUnknownKind, 8, 1, 2, "kennel")}));
 }
 
 // A register of many pieces: records that straddle the reads load whole.
@@ -303,9 +284,7 @@ TEST_F(SaveFormatTest, RecordsCutAcrossReadsOfAnySizeLoadWhole) {
       loadFrom(recordPiecesOf(readingAtMost(text, readSize), readSize));
       EXPECT_EQ(homes.size(), 4U) << readSize;
       EXPECT_EQ(warnings,
-                (std::vector<std::string>{
-                    "16: \"007\" will be saved as \"7\"",
-                    "26: the first line counts 4 homes; the lines from here on were not loaded"}))
+                (std::vector<LoadWarning>{rewritten(16, "007", "7"), pastTheCount(26, 4)}))
           << readSize;
     }
   }

@@ -10,7 +10,6 @@
 
 #include "model/field_text.h"
 #include "model/home_kinds.h"
-#include "model/wording.h"
 #include "storage/formats/text_lines.h"
 
 namespace {
@@ -20,18 +19,8 @@ namespace {
 // system calls stay few.
 const size_t kHomesPerChunk = 256;
 
-std::string homesText(int64_t count) {
-  return std::to_string(count) + (count == 1 ? " home" : " homes");
-}
-
 // Line number of the tag line of the record at `index`, counted from 0.
 int64_t recordLine(int64_t index) { return 2 + index * kLinesPerRecord; }
-
-// "; N of the M homes that the first line counts were not loaded".
-std::string notLoaded(int64_t missing, int64_t counted) {
-  return "; " + std::to_string(missing) + " of the " + homesText(counted) +
-         " that the first line counts " + (missing == 1 ? "was" : "were") + " not loaded";
-}
 
 // Whether `line` begins with a number, as the count line must.
 bool beginsWithNumber(std::string_view line) {
@@ -112,8 +101,10 @@ void compareLines(Parse& parse, std::string_view read, std::string_view saved, i
     std::string_view readLine = cutLine(read);
     std::string_view savedLine = cutLine(saved);
     if (readLine != savedLine && parse.rewrittenLines++ == 0) {
-      parse.firstRewrite = {lineNumber,
-                            inQuotes(readLine) + " will be saved as " + inQuotes(savedLine)};
+      parse.firstRewrite = {.kind = LoadWarning::kRewritten,
+                            .line = lineNumber,
+                            .read = std::string(readLine),
+                            .saved = std::string(savedLine)};
     }
   }
 }
@@ -125,21 +116,25 @@ void warnOfRewrites(Parse& parse) {
     return;
   }
   LoadWarning warning = parse.firstRewrite;
-  if (count > 1) {
-    warning.what += ", and " + std::to_string(count - 1) +
-                    (count == 2 ? " more line" : " more lines") + " will be saved differently";
-  }
+  warning.moreRewritten = count - 1;
   parse.outcome.warnings.push_back(std::move(warning));
   if (parse.outcome.damage == LoadOutcome::kNone) {
     parse.outcome.damage = LoadOutcome::kRewritten;
   }
 }
 
-// Ends the load at damage found at `line`, after the rewrites before it.
-void stopAtDamage(Parse& parse, LoadOutcome::Damage damage, int64_t line, std::string what) {
+// Ends the load at the damage that `warning` tells of, after the rewrites
+// before it.
+void stopAtDamage(Parse& parse, LoadOutcome::Damage damage, LoadWarning warning) {
   warnOfRewrites(parse);
-  parse.outcome.warnings.push_back({line, std::move(what)});
+  parse.outcome.warnings.push_back(std::move(warning));
   parse.outcome.damage = damage;
+}
+
+// The warning of `kind` at the record at `index`, of the `numberOfHomes`
+// that the first line counts.
+LoadWarning atRecord(LoadWarning::Kind kind, int32_t index, int32_t numberOfHomes) {
+  return {.kind = kind, .line = recordLine(index), .loaded = index, .counted = numberOfHomes};
 }
 
 // Compares the record of `home` as read, `read`, with the record that the
@@ -164,24 +159,22 @@ bool loadRecord(Parse& parse, int32_t index, int32_t numberOfHomes) {
   // Read into the model's buffer of lines, which the home's load reuses.
   std::string_view tag = nextLineOf(parse.in);
   if (parse.in.fail()) {
-    stopAtDamage(parse, LoadOutcome::kPartlyWritten, recordLine(index),
-                 "the file ends here, after " + homesText(index) +
-                     notLoaded(numberOfHomes - index, numberOfHomes));
+    stopAtDamage(parse, LoadOutcome::kPartlyWritten,
+                 atRecord(LoadWarning::kEndsBeforeRecord, index, numberOfHomes));
     return false;
   }
   Habitat* home = newHomeOfKind(tag);
   if (home == nullptr) {
-    stopAtDamage(
-        parse, LoadOutcome::kDamaged, recordLine(index),
-        "unknown kind of home " + inQuotes(tag) + notLoaded(numberOfHomes - index, numberOfHomes));
+    LoadWarning unknown = atRecord(LoadWarning::kUnknownKind, index, numberOfHomes);
+    unknown.read = std::string(tag);
+    stopAtDamage(parse, LoadOutcome::kDamaged, std::move(unknown));
     return false;
   }
   bool savedAsRead = home->load(parse.in);
   if (parse.in.fail()) {
     delete home;
-    stopAtDamage(
-        parse, LoadOutcome::kPartlyWritten, recordLine(index),
-        "the file ends inside this record" + notLoaded(numberOfHomes - index, numberOfHomes));
+    stopAtDamage(parse, LoadOutcome::kPartlyWritten,
+                 atRecord(LoadWarning::kEndsInsideRecord, index, numberOfHomes));
     return false;
   }
   appendHome(parse, home, numberOfHomes - index);
@@ -207,14 +200,11 @@ bool endsAfterTheRecords(Parse& parse, const std::string& countLine, int32_t loa
   // Said at the line that is wrong: the count line itself when it holds no
   // number, else the first line past the homes that it counts.
   if (!beginsWithNumber(countLine)) {
-    stopAtDamage(
-        parse, LoadOutcome::kDamaged, 1,
-        inQuotes(countLine) + " holds no number of homes; the lines after it were not loaded");
+    stopAtDamage(parse, LoadOutcome::kDamaged,
+                 {.kind = LoadWarning::kNoCount, .line = 1, .read = countLine});
     return false;
   }
-  stopAtDamage(
-      parse, LoadOutcome::kDamaged, recordLine(loaded),
-      "the first line counts " + homesText(loaded) + "; the lines from here on were not loaded");
+  stopAtDamage(parse, LoadOutcome::kDamaged, atRecord(LoadWarning::kPastTheCount, loaded, loaded));
   return false;
 }
 
@@ -228,8 +218,7 @@ void compareCountLine(Parse& parse, const std::string& countLine, bool byteOrder
   compareLines(parse, countLine, std::to_string(loaded), 1);
   if (byteOrderMark && parse.rewrittenLines == 0) {
     parse.rewrittenLines = 1;
-    parse.firstRewrite = {
-        1, "the byte-order mark before " + inQuotes(countLine) + " will not be saved"};
+    parse.firstRewrite = {.kind = LoadWarning::kByteOrderMark, .line = 1, .read = countLine};
   }
   if (parse.rewrittenLines == 0) {
     parse.firstRewrite = firstRecordRewrite;
@@ -264,7 +253,7 @@ void parseRecords(Parse& parse) {
   }
   // Its bytes make no line of UTF-8: said once, of the whole file.
   if (startsAsUtf16(parse.piece.piece())) {
-    stopAtDamage(parse, LoadOutcome::kDamaged, 0, "is UTF-16 text; habitats reads UTF-8");
+    stopAtDamage(parse, LoadOutcome::kDamaged, {.kind = LoadWarning::kUtf16});
     return;
   }
   bool byteOrderMark = skipByteOrderMark(parse);

@@ -18,10 +18,29 @@
 // line that the next save would write back differently.
 
 // Something that a load found which the next save would not give back, at
-// `line` of the file (counted from 1), or the whole file for line 0.
+// `line` of the file (counted from 1), or the whole file for line 0. Each
+// kind names the fields that it sets; the others keep their defaults.
 struct LoadWarning {
-  int64_t line;
-  std::string what;
+  enum Kind {
+    kRewritten,         // read, saved, moreRewritten: a line that the save writes differently
+    kByteOrderMark,     // read (the count line), moreRewritten: a mark that the save drops
+    kUnknownKind,       // read (the tag), loaded, counted: the load stops at this record
+    kEndsBeforeRecord,  // loaded, counted: the file ends where a record should start
+    kEndsInsideRecord,  // loaded, counted: the file ends inside a record
+    kNoCount,           // read (the count line): the first line holds no number
+    kPastTheCount,      // loaded (all that the first line counts): lines follow the records
+    kUtf16,             // line 0: the file is UTF-16 text
+  };
+
+  Kind kind = kRewritten;
+  int64_t line = 0;
+  std::string read{};         // the line as the file holds it, line end aside
+  std::string saved{};        // that line as the next save writes it
+  int64_t moreRewritten = 0;  // further lines that the save writes differently
+  int64_t loaded = 0;         // the homes loaded before this line
+  int64_t counted = 0;        // the homes that the first line counts
+
+  friend bool operator==(const LoadWarning&, const LoadWarning&) = default;
 };
 
 // What a load did.
