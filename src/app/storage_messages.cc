@@ -16,6 +16,86 @@ std::string failureMessage(const char* operation, const std::string& reason) {
   return std::string("habitats: cannot ") + operation + " save.dat: " + reason;
 }
 
+// Why the holder of a lock cannot be told, as the lock's message says it.
+const char* holderUnknownWords(FileError::HolderUnknown why) {
+  switch (why) {
+    case FileError::kHolderKnown:
+      return "";
+    case FileError::kLocksUnreadable:
+      return "/proc/locks cannot be read";
+    case FileError::kHolderOutOfView:
+      return "its process is not in this one's view";
+    case FileError::kHolderNotTold:
+      return "this system does not say who holds a lock";
+    case FileError::kLockedFileGone:
+      return "the file can no longer be examined";
+    case FileError::kNoHolderShown:
+      return "no holder is shown any more";
+  }
+  return "";
+}
+
+// Who holds the lock that `held` found taken.
+std::string holderWords(const FileError& held) {
+  std::string what = held.found.empty() ? "its folder" : held.found;
+  std::string processId = std::to_string(held.holderId);
+  if (held.finding == FileError::kHeldByThisProgram) {
+    return "another run of habitats (pid " + processId + ") is using it";
+  }
+  if (held.finding == FileError::kHeldByProcess) {
+    return "process " + processId +
+           (held.holderCommand.empty() ? "" : " (" + held.holderCommand + ")") +
+           " holds the lock on " + what;
+  }
+  return "another process holds the lock on " + what + ", and which one cannot be told here (" +
+         holderUnknownWords(held.holderUnknown) + ")";
+}
+
+// What the program found, in the words of its messages; the system's own
+// words where it found nothing itself.
+std::string findingWords(const FileError& failure) {
+  switch (failure.finding) {
+    case FileError::kNoFinding:
+      return failure.reason;
+    case FileError::kNotRegular:
+      return "not a regular file";
+    case FileError::kIsFolder:
+      return "is a folder";
+    case FileError::kLinkNotFollowed:
+      return "a link is not followed";
+    case FileError::kLinkAtNotFollowed:
+      return "a link at " + failure.found + " is not followed";
+    case FileError::kOthersLinkInShared:
+      return "a link of another user's in a folder that other users may write is not followed";
+    case FileError::kOthersFileInShared:
+      return "it is another user's file in a folder that all may write";
+    case FileError::kAnotherRun:
+      return "another run of habitats is using it";
+    case FileError::kNameTaken:
+      return "another file has taken the name";
+    case FileError::kNameTakenFromNone:
+      return "a file has taken the name, which named none";
+    case FileError::kChangedWhileRead:
+      return "it changed while it was read";
+    case FileError::kHeldByThisProgram:
+    case FileError::kHeldByProcess:
+    case FileError::kHeldByUnknown:
+      return holderWords(failure);
+  }
+  return failure.reason;
+}
+
+// Why `failure` failed, with the lock file that refused, where one did.
+std::string reasonWords(const FileError& failure) {
+  std::string words = findingWords(failure);
+  if (failure.lockFile.empty()) {
+    return words;
+  }
+  return (failure.lockFileNotMade ? "its folder refused to make " + failure.lockFile
+                                  : failure.lockFile) +
+         ": " + words;
+}
+
 // "rename 'A' to 'B'": the step that failed, with its file.
 std::string stepWords(const FileError& failure) {
   std::string file = quoted(failure.file);
@@ -137,7 +217,7 @@ std::string recovered(const Event& event) {
     message += "; " + counted(event.leftOut, "record", "records") + " cut short or damaged " +
                (event.leftOut == 1 ? "was" : "were") + " left out, ";
     message += event.error.failed() ? "and the journal's bytes could not be copied aside (" +
-                                          event.error.reason + ")"
+                                          reasonWords(event.error) + ")"
                                     : "and the journal's bytes are kept in " + event.copy;
   }
   return message;
@@ -159,12 +239,13 @@ const char* journalStepWords(Event::JournalStep step) {
 
 std::string journalOff(const Event& event) {
   return std::string("habitats: warning: cannot ") + journalStepWords(event.step) + " " +
-         event.file + " (" + event.error.reason +
+         event.file + " (" + reasonWords(event.error) +
          "); homes added from now on are kept only at exit";
 }
 
 std::string folderNotDurable(const Event& event) {
-  return "habitats: warning: cannot sync the folder of " + event.file + " (" + event.error.reason +
+  return "habitats: warning: cannot sync the folder of " + event.file + " (" +
+         reasonWords(event.error) +
          "); the journal and the save cannot be made durable in this folder, and a power cut may "
          "lose what they keep";
 }
@@ -228,7 +309,7 @@ std::string restoreRefused(const Event& event) {
 
 std::string journalUnreadable(const Event& event) {
   return "habitats: cannot read " + event.file + ": " +
-         (event.error.failed() ? event.error.reason : "not a journal of habitats");
+         (event.error.failed() ? reasonWords(event.error) : "not a journal of habitats");
 }
 
 // "cannot lock save.dat", "cannot use" or "cannot read" it, with the reason:
@@ -240,7 +321,7 @@ std::string saveFileRefused(const Event& event) {
   } else if (event.kind == Event::kSaveFileUnusable || event.error.kind == FileError::kInUse) {
     step = "use";
   }
-  return failureMessage(step, event.error.reason);
+  return failureMessage(step, reasonWords(event.error));
 }
 
 // "cannot save save.dat", with why, then where the homes that the save did
@@ -262,15 +343,16 @@ std::string otherUsersJournal(const Event& event) {
       (event.ownerName.empty() ? "user " + std::to_string(event.owner) : event.ownerName) + "'s";
   bool unreadable = event.error.failed();
   return std::string("habitats: cannot ") + (unreadable ? "read " : "use ") + event.file +
-         ": it is " + whose + " file" + (unreadable ? " (" + event.error.reason + ")" : "") + "; " +
-         whose + " next run of habitats here, or its removal, frees it";
+         ": it is " + whose + " file" + (unreadable ? " (" + reasonWords(event.error) + ")" : "") +
+         "; " + whose + " next run of habitats here, or its removal, frees it";
 }
 
 }  // namespace
 
 std::string failureWithStep(const FileError& failure) {
   std::string step = stepWords(failure);
-  std::string words = step.empty() ? failure.reason : "cannot " + step + ": " + failure.reason;
+  std::string words =
+      step.empty() ? reasonWords(failure) : "cannot " + step + ": " + reasonWords(failure);
   return failure.keepingBackup ? "keeping its old content as save.dat.bak failed: " + words : words;
 }
 

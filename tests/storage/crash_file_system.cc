@@ -194,7 +194,7 @@ class CrashFileSystem::MemoryFile : public OpenFile {
     if (system.locked.contains(number)) {
       return inUse();
     }
-    system.locked[number] = {LockHolder::kThisProgram, kProcessId, "habitats", ""};
+    system.locked[number] = {LockHolder::kThisProgram, kProcessId, "habitats"};
     holdsLock = true;
     return {};
   }
@@ -365,7 +365,7 @@ FileError CrashFileSystem::takeLock(InodeNumber number, const std::string& name,
   if (locked.contains(number)) {
     return inUse();
   }
-  locked[number] = {LockHolder::kThisProgram, kProcessId, "habitats", ""};
+  locked[number] = {LockHolder::kThisProgram, kProcessId, "habitats"};
   lock = std::make_unique<MemoryFile>(*this, number, name, Access::kLock);
   return {};
 }
@@ -559,7 +559,7 @@ uint64_t CrashFileSystem::nthRandomNumber(uint64_t number) { return 0x5eed000000
 LockHolder CrashFileSystem::lockHolder(const FileIdentity& file) {
   auto held = locked.find(file.inode);
   if (held == locked.end()) {
-    return {LockHolder::kNobody, 0, "", ""};
+    return {LockHolder::kNobody, 0, ""};
   }
   return held->second;
 }

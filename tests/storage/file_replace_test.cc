@@ -1,4 +1,5 @@
 #include "storage/run/file_replace.h"
+#include "finding_of.h"
 #include "storage/run/temporary_files.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +52,7 @@ ContentSource writing(const std::string& content, size_t chunkSize = 3) {
   };
 }
 
-std::string reasonOf(const FileError& error) { return error.failed() ? error.reason : "ok"; }
+std::string reasonOf(const FileError& error) { return findingOf(error); }
 
 // The file at `path` now, not through a link, as a replace is to find it
 // still; nothing where there is none.
@@ -151,13 +152,13 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "data",
                     [] { return writing("new"); },
-                    "a link is not followed",
+                    "link",
                     {"data -> victim", "victim: kept"}},
         ReplaceCase{"a dangling link, which is not followed",
                     [] { fs::create_symlink("elsewhere", "data"); },
                     "data",
                     [] { return writing("new"); },
-                    "a link is not followed",
+                    "link",
                     {"data -> elsewhere"}},
         ReplaceCase{"a write that fails",
                     [] { writeFile("data", "old"); },
@@ -184,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [] { fs::create_directory("data"); },
                     "data",
                     [] { return writing("x"); },
-                    "not a regular file",
+                    "not regular",
                     {"data/"}}),
     NamedByWhat());
 
@@ -215,11 +216,9 @@ TEST(CheckReplaceableTest, AcceptsAWritableFileAndAMissingOneInAWritableFolder) 
 TEST(CheckReplaceableTest, NamesWhatStandsInTheWay) {
   ScratchWorkingDirectory directory;
   fs::create_directory("folder");
-  EXPECT_EQ(reasonOf(probeReplaceByMakingAFile(files, "folder", fileAt("folder"))),
-            "not a regular file");
+  EXPECT_EQ(reasonOf(probeReplaceByMakingAFile(files, "folder", fileAt("folder"))), "not regular");
   fs::create_symlink("elsewhere", "dangling");
-  EXPECT_EQ(reasonOf(probeReplaceByMakingAFile(files, "dangling", fileAt("dangling"))),
-            "a link is not followed");
+  EXPECT_EQ(reasonOf(probeReplaceByMakingAFile(files, "dangling", fileAt("dangling"))), "link");
   EXPECT_EQ(reasonOf(probeReplaceByMakingAFile(files, "missing/data", fileAt("missing/data"))),
             "No such file or directory");
 }
@@ -347,15 +346,14 @@ TEST(RewriteInPlaceTest, NeverWritesWhatTookTheNameSince) {
   FileIdentity read = identityOf("data");
   fs::rename("data", "kept");
   writeFile("data", "planted");
-  EXPECT_EQ(reasonOf(replaceFile(sticky, "data", writing("new"), read)),
-            "another file has taken the name");
+  EXPECT_EQ(reasonOf(replaceFile(sticky, "data", writing("new"), read)), "name taken");
   EXPECT_EQ(reasonOf(replaceFile(sticky, "data", writing("new"), std::nullopt)),
-            "a file has taken the name, which named none")
+            "name taken from none")
       << "no file was read";
   fs::remove("data");
   writeFile("private", "the user's");
   fs::create_symlink("private", "data");
-  EXPECT_EQ(reasonOf(replaceFile(sticky, "data", writing("new"), read)), "a link is not followed");
+  EXPECT_EQ(reasonOf(replaceFile(sticky, "data", writing("new"), read)), "link");
   EXPECT_EQ(everyFile(),
             (std::vector<std::string>{"data -> private", "kept: read", "private: the user's"}));
 }

@@ -1,4 +1,5 @@
 #include "storage/files/posix_file_system.h"
+#include "finding_of.h"
 
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ namespace {
 
 PosixFileSystem files;
 
-std::string reasonOf(const FileError& error) { return error.failed() ? error.reason : "ok"; }
+std::string reasonOf(const FileError& error) { return findingOf(error); }
 
 // A file is opened for reading or for writing only where its name is the
 // regular file itself: never through a link, never a FIFO, which would
@@ -38,9 +39,9 @@ TEST(PosixFileSystemTest, OpensOnlyARegularFileAtItsOwnName) {
     const char* name;
     const char* result;
   } cases[] = {{"file", "ok"},
-               {"link", "a link is not followed"},
-               {"folder", "not a regular file"},
-               {"fifo", "not a regular file"},
+               {"link", "link"},
+               {"folder", "not regular"},
+               {"fifo", "not regular"},
                {"missing", "No such file or directory"}};
   for (const Case& c : cases) {
     File file;
@@ -92,19 +93,19 @@ TEST(PosixFileSystemTest, ReplaceIfStillReplacesOnlyTheFileExpected) {
       {"another file in its place",
        true,
        "other",
-       "another file has taken the name",
+       "name taken",
        {"data: other", "kept: read", "new: new"}},
       {"a link in its place",
        true,
        "link",
-       "another file has taken the name",
+       "name taken",
        {"data -> kept", "kept: read", "new: new"}},
       {"the name gone", true, "none", "ok", {"data: new", "kept: read"}},
       {"none read, none there", false, "none", "ok", {"data: new", "kept: read"}},
       {"none read, one made since",
        false,
        "other",
-       "a file has taken the name, which named none",
+       "name taken from none",
        {"data: other", "kept: read", "new: new"}},
   };
   for (const Case& c : cases) {

@@ -3,6 +3,7 @@
 // that cannot be taken, ends the run, naming the holder where it can.
 
 #include "storage/run/run_lock.h"
+#include "finding_of.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +23,8 @@ testing::AssertionResult endsUnlocked(const StorageReport& report, FileError::Ki
     return testing::AssertionFailure() << report.events.size() << " events, not a lock failed";
   }
   const FileError& error = report.events[0].error;
-  if (error.kind != kind || error.reason != reason || report.endStatus != 1) {
-    return testing::AssertionFailure() << "kind " << error.kind << ", reason '" << error.reason
+  if (error.kind != kind || findingOf(error) != reason || report.endStatus != 1) {
+    return testing::AssertionFailure() << "kind " << error.kind << ", finding '" << findingOf(error)
                                        << "', end status " << report.endStatus.value_or(-1);
   }
   return testing::AssertionSuccess();
@@ -93,8 +94,8 @@ TEST(RunLockTest, AnotherUsersLockFileInAStickyFolderServes) {
 TEST(RunLockTest, LockThatCannotBeTakenEndsTheRun) {
   CrashFileSystem files(folderWithSaveFile(0111));
   StorageReport report = lockOn(files);
-  EXPECT_TRUE(endsUnlocked(report, FileError::kPermission,
-                           "its folder refused to make .save.dat.lock: Permission denied"));
+  EXPECT_TRUE(
+      endsUnlocked(report, FileError::kPermission, "not made .save.dat.lock: Permission denied"));
 }
 
 TEST(RunLockTest, UnreadableLockFileEndsTheRun) {
@@ -102,7 +103,8 @@ TEST(RunLockTest, UnreadableLockFileEndsTheRun) {
   disk.link(".save.dat.lock", disk.makeInode(kOtherUser, kOtherUser, 0));
   CrashFileSystem files(disk);
   StorageReport report = lockOn(files);
-  EXPECT_TRUE(endsUnlocked(report, FileError::kPermission, ".save.dat.lock: Permission denied"));
+  EXPECT_TRUE(
+      endsUnlocked(report, FileError::kPermission, "refused .save.dat.lock: Permission denied"));
 }
 
 // Whoever holds the lock file, the run ends with status 1, and says who.
@@ -112,17 +114,12 @@ TEST(RunLockTest, HolderOfTheLockFileIsNamedWhereItCanBe) {
     const char* said;
   };
   const Case kCases[] = {
-      {{LockHolder::kThisProgram, 31, "habitats", ""},
-       "another run of habitats (pid 31) is using it"},
-      {{LockHolder::kOtherProcess, 77, "flock", ""},
-       "process 77 (flock) holds the lock on .save.dat.lock"},
-      {{LockHolder::kOtherProcess, 77, "", ""}, "process 77 holds the lock on .save.dat.lock"},
-      {{LockHolder::kUnknown, 0, "", "/proc/locks cannot be read"},
-       "another process holds the lock on .save.dat.lock, and which one cannot be told here "
-       "(/proc/locks cannot be read)"},
-      {{LockHolder::kNobody, 0, "", ""},
-       "another process holds the lock on .save.dat.lock, and which one cannot be told here "
-       "(no holder is shown any more)"},
+      {{LockHolder::kThisProgram, 31, "habitats"}, "this program 31"},
+      {{LockHolder::kOtherProcess, 77, "flock"}, "process 77 flock on .save.dat.lock"},
+      {{LockHolder::kOtherProcess, 77, ""}, "process 77  on .save.dat.lock"},
+      {{LockHolder::kUnknown, 0, "", FileError::kLocksUnreadable},
+       "unknown on .save.dat.lock: locks unreadable"},
+      {{LockHolder::kNobody, 0, ""}, "unknown on .save.dat.lock: none shown"},
   };
   for (const Case& c : kCases) {
     MemoryDisk disk = folderWithSaveFile(0755);
@@ -136,10 +133,9 @@ TEST(RunLockTest, HolderOfTheLockFileIsNamedWhereItCanBe) {
 
 TEST(RunLockTest, HolderOfTheFolderIsNamed) {
   CrashFileSystem files(folderWithSaveFile(0755));
-  files.holdLock(".", {LockHolder::kOtherProcess, 77, "flock", ""});
+  files.holdLock(".", {LockHolder::kOtherProcess, 77, "flock"});
   StorageReport report = lockOn(files);
-  EXPECT_TRUE(
-      endsUnlocked(report, FileError::kInUse, "process 77 (flock) holds the lock on its folder"));
+  EXPECT_TRUE(endsUnlocked(report, FileError::kInUse, "process 77 flock on "));
 }
 
 // A run that can lock only the file still sees a process that holds the
@@ -147,10 +143,9 @@ TEST(RunLockTest, HolderOfTheFolderIsNamed) {
 // no lock file behind.
 TEST(RunLockTest, RunThatCannotOpenTheFolderIsRefusedWhileTheFolderIsHeld) {
   CrashFileSystem files(folderWithSaveFile(0333));
-  files.holdLock(".", {LockHolder::kThisProgram, 31, "habitats", ""});
+  files.holdLock(".", {LockHolder::kThisProgram, 31, "habitats"});
   StorageReport report = lockOn(files);
-  EXPECT_TRUE(
-      endsUnlocked(report, FileError::kInUse, "another run of habitats (pid 31) is using it"));
+  EXPECT_TRUE(endsUnlocked(report, FileError::kInUse, "this program 31"));
   EXPECT_EQ(files.disk().names(), std::vector<std::string>{"save.dat"});
 }
 

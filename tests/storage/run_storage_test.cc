@@ -2,6 +2,7 @@
 // and when it ends the run.
 
 #include "storage/run/run_storage.h"
+#include "finding_of.h"
 
 #include <gtest/gtest.h>
 
@@ -169,13 +170,13 @@ TEST(RunStorageHardLinkTest, SaveDatLockedByAnotherProcessEndsTheRunBeforeTheMen
   disk.link("save.dat", saveFile);
   disk.settle();
   CrashFileSystem files(disk);
-  files.holdLock("save.dat", {LockHolder::kThisProgram, 77, "habitats", ""});
+  files.holdLock("save.dat", {LockHolder::kThisProgram, 77, "habitats"});
   RunStorage storage(files);
   HomeList homes;
   StorageReport refused = start(storage, homes);
   ASSERT_EQ(kindsOf(refused), Kinds{StorageEvent::kLockFailed});
   EXPECT_EQ(refused.events[0].error.kind, FileError::kInUse);
-  EXPECT_EQ(refused.events[0].error.reason, "another run of habitats (pid 77) is using it");
+  EXPECT_EQ(findingOf(refused.events[0].error), "this program 77");
   EXPECT_EQ(refused.endStatus, 1);
   EXPECT_TRUE(homes.empty());
 }
@@ -237,7 +238,11 @@ TEST_F(RunStorageTest, SecondRunIsRefusedUntilTheFirstCloses) {
   StorageReport refused = second.lock();
   ASSERT_EQ(kindsOf(refused), Kinds{StorageEvent::kLockFailed});
   EXPECT_EQ(refused.events[0].error.kind, FileError::kInUse);
-  EXPECT_EQ(refused.events[0].error.reason, inUseByThisProcess());
+#ifdef _WIN32
+  EXPECT_EQ(findingOf(refused.events[0].error), "unknown on .save.dat.lock: not told");
+#else
+  EXPECT_EQ(findingOf(refused.events[0].error), "this program " + std::to_string(::getpid()));
+#endif
   EXPECT_EQ(refused.endStatus, 1);
   storage.close(homes);
   RunStorage third;

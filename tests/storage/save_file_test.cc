@@ -1,4 +1,5 @@
 #include "storage/run/save_file.h"
+#include "finding_of.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -136,7 +137,7 @@ TEST_F(SaveFileTest, KeepingTheOldFileCopiesItsBytesBeforeReplacingIt) {
 
 TEST_F(SaveFileTest, FailedSaveLeavesTheFileAndSaysWhy) {
   std::filesystem::create_directory("save.dat");
-  EXPECT_EQ(saveHomes(files, homes, false).reason, "not a regular file");
+  EXPECT_EQ(findingOf(saveHomes(files, homes, false)), "not regular");
   EXPECT_TRUE(std::filesystem::is_directory("save.dat"));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1)
       << "no temporary file is left";
@@ -347,7 +348,7 @@ TEST_F(SaveFileTest, SaveBoundToFailIsFoundBeforehand) {
   EXPECT_EQ(backup.kind, FileError::kNotRegularFile);
   EXPECT_TRUE(backup.keepingBackup);
   std::filesystem::create_directory("save.dat");
-  EXPECT_EQ(probeSaveByMakingAFile(files, false).reason, "not a regular file");
+  EXPECT_EQ(findingOf(probeSaveByMakingAFile(files, false)), "not regular");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 2)
       << "the check leaves no file behind";
 }
@@ -379,7 +380,7 @@ TEST_F(SaveFileTest, LinkSwappedInDuringTheRunIsNeitherCopiedNorWritten) {
   writeFile("private", "the user's own");
   std::filesystem::remove("save.dat");
   std::filesystem::create_symlink("private", "save.dat");
-  EXPECT_EQ(saveHomes(files, held, homes, true).reason, "a link is not followed");
+  EXPECT_EQ(findingOf(saveHomes(files, held, homes, true)), "link");
   EXPECT_EQ(everyFile(), (std::vector<std::string>{"private: the user's own", "save.dat -> private",
                                                    "save.dat.bak: " + kDamaged}));
 }

@@ -1,5 +1,7 @@
 #include "storage/files/file_error.h"
 
+#include <utility>
+
 FileError during(FileError failure, FileError::Operation operation,
                  const std::filesystem::path& file, const std::filesystem::path& newName) {
   if (failure.failed() && failure.operation == FileError::kUnnamed) {
@@ -10,16 +12,33 @@ FileError during(FileError failure, FileError::Operation operation,
   return failure;
 }
 
-FileError notRegularFile() { return {FileError::kNotRegularFile, "not a regular file"}; }
-
-FileError inUse() { return {FileError::kInUse, "another run of habitats is using it"}; }
-
-FileError otherFileAtName(bool wasNone) {
-  return {FileError::kReplaced, wasNone ? "a file has taken the name, which named none"
-                                        : "another file has taken the name"};
+FileError foundThat(FileError::Kind kind, FileError::Finding finding, std::string found) {
+  FileError failure{kind, ""};
+  failure.finding = finding;
+  failure.found = std::move(found);
+  return failure;
 }
 
-FileError changedWhileRead() { return {FileError::kFailed, "it changed while it was read"}; }
+FileError reasonOnly(FileError::Kind kind, const FileError& from) {
+  FileError failure = foundThat(kind, from.finding, from.found);
+  failure.reason = from.reason;
+  return failure;
+}
+
+FileError notRegularFile() { return foundThat(FileError::kNotRegularFile, FileError::kNotRegular); }
+
+FileError linkNotFollowed() {
+  return foundThat(FileError::kNotRegularFile, FileError::kLinkNotFollowed);
+}
+
+FileError inUse() { return foundThat(FileError::kInUse, FileError::kAnotherRun); }
+
+FileError otherFileAtName(bool wasNone) {
+  return foundThat(FileError::kReplaced,
+                   wasNone ? FileError::kNameTakenFromNone : FileError::kNameTaken);
+}
+
+FileError changedWhileRead() { return foundThat(FileError::kFailed, FileError::kChangedWhileRead); }
 
 // The C library's own words for these failures, as a failed system call
 // would have given them.

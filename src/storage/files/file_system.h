@@ -36,7 +36,7 @@ struct LockHolder {
   Kind kind = kUnknown;
   long processId = 0;
   std::string command;  // empty where it cannot be read
-  std::string unknownBecause;
+  FileError::HolderUnknown unknownBecause = FileError::kHolderKnown;
 };
 
 // A file open for reading, writing or holding a lock; closed, and a lock

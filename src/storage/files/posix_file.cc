@@ -52,8 +52,6 @@ FileError failureOf(int error, FileError::Kind kind) { return {kind, std::strerr
 
 FileError lastFailure() { return failureOf(errno); }
 
-FileError linkNotFollowed() { return {FileError::kNotRegularFile, "a link is not followed"}; }
-
 FileError checked(int result) { return result == 0 ? FileError() : lastFailure(); }
 
 FileStatus statusFrom(const struct stat& status) {

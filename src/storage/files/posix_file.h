@@ -25,9 +25,6 @@ FileError failureOf(int error, FileError::Kind kind);
 // The error of the last call that failed, as errno tells it.
 FileError lastFailure();
 
-// The error of a link that was not followed.
-FileError linkNotFollowed();
-
 // No error where a call's `result` is 0, else errno's.
 FileError checked(int result);
 

@@ -224,7 +224,7 @@ FileError PosixFileSystem::lockFile(const fs::path& path, File& lock) {
   FileError locked =
       openAndLock(nameAt(heldFolders, path), O_RDONLY | O_NOFOLLOW | O_NONBLOCK, lock, error);
   if (error == ELOOP) {
-    return {FileError::kFailed, "a link at " + path.filename().string() + " is not followed"};
+    return foundThat(FileError::kFailed, FileError::kLinkAtNotFollowed, path.filename().string());
   }
   return locked;
 }

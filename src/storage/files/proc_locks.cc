@@ -97,7 +97,7 @@ LockHolder flockHolderOf(uint64_t device, uint64_t inode) {
   LockHolder holder;
   std::ifstream file("/proc/locks");
   if (!file) {
-    holder.unknownBecause = "/proc/locks cannot be read";
+    holder.unknownBecause = FileError::kLocksUnreadable;
     return holder;
   }
   std::string locks{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
@@ -108,7 +108,7 @@ LockHolder flockHolderOf(uint64_t device, uint64_t inode) {
     return holder;
   }
   if (*processId <= 0) {
-    holder.unknownBecause = "its process is not in this one's view";
+    holder.unknownBecause = FileError::kHolderOutOfView;
     return holder;
   }
   holder.processId = *processId;

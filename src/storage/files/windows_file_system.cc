@@ -76,7 +76,7 @@ const DWORD kWriteAccess = GENERIC_WRITE | FILE_READ_ATTRIBUTES;
 // in Windows's words: "regular file" is a term of POSIX systems alone.
 FileError notRegular(std::optional<FileKind> kind) {
   if (kind == FileKind::kFolder) {
-    return {FileError::kNotRegularFile, "is a folder"};
+    return foundThat(FileError::kNotRegularFile, FileError::kIsFolder);
   }
   return notRegularFile();
 }
@@ -87,7 +87,7 @@ FileError keepRegular(File& file, FileStatus& status) {
   std::optional<FileStatus> found = file->status();
   if (found && found->kind == FileKind::kLink) {
     file.reset();
-    return {FileError::kNotRegularFile, "a link is not followed"};
+    return linkNotFollowed();
   }
   if (!found || found->kind != FileKind::kRegular) {
     file.reset();
@@ -348,7 +348,7 @@ uint64_t WindowsFileSystem::randomNumber() {
 // LockFileEx's locks name no holder that another process can ask for.
 LockHolder WindowsFileSystem::lockHolder(const FileIdentity& /*locked*/) {
   LockHolder holder;
-  holder.unknownBecause = "this system does not say who holds a lock";
+  holder.unknownBecause = FileError::kHolderNotTold;
   return holder;
 }
 

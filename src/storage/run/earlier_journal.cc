@@ -23,8 +23,7 @@ EarlierJournal::Kind useOf(FileSystem& files, const FileStatus& found,
     case JournalUse::kRead:
       return EarlierJournal::kRead;
     case JournalUse::kSetAside:
-      earlier.reason =
-          found.kind == FileKind::kLink ? "a link is not followed" : "not a regular file";
+      earlier.why = found.kind == FileKind::kLink ? linkNotFollowed() : notRegularFile();
       return EarlierJournal::kUnsafe;
     case JournalUse::kRefused:
       break;
@@ -103,7 +102,7 @@ FileError readFound(FileSystem& files, const fs::path& path, const FileStatus& f
 EarlierJournal unreadable(const FileError& failure, const FileStatus& found, const OwnerId& user) {
   EarlierJournal earlier;
   earlier.kind = EarlierJournal::kUnreadable;
-  earlier.reason = failure.reason;
+  earlier.why = reasonOnly(failure.kind, failure);
   if (isAnotherUsers(found, user)) {
     earlier.kind = EarlierJournal::kOtherUsers;
     earlier.owner = found.ownerId.user;
@@ -143,7 +142,7 @@ EarlierJournal readEarlierJournal(FileSystem& files, const fs::path& path,
   earlier.records = readJournalRecords(earlier.text, saveFileNow(files, earlier.text, loaded));
   earlier.kind = earlier.records.known ? EarlierJournal::kRead : EarlierJournal::kUnreadable;
   // Not a journal of the program's: unreadable, with no failure to tell.
-  earlier.reason.clear();
+  earlier.why = {};
   return earlier;
 }
 

@@ -28,7 +28,7 @@ struct EarlierJournal {
     kRead,
   };
   Kind kind = kNone;
-  std::string reason;  // why it is unsafe or unreadable; none for what is not a journal
+  FileError why;       // why it is unsafe or unreadable; none for what is not a journal
   uint64_t owner = 0;  // the user whose file it is, for kOtherUsers
   FileStatus read;     // the file as it was read
   std::string bytes;

@@ -16,11 +16,10 @@ namespace {
 // The event of a journal that the start will not recover from, at `path`:
 // another user's, or one that could not be read.
 StorageEvent refusalOf(FileSystem& files, const EarlierJournal& earlier, const fs::path& path) {
-  StorageEvent event{.kind = StorageEvent::kJournalUnreadable,
-                     .error = earlier.reason.empty()
-                                  ? FileError()
-                                  : FileError{FileError::kUnreadable, earlier.reason},
-                     .file = path.string()};
+  StorageEvent event{
+      .kind = StorageEvent::kJournalUnreadable,
+      .error = earlier.why.failed() ? reasonOnly(FileError::kUnreadable, earlier.why) : FileError(),
+      .file = path.string()};
   if (earlier.kind == EarlierJournal::kOtherUsers) {
     event.kind = StorageEvent::kOtherUsersJournal;
     event.owner = earlier.owner;
@@ -53,7 +52,7 @@ Journal::Recovery Journal::recover(HomeList& homes, LoadOutcome& loaded, Storage
       return Recovery::kNothing;
     case EarlierJournal::kUnsafe:
       // The run goes on, its homes kept only at exit.
-      turnOff(StorageEvent::JournalStep::kUse, {FileError::kFailed, earlier.reason}, report);
+      turnOff(StorageEvent::JournalStep::kUse, reasonOnly(FileError::kFailed, earlier.why), report);
       return Recovery::kNothing;
     case EarlierJournal::kHoldsNothing:
       // Nothing to recover. One that cannot be removed keeps this run from

@@ -39,8 +39,7 @@ FileError followLinks(FileSystem& files, const fs::path& path, fs::path& target)
   target = walkLinks(files, path, [&files, &refused](const fs::path& hop, const FileStatus& link) {
     if (link.kind == FileKind::kLink &&
         !mayFollowLink(link, files.statusOf(folderOf(hop)), files.thisUser())) {
-      refused = {FileError::kUnreadable,
-                 "a link of another user's in a folder that other users may write is not followed"};
+      refused = foundThat(FileError::kUnreadable, FileError::kOthersLinkInShared);
     }
     return !refused.failed();
   });

@@ -59,34 +59,34 @@ FileError lockThroughFile(FileSystem& files, const fs::path& path, File& lock, b
   return keptChanging();
 }
 
-// What the run says of the lock on `what`, the file `locked`, that another
-// process holds: who holds it, where that can be told.
+// The lock on `lockedFile`, the file `locked`, that another process holds,
+// with who holds it, where that can be told; an empty `lockedFile` is the
+// folder's lock.
 FileError heldBy(FileSystem& files, const std::optional<FileStatus>& locked,
-                 const std::string& what) {
+                 const std::string& lockedFile) {
   LockHolder holder;
-  holder.unknownBecause = "the file can no longer be examined";
+  holder.unknownBecause = FileError::kLockedFileGone;
   if (locked) {
     holder = files.lockHolder(locked->identity);
   }
-  std::string processId = std::to_string(holder.processId);
-  std::string said;
+  FileError held = foundThat(FileError::kInUse, FileError::kHeldByUnknown, lockedFile);
+  held.holderId = holder.processId;
+  held.holderCommand = holder.command;
+  held.holderUnknown = holder.unknownBecause;
   switch (holder.kind) {
     case LockHolder::kThisProgram:
-      said = "another run of habitats (pid " + processId + ") is using it";
+      held.finding = FileError::kHeldByThisProgram;
       break;
     case LockHolder::kOtherProcess:
-      said = "process " + processId + (holder.command.empty() ? "" : " (" + holder.command + ")") +
-             " holds the lock on " + what;
+      held.finding = FileError::kHeldByProcess;
       break;
     case LockHolder::kNobody:
-      holder.unknownBecause = "no holder is shown any more";
-      [[fallthrough]];
+      held.holderUnknown = FileError::kNoHolderShown;
+      break;
     case LockHolder::kUnknown:
-      said = "another process holds the lock on " + what + ", and which one cannot be told here (" +
-             holder.unknownBecause + ")";
       break;
   }
-  return {FileError::kInUse, said};
+  return held;
 }
 
 // A run that cannot open the folder to lock it takes the lock file alone,
@@ -100,7 +100,7 @@ FileError checkFolderIsFree(FileSystem& files, const fs::path& folder) {
   }
   LockHolder holder = files.lockHolder(status->identity);
   if (holder.kind == LockHolder::kThisProgram || holder.kind == LockHolder::kOtherProcess) {
-    return heldBy(files, status, "its folder");
+    return heldBy(files, status, "");
   }
   return {};
 }
@@ -110,8 +110,9 @@ FileError checkFolderIsFree(FileSystem& files, const fs::path& folder) {
 // it would not make the file (`made`).
 FileError namingLockFile(FileError refused, const fs::path& lockFile, bool made) {
   std::string name = lockFile.filename().string();
-  if (refused.reason.find(name) == std::string::npos) {
-    refused.reason = (made ? "its folder refused to make " + name : name) + ": " + refused.reason;
+  if (refused.found != name && refused.reason.find(name) == std::string::npos) {
+    refused.lockFile = name;
+    refused.lockFileNotMade = made;
   }
   return refused;
 }
@@ -124,7 +125,7 @@ FileError takeRunLock(FileSystem& files, const fs::path& file, RunLock& lock) {
   fs::path lockFile = lockFileNameFor(target);
   FileError folderLocked = files.lockFolder(folder, lock.folder);
   if (folderLocked.kind == FileError::kInUse) {
-    return heldBy(files, files.statusOf(folder), "its folder");
+    return heldBy(files, files.statusOf(folder), "");
   }
   bool made = false;
   FileError fileLocked = lockThroughFile(files, lockFile, lock.file, made);

@@ -208,7 +208,7 @@ FileError holdSaveFile(FileSystem& files, HeldSaveFile& held) {
 FileError checkUsable(FileSystem& files, const HeldSaveFile& held) {
   if (held.status &&
       !mayUseFile(*held.status, files.statusOf(folderOf(held.target)), files.thisUser())) {
-    return {FileError::kPermission, "it is another user's file in a folder that all may write"};
+    return foundThat(FileError::kPermission, FileError::kOthersFileInShared);
   }
   return {};
 }
