@@ -137,7 +137,7 @@ TEST(StorageMessagesTest, EachEventIsItsLine) {
        "habitats: warning: cannot make save.dat.journal (No space left on device); homes added "
        "from now on are kept only at exit"},
       {{.kind = Event::kJournalOff,
-        .error = {FileError::kFailed, "a link is not followed"},
+        .error = linkNotFollowed(),
         .file = "save.dat.journal",
         .step = Event::JournalStep::kUse},
        "habitats: warning: cannot use save.dat.journal (a link is not followed); homes added "
@@ -282,6 +282,76 @@ TEST(StorageMessagesTest, FailureNamesItsStepAndFile) {
       failureWithStep(backupDenied()),
       "keeping its old content as save.dat.bak failed: cannot create '.save.dat.bak.tmp-7-0': "
       "Permission denied");
+}
+
+// A lock that another process holds, found with `finding` and its holder.
+FileError held(FileError::Finding finding, const std::string& lockedFile, long holderId,
+               const std::string& command, FileError::HolderUnknown unknown) {
+  FileError failure = foundThat(FileError::kInUse, finding, lockedFile);
+  failure.holderId = holderId;
+  failure.holderCommand = command;
+  failure.holderUnknown = unknown;
+  return failure;
+}
+
+// A failure to take the lock file `name`, which its folder did not make
+// where `notMade`.
+FileError lockFileRefused(FileError failure, const std::string& name, bool notMade) {
+  failure.lockFile = name;
+  failure.lockFileNotMade = notMade;
+  return failure;
+}
+
+// Each finding of storage, with its data, in the words of the messages.
+TEST(StorageMessagesTest, EachFindingIsItsWords) {
+  struct Case {
+    FileError failure;
+    const char* words;
+  };
+  const std::string lock = ".save.dat.lock";
+  const Case kCases[] = {
+      {notRegularFile(), "not a regular file"},
+      {foundThat(FileError::kNotRegularFile, FileError::kIsFolder), "is a folder"},
+      {linkNotFollowed(), "a link is not followed"},
+      {foundThat(FileError::kFailed, FileError::kLinkAtNotFollowed, lock),
+       "a link at .save.dat.lock is not followed"},
+      {foundThat(FileError::kUnreadable, FileError::kOthersLinkInShared),
+       "a link of another user's in a folder that other users may write is not followed"},
+      {foundThat(FileError::kPermission, FileError::kOthersFileInShared),
+       "it is another user's file in a folder that all may write"},
+      {inUse(), "another run of habitats is using it"},
+      {otherFileAtName(false), "another file has taken the name"},
+      {otherFileAtName(true), "a file has taken the name, which named none"},
+      {changedWhileRead(), "it changed while it was read"},
+      {held(FileError::kHeldByThisProgram, lock, 31, "habitats", FileError::kHolderKnown),
+       "another run of habitats (pid 31) is using it"},
+      {held(FileError::kHeldByProcess, lock, 77, "flock", FileError::kHolderKnown),
+       "process 77 (flock) holds the lock on .save.dat.lock"},
+      {held(FileError::kHeldByProcess, "", 77, "", FileError::kHolderKnown),
+       "process 77 holds the lock on its folder"},
+      {held(FileError::kHeldByUnknown, lock, 0, "", FileError::kLocksUnreadable),
+       "another process holds the lock on .save.dat.lock, and which one cannot be told here "
+       "(/proc/locks cannot be read)"},
+      {held(FileError::kHeldByUnknown, lock, 0, "", FileError::kHolderOutOfView),
+       "another process holds the lock on .save.dat.lock, and which one cannot be told here "
+       "(its process is not in this one's view)"},
+      {held(FileError::kHeldByUnknown, lock, 0, "", FileError::kHolderNotTold),
+       "another process holds the lock on .save.dat.lock, and which one cannot be told here "
+       "(this system does not say who holds a lock)"},
+      {held(FileError::kHeldByUnknown, "", 0, "", FileError::kLockedFileGone),
+       "another process holds the lock on its folder, and which one cannot be told here "
+       "(the file can no longer be examined)"},
+      {held(FileError::kHeldByUnknown, lock, 0, "", FileError::kNoHolderShown),
+       "another process holds the lock on .save.dat.lock, and which one cannot be told here "
+       "(no holder is shown any more)"},
+      {lockFileRefused(denied(), lock, false), ".save.dat.lock: Permission denied"},
+      {lockFileRefused(denied(), lock, true),
+       "its folder refused to make .save.dat.lock: Permission denied"},
+      {lockFileRefused(notRegularFile(), lock, false), ".save.dat.lock: not a regular file"},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(failureWithStep(c.failure), c.words) << c.failure.finding;
+  }
 }
 
 }  // namespace
