@@ -77,6 +77,14 @@ std::string findingWords(const FileError& failure) {
       return "a file has taken the name, which named none";
     case FileError::kChangedWhileRead:
       return "it changed while it was read";
+    case FileError::kAclKeptChanging:
+      return "its ACL kept changing";
+    case FileError::kAclNotCopied:
+      return "no ACL is copied on Windows";
+    case FileError::kFolderNotLockable:
+      return "a folder cannot be locked on Windows";
+    case FileError::kNonFileAtNotFollowed:
+      return "a link or other non-file at " + failure.found + " is not followed";
     case FileError::kHeldByThisProgram:
     case FileError::kHeldByProcess:
     case FileError::kHeldByUnknown:

@@ -344,6 +344,12 @@ TEST(StorageMessagesTest, EachFindingIsItsWords) {
       {held(FileError::kHeldByUnknown, lock, 0, "", FileError::kNoHolderShown),
        "another process holds the lock on .save.dat.lock, and which one cannot be told here "
        "(no holder is shown any more)"},
+      {foundThat(FileError::kFailed, FileError::kAclKeptChanging), "its ACL kept changing"},
+      {foundThat(FileError::kFailed, FileError::kAclNotCopied), "no ACL is copied on Windows"},
+      {foundThat(FileError::kFailed, FileError::kFolderNotLockable),
+       "a folder cannot be locked on Windows"},
+      {foundThat(FileError::kFailed, FileError::kNonFileAtNotFollowed, lock),
+       "a link or other non-file at .save.dat.lock is not followed"},
       {lockFileRefused(denied(), lock, false), ".save.dat.lock: Permission denied"},
       {lockFileRefused(denied(), lock, true),
        "its folder refused to make .save.dat.lock: Permission denied"},

@@ -24,6 +24,10 @@ inline std::string findingOf(const FileError& error) {
       "this program ",
       "process ",
       "unknown ",
+      "acl changing",
+      "acl not copied",
+      "folder not lockable",
+      "non-file at ",
   };
   static const char* const kUnknowns[] = {"",         "locks unreadable", "out of view",
                                           "not told", "file gone",        "none shown"};
@@ -34,6 +38,7 @@ inline std::string findingOf(const FileError& error) {
       error.finding == FileError::kNoFinding ? error.reason : kFindings[error.finding];
   switch (error.finding) {
     case FileError::kLinkAtNotFollowed:
+    case FileError::kNonFileAtNotFollowed:
       found += error.found;
       break;
     case FileError::kHeldByThisProgram:

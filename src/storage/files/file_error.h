@@ -40,20 +40,24 @@ struct [[nodiscard]] FileError {
   // What the program itself found, where no system call failed; the app
   // words it. `found` names the file that a finding is about.
   enum Finding {
-    kNoFinding,           // the failure is the system's, in `reason`
-    kNotRegular,          // not a regular file
-    kIsFolder,            // a folder, where Windows says so
-    kLinkNotFollowed,     // a link, which is not followed
-    kLinkAtNotFollowed,   // a link at `found`, which is not followed
-    kOthersLinkInShared,  // another user's link in a folder that others may write
-    kOthersFileInShared,  // another user's file in a folder that all may write
-    kAnotherRun,          // another run of the program holds the lock
-    kNameTaken,           // another file has taken the name
-    kNameTakenFromNone,   // a file has taken the name, which named none
-    kChangedWhileRead,    // the file changed while it was read
-    kHeldByThisProgram,   // another run, `holderId`, holds the lock
-    kHeldByProcess,       // `holderId`, named `holderCommand`, holds the lock on `found`
-    kHeldByUnknown,       // an unknown process holds the lock on `found`, as `holderUnknown` says
+    kNoFinding,             // the failure is the system's, in `reason`
+    kNotRegular,            // not a regular file
+    kIsFolder,              // a folder, where Windows says so
+    kLinkNotFollowed,       // a link, which is not followed
+    kLinkAtNotFollowed,     // a link at `found`, which is not followed
+    kOthersLinkInShared,    // another user's link in a folder that others may write
+    kOthersFileInShared,    // another user's file in a folder that all may write
+    kAnotherRun,            // another run of the program holds the lock
+    kNameTaken,             // another file has taken the name
+    kNameTakenFromNone,     // a file has taken the name, which named none
+    kChangedWhileRead,      // the file changed while it was read
+    kHeldByThisProgram,     // another run, `holderId`, holds the lock
+    kHeldByProcess,         // `holderId`, named `holderCommand`, holds the lock on `found`
+    kHeldByUnknown,         // an unknown process holds the lock on `found`, as `holderUnknown` says
+    kAclKeptChanging,       // the file's ACL kept changing while it was copied
+    kAclNotCopied,          // an ACL, which Windows does not copy
+    kFolderNotLockable,     // a folder, which Windows cannot lock
+    kNonFileAtNotFollowed,  // a link or other non-file at `found`, which is not followed
   };
 
   // Why the holder of a lock cannot be told.

@@ -38,7 +38,7 @@ FileError readAccessAcl(int fd, std::string& acl) {
       return meansNoAcl(errno) ? FileError() : lastFailure();
     }
   }
-  return {FileError::kFailed, "its ACL kept changing"};
+  return foundThat(FileError::kFailed, FileError::kAclKeptChanging);
 }
 
 FileError setAccessAcl(int fd, std::string_view acl) {

@@ -163,7 +163,7 @@ FileError WindowsFile::setPermissions(fs::perms /*permissions*/) { return {}; }
 
 FileError WindowsFile::readAccessAcl(std::string& /*acl*/) { return {}; }
 FileError WindowsFile::setAccessAcl(std::string_view acl) {
-  return acl.empty() ? FileError() : FileError{FileError::kFailed, "no ACL is copied on Windows"};
+  return acl.empty() ? FileError() : foundThat(FileError::kFailed, FileError::kAclNotCopied);
 }
 
 FileError WindowsFile::reserveSpace(size_t size) {

@@ -204,7 +204,7 @@ FileError WindowsFileSystem::createForAppending(const fs::path& path, File& file
 }
 
 FileError WindowsFileSystem::lockFolder(const fs::path& /*folder*/, File& /*lock*/) {
-  return {FileError::kFailed, "a folder cannot be locked on Windows"};
+  return foundThat(FileError::kFailed, FileError::kFolderNotLockable);
 }
 
 FileError WindowsFileSystem::lockFile(const fs::path& path, File& lock) {
@@ -212,8 +212,8 @@ FileError WindowsFileSystem::lockFile(const fs::path& path, File& lock) {
   FileStatus status;
   FileError failure = openRegularItself(path, kReadAccess, opened, status);
   if (failure.kind == FileError::kNotRegularFile) {
-    return {FileError::kFailed,
-            "a link or other non-file at " + path.filename().string() + " is not followed"};
+    return foundThat(FileError::kFailed, FileError::kNonFileAtNotFollowed,
+                     path.filename().string());
   }
   if (failure.failed()) {
     return failure;
